@@ -1,0 +1,79 @@
+#include "platform/core/handle_table.h"
+
+#include <deque>
+#include <vector>
+
+namespace platform::core {
+namespace {
+
+struct Entry {
+  HandleKind kind = HandleKind::Free;
+  std::uint32_t generation = 0;  // bumped at each reuse; helps when debugging stale handles
+  std::unique_ptr<HandleObject> object;
+};
+
+constexpr std::size_t kSlots = 0x10000;  // handle values 1..0xFFFF
+
+// Fresh slots are handed out first; after that the slot freed longest ago is reused,
+// so a stale handle stays invalid for as long as possible.
+struct Table {
+  std::vector<Entry> entries = std::vector<Entry>(kSlots);
+  std::uint32_t next_fresh = 1;
+  std::deque<std::uint16_t> freed;
+  std::size_t live = 0;
+};
+
+Table& TheTable() {
+  static Table* table = new Table();  // never destroyed: objects may be looked up at exit
+  return *table;
+}
+
+}  // namespace
+
+std::uint16_t AddHandle(HandleKind kind, std::unique_ptr<HandleObject> object) {
+  if (kind == HandleKind::Free || !object) return 0;
+  Table& t = TheTable();
+  std::uint16_t slot = 0;
+  if (t.next_fresh < kSlots) {
+    slot = static_cast<std::uint16_t>(t.next_fresh++);
+  } else if (!t.freed.empty()) {
+    slot = t.freed.front();
+    t.freed.pop_front();
+  } else {
+    return 0;
+  }
+  Entry& e = t.entries[slot];
+  e.kind = kind;
+  e.generation++;
+  e.object = std::move(object);
+  t.live++;
+  return slot;
+}
+
+HandleObject* LookupHandle(std::uint16_t handle, HandleKind kind) {
+  if (handle == 0) return nullptr;
+  Entry& e = TheTable().entries[handle];
+  if (e.kind != kind || kind == HandleKind::Free) return nullptr;
+  return e.object.get();
+}
+
+HandleKind KindOfHandle(std::uint16_t handle) {
+  if (handle == 0) return HandleKind::Free;
+  return TheTable().entries[handle].kind;
+}
+
+std::unique_ptr<HandleObject> RemoveHandle(std::uint16_t handle, HandleKind kind) {
+  if (handle == 0 || kind == HandleKind::Free) return nullptr;
+  Table& t = TheTable();
+  Entry& e = t.entries[handle];
+  if (e.kind != kind) return nullptr;
+  e.kind = HandleKind::Free;
+  auto object = std::move(e.object);
+  t.freed.push_back(handle);
+  t.live--;
+  return object;
+}
+
+std::size_t LiveHandleCount() { return TheTable().live; }
+
+}  // namespace platform::core

@@ -1,0 +1,94 @@
+// One surface type for the screen, window surfaces and memory bitmaps, so that
+// off-screen and on-screen drawing share one code path.
+//
+// Pixel formats:
+//   Mono     one byte a pixel, 0x00 black, 0xFF white: bitwise raster codes work bytewise.
+//   Indexed8 one byte a pixel, an index into the system palette (the 8-bit palette screen).
+//   Rgb32    one 32-bit word a pixel, 0x00RRGGBB in host order (bytes B, G, R, 0).
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+enum class PixelFormat : std::uint8_t { Mono, Indexed8, Rgb32 };
+
+constexpr int BytesPerPixel(PixelFormat f) { return f == PixelFormat::Rgb32 ? 4 : 1; }
+
+// A rectangle in pixels, right and bottom exclusive.
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+inline PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+  PixelRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+  if (r.Empty()) return PixelRect{};
+  return r;
+}
+
+inline PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return PixelRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                   std::max(a.bottom, b.bottom)};
+}
+
+class Surface {
+ public:
+  Surface() = default;
+  Surface(int width, int height, PixelFormat format) { Reset(width, height, format); }
+
+  void Reset(int width, int height, PixelFormat format) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    format_ = format;
+    stride_ = (width_ * BytesPerPixel(format) + 3) & ~3;  // rows start on 4-byte boundaries
+    pixels_.assign(static_cast<std::size_t>(stride_) * height_, 0);
+    damage_ = PixelRect{};
+  }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  PixelFormat Format() const { return format_; }
+  int Stride() const { return stride_; }
+  PixelRect Bounds() const { return PixelRect{0, 0, width_, height_}; }
+
+  std::uint8_t* Row(int y) {
+    assert(y >= 0 && y < height_);
+    return pixels_.data() + static_cast<std::size_t>(y) * stride_;
+  }
+  const std::uint8_t* Row(int y) const {
+    assert(y >= 0 && y < height_);
+    return pixels_.data() + static_cast<std::size_t>(y) * stride_;
+  }
+  std::uint32_t* Row32(int y) { return reinterpret_cast<std::uint32_t*>(Row(y)); }
+  const std::uint32_t* Row32(int y) const { return reinterpret_cast<const std::uint32_t*>(Row(y)); }
+  std::uint8_t* Data() { return pixels_.data(); }
+  const std::uint8_t* Data() const { return pixels_.data(); }
+
+  // Drawing calls report what they changed; the host presents only the damaged area.
+  void Touch(const PixelRect& r) { damage_ = Union(damage_, Intersect(r, Bounds())); }
+  PixelRect TakeDamage() {
+    PixelRect d = damage_;
+    damage_ = PixelRect{};
+    return d;
+  }
+  const PixelRect& Damage() const { return damage_; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  PixelFormat format_ = PixelFormat::Mono;
+  int stride_ = 0;
+  std::vector<std::uint8_t> pixels_;
+  PixelRect damage_;
+};
+
+}  // namespace platform

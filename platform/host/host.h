@@ -1,0 +1,128 @@
+// The one small interface between the platform and a host: the headless host (an
+// in-memory screen with scripted input, used by every behaviour test) and the X11 host
+// (real desktop windows). The platform's window manager calls these; nothing above the
+// platform sees them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/surface.h"
+
+namespace platform::host {
+
+using HostWindowId = std::uint32_t;  // 0 is "none"
+
+struct PaletteColor {
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
+using SystemPalette = std::array<PaletteColor, 256>;
+
+struct ScreenInfo {
+  int width = 1024;
+  int height = 768;
+  PixelFormat format = PixelFormat::Indexed8;  // Indexed8 or Rgb32
+  int dots_per_inch = 96;
+  int scale = 1;  // each platform pixel is shown as scale x scale host pixels
+};
+
+// What the platform asks for when it makes a top-level window.
+struct WindowDesc {
+  PixelRect frame;            // screen coordinates of the whole window
+  std::string title;
+  HostWindowId transient_for = 0;  // owner of an owned pop-up or a dialog
+  bool popup = false;              // no taskbar entry of its own
+};
+
+enum class EventType : std::uint8_t {
+  None,
+  MouseMove,
+  ButtonDown,
+  ButtonUp,
+  KeyDown,
+  KeyUp,
+  Char,          // a translated character (the host knows the keyboard layout)
+  CloseRequest,  // the desktop asks the window to close
+  SessionEnd,    // the desktop session is ending
+  FocusIn,
+  FocusOut,
+  Moved,         // the desktop moved or resized the window (frame holds the new rectangle)
+  Expose,        // host-side damage the platform must repaint (rect, window coordinates)
+  PaletteChanged,  // another program changed the shared system palette
+  DisplayLost,   // the display went away: the program should end
+};
+
+enum class MouseButton : std::uint8_t { None, Left, Middle, Right };
+
+struct Event {
+  EventType type = EventType::None;
+  HostWindowId window = 0;
+  int x = 0, y = 0;  // pointer position in screen coordinates
+  MouseButton button = MouseButton::None;
+  std::uint16_t virtual_key = 0;   // platform virtual-key code
+  std::uint8_t character = 0;      // for Char, 8-bit text
+  bool repeat = false;             // auto-repeated key
+  bool shift = false, control = false, alt = false;
+  std::uint32_t time_ms = 0;       // host time stamp, for double clicks
+  PixelRect rect;             // Moved: new frame; Expose: damaged area
+};
+
+// A monochrome cursor image with its hot spot (AND and XOR masks, one byte a pixel, 0 or 1).
+struct CursorImage {
+  int width = 32, height = 32;
+  int hot_x = 0, hot_y = 0;
+  std::vector<std::uint8_t> and_mask, xor_mask;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual ScreenInfo Screen() const = 0;
+
+  virtual HostWindowId CreateWindow(const WindowDesc& desc) = 0;
+  virtual void DestroyWindow(HostWindowId window) = 0;
+  virtual void ShowWindow(HostWindowId window, bool visible) = 0;
+  virtual void SetWindowFrame(HostWindowId window, const PixelRect& frame) = 0;
+  virtual void SetWindowTitle(HostWindowId window, const std::string& title) = 0;
+  virtual void RaiseWindow(HostWindowId window) = 0;
+  virtual void SetMinimized(HostWindowId /*window*/, bool /*minimized*/) {}
+  // The window's icon for the taskbar, as 32-bit 0x00RRGGBB pixels with a 0/1 mask.
+  virtual void SetWindowIcon(HostWindowId /*window*/, int /*width*/, int /*height*/,
+                             const std::vector<std::uint32_t>& /*rgb*/,
+                             const std::vector<std::uint8_t>& /*opaque*/) {}
+
+  // Shows the changed part (window coordinates) of a window's surface.
+  virtual void Present(HostWindowId window, const Surface& surface,
+                       const PixelRect& changed) = 0;
+
+  // The system palette through which Indexed8 surfaces are shown.
+  virtual void SetSystemPalette(const SystemPalette& palette) = 0;
+
+  // Waits for the next event up to timeout_ms (-1: forever, 0: poll). False on time-out.
+  virtual bool WaitEvent(Event& event, int timeout_ms) = 0;
+  // Milliseconds since an arbitrary start, for timers and double clicks.
+  virtual std::uint32_t NowMs() = 0;
+
+  virtual void SetCursor(const CursorImage* /*cursor*/) {}  // nullptr: the arrow
+  virtual void WarpPointer(int /*x*/, int /*y*/) {}
+  virtual void ConfinePointer(HostWindowId /*window*/, const PixelRect* /*area*/) {}
+  virtual void CapturePointer(HostWindowId /*window*/, bool /*capture*/) {}
+  virtual void PointerPosition(int& x, int& y) { x = y = 0; }
+
+  // Reads a block of the whole screen (the desktop as the user sees it) in the screen's
+  // format. False when the host cannot read the screen.
+  virtual bool ReadScreen(const PixelRect& /*area*/, Surface& /*out*/) { return false; }
+};
+
+// The host the platform runs on. Tests install a headless host; program start-up installs
+// the X11 host when a display is there.
+Host& CurrentHost();
+bool HasHost();
+void InstallHost(std::unique_ptr<Host> host);
+std::unique_ptr<Host> ReleaseHost();
+
+}  // namespace platform::host
