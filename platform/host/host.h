@@ -116,6 +116,17 @@ class Host {
   // Reads a block of the whole screen (the desktop as the user sees it) in the screen's
   // format. False when the host cannot read the screen.
   virtual bool ReadScreen(const PixelRect& /*area*/, Surface& /*out*/) { return false; }
+
+  // Sounds the desktop's bell (the platform's warning beep).
+  virtual void Beep() {}
+
+  // Lets the desktop move or size a window interactively, starting at the pointer position
+  // (screen coordinates); hit_code is the platform's hit-test code of the part that was
+  // grabbed (caption, a border or a corner). The host reports the new frame with Moved
+  // events. False when the platform must run its own drag loop.
+  virtual bool BeginMoveResize(HostWindowId /*window*/, int /*hit_code*/, int /*x*/, int /*y*/) {
+    return false;
+  }
 };
 
 // The host the platform runs on. Tests install a headless host; program start-up installs
