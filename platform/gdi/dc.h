@@ -1,0 +1,105 @@
+// The device-context record and the helpers every drawing call (and the DIB transfers)
+// builds on: where a context draws, how its logical coordinates map to surface pixels,
+// what it clips to, and how colours become pixel values of its surface and back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/handle_table.h"
+#include "platform/core/surface.h"
+#include "platform/gdi.h"
+#include "platform/gdi/objects.h"
+
+namespace platform::gdi {
+
+enum class DcKind : std::uint8_t {
+  Memory,   // CreateCompatibleDC: draws into its selected bitmap
+  Surface,  // window, client and screen contexts of the window manager (OpenSurfaceDC)
+  Display,  // CreateDC("DISPLAY"): the whole screen
+  Info,     // an information-only context: answers queries, draws nothing
+};
+
+// The attributes SaveDC keeps and RestoreDC puts back.
+struct DcAttributes {
+  HPEN pen = 0;
+  HBRUSH brush = 0;
+  HFONT font = 0;
+  HBITMAP bitmap = 0;  // memory contexts only
+  HPALETTE palette = 0;
+  bool palette_background = false;
+  COLORREF bk_color = RGB(255, 255, 255);
+  COLORREF text_color = RGB(0, 0, 0);
+  int bk_mode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int stretch_mode = BLACKONWHITE;
+  UINT text_align = TA_LEFT | TA_TOP;
+  POINT position{0, 0};   // current position, logical
+  POINT brush_org{0, 0};  // device units
+  int map_mode = MM_TEXT;
+  POINT window_org{0, 0}, window_ext{1, 1};
+  POINT viewport_org{0, 0}, viewport_ext{1, 1};
+  bool has_user_clip = false;
+  PixelRect user_clip;  // IntersectClipRect, in device units (relative to `origin`)
+};
+
+struct DeviceContext : core::HandleObject {
+  static constexpr core::HandleKind kKind = core::HandleKind::DeviceContext;
+
+  DcKind kind = DcKind::Memory;
+  Surface* surface = nullptr;  // nullptr: draws nothing (info contexts, detached surfaces)
+  POINT origin{0, 0};          // device (0,0) in surface pixels
+  PixelRect clip;              // surface pixels; for memory contexts the bitmap's bounds
+  PixelFormat format = PixelFormat::Indexed8;  // format of compatible bitmaps
+  DcAttributes attr;
+  std::vector<DcAttributes> saved;
+};
+
+DeviceContext* LookupDC(HDC dc);
+
+// The surface a context draws into, or nullptr.
+Surface* SurfaceOf(DeviceContext& dc);
+
+// Everything a drawing call may touch, in surface pixels: the context's clip, the user
+// clip and the surface bounds. Empty when the context draws nothing.
+PixelRect EffectiveClip(const DeviceContext& dc);
+
+// Logical to device (relative to the context's origin) and to surface pixels.
+POINT LogicalToDevice(const DeviceContext& dc, POINT p);
+POINT DeviceToLogical(const DeviceContext& dc, POINT p);
+POINT LogicalToSurface(const DeviceContext& dc, POINT p);
+// A logical rectangle in surface pixels, normalised (left <= right, top <= bottom).
+PixelRect LogicalRectToSurface(const DeviceContext& dc, int left, int top, int right, int bottom);
+// A logical length along x (or y) in device units, keeping its sign.
+int ScaleLengthX(const DeviceContext& dc, int length);
+int ScaleLengthY(const DeviceContext& dc, int length);
+
+// Colour matching. Pixel values: Mono 0x00/0xFF, Indexed8 a system palette index,
+// Rgb32 0x00RRGGBB.
+//
+// The pixel value `color` takes on a surface of `format` drawn through `dc` (its selected
+// palette decides PALETTEINDEX and PALETTERGB colours).
+std::uint32_t ColorToPixel(const DeviceContext& dc, COLORREF color, PixelFormat format);
+// The same without a context: the default palette.
+std::uint32_t ColorToPixel(COLORREF color, PixelFormat format);
+// The RGB colour a pixel value shows.
+COLORREF PixelToColor(std::uint32_t pixel, PixelFormat format);
+
+// The nearest system palette entry to an RGB colour, among the static colours in use and
+// the entries claimed by the given palette's realization (0: static colours only).
+std::uint8_t NearestSystemIndex(COLORREF rgb, HPALETTE palette);
+// The system palette index a palette entry maps to (realized, or nearest colour).
+std::uint8_t PaletteEntryToSystemIndex(HPALETTE palette, UINT index);
+
+// Draw-time snapshot of a brush in a surface's format: an 8 by 8 grid of pixel values.
+struct Pattern {
+  std::uint32_t pixels[8][8] = {};
+  bool solid = true;
+  bool null = false;  // BS_NULL: paints nothing
+};
+Pattern BrushPattern(const DeviceContext& dc, HBRUSH brush, PixelFormat format);
+
+// The format of the screen (Indexed8 or Rgb32).
+PixelFormat ScreenFormat();
+
+}  // namespace platform::gdi
