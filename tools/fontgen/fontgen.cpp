@@ -1,0 +1,300 @@
+// Generates the platform's raster glyph tables (platform/gdi/font/*_glyphs.cpp).
+//
+// Each font is rendered from a freely licensed outline font with FreeType, hinted, in monochrome,
+// at a chosen pixel size (horizontal and vertical sizes may differ, which narrows a face without
+// spoiling its hinting). Every glyph is then placed in a cell of the font's height: baseline at
+// the ascent, ink cut to the cell, a blank column kept at the right edge. Glyphs that need a
+// hand's touch are replaced by pixel art from tools/fontgen/overrides/<font>.txt.
+//
+// Usage: fontgen <font-name> <outline-font-dir> <overrides-dir> <output.cpp> [preview.txt]
+// The build never runs this; it uses the committed output (see tools/fontgen/regenerate).
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FontConfig {
+  std::string name;        // generator name and file stem
+  std::string symbol;      // C++ name of the table
+  std::string face_name;   // the name the platform reports
+  std::string outline;     // file in the outline-font directory
+  int point_size;          // nominal size at 96 dpi
+  int x_ppem, y_ppem;      // rendering sizes in pixels
+  int height, ascent;      // the cell
+  int weight;
+  int fixed_width;         // 0 for proportional
+  int max_left_bearing;    // blank columns kept at most on a glyph's left
+  int space_width;
+  bool autohint;
+};
+
+const FontConfig kFonts[] = {
+    {"system", "kSystemFontData", "System", "DejaVuSansCondensed-Bold.ttf", 10, 12, 14, 16, 13,
+     700, 0, 0, 4, true},
+    {"dialog", "kDialogFontData", "Helv", "DejaVuSansCondensed.ttf", 8, 11, 11, 13, 11, 400, 0,
+     0, 3, false},
+    {"fixed", "kFixedFontData", "System", "DejaVuSansMono.ttf", 10, 12, 13, 16, 13, 400, 8, 8, 8,
+     false},
+};
+
+struct Glyph {
+  int width = 0;
+  std::vector<std::uint32_t> rows;  // bit 31 = leftmost column
+};
+
+bool HasOwnGlyph(int c) { return (c >= 0x20 && c <= 0x7E) || c >= 0xA0; }
+
+// Ink columns [first, last] of a glyph, or first > last when blank.
+void InkColumns(const Glyph& g, int& first, int& last) {
+  std::uint32_t all = 0;
+  for (auto r : g.rows) all |= r;
+  if (all == 0) {
+    first = 1;
+    last = 0;
+    return;
+  }
+  first = std::countl_zero(all);
+  last = 31 - std::countr_zero(all);
+}
+
+Glyph Render(FT_Face face, const FontConfig& cfg, int code) {
+  Glyph g;
+  g.rows.assign(cfg.height, 0);
+  FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code == 0xAD ? '-' : code));
+  FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
+  if (cfg.autohint) flags |= FT_LOAD_FORCE_AUTOHINT;
+  if (FT_Load_Glyph(face, index, flags) != 0) throw std::runtime_error("cannot load glyph");
+  FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  int advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  int left = slot->bitmap_left;
+  if (cfg.fixed_width == 0 && bm.width > 0) {
+    // Proportional: keep at most max_left_bearing blank columns on the left; the right
+    // bearing becomes exactly one blank column.
+    left = std::clamp(left, 0, cfg.max_left_bearing);
+    advance = left + static_cast<int>(bm.width) + 1;
+  }
+  if (cfg.fixed_width != 0) {
+    advance = cfg.fixed_width;
+    left = std::max(0, (advance - 1 - static_cast<int>(bm.width) + 1) / 2);
+  }
+  g.width = advance;
+  for (unsigned r = 0; r < bm.rows; ++r) {
+    const int y = cfg.ascent - slot->bitmap_top + static_cast<int>(r);
+    if (y < 0 || y >= cfg.height) continue;
+    const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
+    for (unsigned c = 0; c < bm.width; ++c) {
+      if ((src[c >> 3] & (0x80 >> (c & 7))) == 0) continue;
+      const int x = left + static_cast<int>(c);
+      if (x < 0 || x >= advance || x >= 32) continue;
+      g.rows[y] |= 0x80000000u >> x;
+    }
+  }
+  return g;
+}
+
+// The default character: a hollow box standing on the baseline, capital high.
+Glyph Box(const FontConfig& cfg, int cap_top, int width) {
+  Glyph g;
+  g.width = width;
+  g.rows.assign(cfg.height, 0);
+  const int ink = width - 1;
+  const std::uint32_t full = ink >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> ink);
+  const std::uint32_t sides = 0x80000000u | (0x80000000u >> (ink - 1));
+  for (int y = cap_top; y < cfg.ascent; ++y) {
+    g.rows[y] = (y == cap_top || y == cfg.ascent - 1) ? full : sides;
+  }
+  return g;
+}
+
+// Override file: "glyph <code>" followed by exactly height rows of '#' and '.', the cell's
+// width being the row length. '#' is ink. Lines starting with ';' are comments.
+std::map<int, Glyph> ReadOverrides(const std::string& path, const FontConfig& cfg) {
+  std::map<int, Glyph> out;
+  std::ifstream in(path);
+  if (!in) return out;
+  std::string line;
+  int line_no = 0;
+  auto fail = [&](const std::string& why) {
+    throw std::runtime_error(path + ":" + std::to_string(line_no) + ": " + why);
+  };
+  while (std::getline(in, line)) {
+    ++line_no;
+    if (line.empty() || line[0] == ';') continue;
+    std::istringstream words(line);
+    std::string keyword, code_text;
+    words >> keyword >> code_text;
+    if (keyword != "glyph") fail("expected 'glyph <code>'");
+    int code = 0;
+    if (code_text.size() == 3 && code_text[0] == '\'' && code_text[2] == '\'') {
+      code = static_cast<unsigned char>(code_text[1]);
+    } else {
+      code = std::stoi(code_text, nullptr, 0);
+    }
+    if (code < 0 || code > 255) fail("code out of range");
+    Glyph g;
+    for (int y = 0; y < cfg.height; ++y) {
+      if (!std::getline(in, line)) fail("glyph ends early");
+      ++line_no;
+      if (g.width == 0) g.width = static_cast<int>(line.size());
+      if (static_cast<int>(line.size()) != g.width || g.width > 32) fail("ragged or wide row");
+      std::uint32_t bits = 0;
+      for (int x = 0; x < g.width; ++x) {
+        if (line[x] == '#') bits |= 0x80000000u >> x;
+        else if (line[x] != '.') fail("rows hold only '#' and '.'");
+      }
+      g.rows.push_back(bits);
+    }
+    out[code] = g;
+  }
+  return out;
+}
+
+std::string Art(const Glyph& g, int y) {
+  std::string s;
+  for (int x = 0; x < g.width; ++x) s += (g.rows[y] & (0x80000000u >> x)) ? '#' : '.';
+  return s;
+}
+
+void Generate(const FontConfig& cfg, const std::string& font_dir, const std::string& override_dir,
+              const std::string& output, const std::string& preview) {
+  FT_Library lib;
+  if (FT_Init_FreeType(&lib) != 0) throw std::runtime_error("FreeType init failed");
+  FT_Face face;
+  const std::string file = font_dir + "/" + cfg.outline;
+  if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) throw std::runtime_error("cannot open " + file);
+  if (FT_Set_Pixel_Sizes(face, cfg.x_ppem, cfg.y_ppem) != 0) throw std::runtime_error("size");
+
+  std::vector<Glyph> glyphs(256);
+  for (int c = 0; c < 256; ++c) {
+    if (HasOwnGlyph(c)) glyphs[c] = Render(face, cfg, c);
+  }
+  glyphs[0x20].width = cfg.fixed_width ? cfg.fixed_width : cfg.space_width;
+  std::fill(glyphs[0x20].rows.begin(), glyphs[0x20].rows.end(), 0u);
+  glyphs[0xA0] = glyphs[0x20];
+
+  for (auto& [code, g] : ReadOverrides(override_dir + "/" + cfg.name + ".txt", cfg)) {
+    glyphs[code] = g;
+  }
+
+  // The capital height is read from 'H' so the box matches the letters.
+  int cap_top = 0;
+  while (cap_top < cfg.height && glyphs['H'].rows[cap_top] == 0) ++cap_top;
+  const int box_width = cfg.fixed_width ? cfg.fixed_width : std::max(4, glyphs['n'].width);
+  const Glyph box = Box(cfg, cap_top, box_width);
+  for (int c = 0; c < 256; ++c) {
+    if (!HasOwnGlyph(c)) glyphs[c] = box;
+  }
+
+  // Check every cell: width within the row word, blank right column except for the glyphs
+  // meant to join their neighbours.
+  int max_width = 0;
+  for (int c = 0; c < 256; ++c) {
+    const Glyph& g = glyphs[c];
+    if (g.width <= 0 || g.width > 32) throw std::runtime_error("bad width for " + std::to_string(c));
+    max_width = std::max(max_width, g.width);
+    int first, last;
+    InkColumns(g, first, last);
+    const bool joins = c == '_';
+    if (!joins && first <= last && last >= g.width - 1) {
+      std::cerr << "width " << g.width << " ink " << first << ".." << last << "\n";
+      throw std::runtime_error("glyph " + std::to_string(c) + " touches its right edge");
+    }
+  }
+  int letters = 0;
+  for (int c = 'a'; c <= 'z'; ++c) letters += glyphs[c].width;
+  for (int c = 'A'; c <= 'Z'; ++c) letters += glyphs[c].width;
+  const int average = (letters + 26) / 52;
+  const int em = (cfg.point_size * 96 + 36) / 72;
+  const int internal_leading = std::max(0, cfg.height - em);
+  // The underline sits on the first row below the baseline, within the descent.
+  const int underline = std::min(cfg.height - 1, cfg.ascent + 1);
+
+  std::ofstream out(output);
+  out << "// Generated by tools/fontgen from " << cfg.outline << " (DejaVu fonts: Bitstream Vera\n"
+      << "// license, a permissive free license; DejaVu changes are in the public domain), rendered\n"
+      << "// hinted and monochrome at " << cfg.x_ppem << "x" << cfg.y_ppem
+      << " pixels, then tuned by hand (tools/fontgen/overrides/" << cfg.name << ".txt).\n"
+      << "// Regenerate with tools/fontgen/regenerate; do not edit by hand.\n"
+      << "#include \"platform/gdi/font/glyph_tables.h\"\n\n"
+      << "namespace platform::gdi::font {\n"
+      << "namespace {\n\n"
+      << "constexpr std::uint8_t kWidths[256] = {\n";
+  for (int c = 0; c < 256; ++c) {
+    out << (c % 16 == 0 ? "    " : " ") << glyphs[c].width << ",";
+    if (c % 16 == 15) out << "\n";
+  }
+  out << "};\n\n// One word a row; bit 31 is the leftmost column.\n"
+      << "constexpr std::uint32_t kRows[256 * " << cfg.height << "] = {\n";
+  for (int c = 0; c < 256; ++c) {
+    char title[64];
+    if (c > 0x20 && c < 0x7F && c != '\\') {
+      std::snprintf(title, sizeof title, "0x%02X '%c'", c, c);
+    } else {
+      std::snprintf(title, sizeof title, "0x%02X", c);
+    }
+    out << "    // " << title << ", width " << glyphs[c].width << "\n";
+    for (int y = 0; y < cfg.height; ++y) {
+      char word[16];
+      std::snprintf(word, sizeof word, "0x%08X", glyphs[c].rows[y]);
+      out << "    " << word << ",  // " << Art(glyphs[c], y) << "\n";
+    }
+  }
+  out << "};\n\n}  // namespace\n\n"
+      << "extern const RasterFont " << cfg.symbol << ";\n"
+      << "const RasterFont " << cfg.symbol << "{\n"
+      << "    \"" << cfg.face_name << "\", " << cfg.point_size << ", " << cfg.height << ", "
+      << cfg.ascent << ", " << internal_leading << ", 0, " << average << ", " << max_width << ", "
+      << cfg.weight << ", " << (cfg.fixed_width ? "true" : "false") << ",\n"
+      << "    0x20, 0xFF, 0x80, 0x20, " << underline << ", kWidths, kRows};\n\n"
+      << "}  // namespace platform::gdi::font\n";
+
+  if (!preview.empty()) {
+    std::ofstream pv(preview);
+    pv << cfg.name << ": height " << cfg.height << " ascent " << cfg.ascent << " average "
+       << average << " max " << max_width << " cap top " << cap_top << "\n";
+    for (int c = 0x20; c < 256; ++c) {
+      if (!HasOwnGlyph(c)) continue;
+      pv << "glyph 0x" << std::hex << c << std::dec << "\n";
+      for (int y = 0; y < cfg.height; ++y) pv << Art(glyphs[c], y) << "\n";
+    }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::cerr << "usage: fontgen <font> <outline-dir> <overrides-dir> <out.cpp> [preview.txt]\n";
+    return 2;
+  }
+  try {
+    for (const auto& cfg : kFonts) {
+      if (cfg.name == argv[1]) {
+        Generate(cfg, argv[2], argv[3], argv[4], argc > 5 ? argv[5] : "");
+        return 0;
+      }
+    }
+    std::cerr << "unknown font " << argv[1] << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "fontgen: " << e.what() << "\n";
+    return 1;
+  }
+}

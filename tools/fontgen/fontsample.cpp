@@ -1,0 +1,81 @@
+// Renders sample lines in each platform font to a PPM picture, through the same span calls
+// that text drawing uses, so the committed glyph tables can be looked at.
+// Usage: fontsample <out.ppm> [scale]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/font/raster_font.h"
+
+namespace font = platform::gdi::font;
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: fontsample <out.ppm> [scale]\n");
+    return 2;
+  }
+  const int scale = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+
+  std::string ascii, latin;
+  for (int c = 0x20; c < 0x7F; ++c) ascii += static_cast<char>(c);
+  for (int c = 0xA0; c <= 0xFF; ++c) latin += static_cast<char>(c);
+  const std::vector<std::string> lines = {
+      "File Edit Colors Tools Utilities Help",
+      "Save Icon As:",
+      "The specified path is invalid.",
+      "GLINTMARK! Professional Icon Editor",
+      "Ombrel Image File Viewer  Version 1.2  640x480  &Open... Cancel OK",
+      ascii.substr(0, 48),
+      ascii.substr(48),
+      latin.substr(0, 48),
+      latin.substr(48),
+      "Unmapped: \x01\x7F\x81\x9F",
+  };
+  struct Sample {
+    const char* label;
+    const font::RasterFont* f;
+  };
+  const Sample fonts[] = {{"system", &font::SystemFont()},
+                          {"dialog", &font::DialogFont()},
+                          {"fixed", &font::FixedFont()}};
+
+  int width = 0, height = 4;
+  for (const auto& s : fonts) {
+    for (const auto& l : lines) {
+      width = std::max(width, font::TextWidth(*s.f, l.c_str(), static_cast<int>(l.size())));
+      height += font::Height(*s.f) + 2;
+    }
+    height += 8;
+  }
+  width += 8;
+  std::vector<unsigned char> px(static_cast<std::size_t>(width) * height, 0xC0);
+  int y = 4;
+  for (const auto& s : fonts) {
+    for (const auto& l : lines) {
+      const int w = font::TextWidth(*s.f, l.c_str(), static_cast<int>(l.size()));
+      for (int yy = 0; yy < font::Height(*s.f); ++yy) {
+        for (int xx = 0; xx < w; ++xx) px[static_cast<std::size_t>(y + yy) * width + 4 + xx] = 0xFF;
+      }
+      font::ForEachTextSpan(*s.f, l.c_str(), static_cast<int>(l.size()), 4, y,
+                            [&](int xs, int xe, int yy) {
+                              for (int x = xs; x < xe; ++x) px[static_cast<std::size_t>(yy) * width + x] = 0;
+                            });
+      y += font::Height(*s.f) + 2;
+    }
+    y += 8;
+  }
+
+  FILE* out = std::fopen(argv[1], "wb");
+  if (!out) return 1;
+  std::fprintf(out, "P6\n%d %d\n255\n", width * scale, height * scale);
+  for (int yy = 0; yy < height * scale; ++yy) {
+    for (int xx = 0; xx < width * scale; ++xx) {
+      const unsigned char v = px[static_cast<std::size_t>(yy / scale) * width + xx / scale];
+      const unsigned char rgb[3] = {v, v, v};
+      std::fwrite(rgb, 1, 3, out);
+    }
+  }
+  return std::fclose(out) == 0 ? 0 : 1;
+}
