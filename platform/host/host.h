@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,20 @@ struct WindowDesc {
   std::string title;
   HostWindowId transient_for = 0;  // owner of an owned pop-up or a dialog
   bool popup = false;              // no taskbar entry of its own
+  std::string class_name;          // the platform's window class, shown to other programs
+};
+
+// A top-level window of another running program of this platform (0 is "none").
+using ForeignWindowId = std::uint32_t;
+
+// What the platform puts on the desktop's clipboard: the formats it holds (the platform's
+// clipboard format numbers, CF_TEXT 1, CF_DIB 8, ...) and a function that renders one of
+// them on request (delayed rendering): the bytes of a CF_DIB are a packed DIB, those of
+// CF_TEXT 8-bit text. `lost` is called when another program takes the clipboard.
+struct ClipboardOffer {
+  std::vector<std::uint32_t> formats;
+  std::function<bool(std::uint32_t format, std::vector<std::uint8_t>& data)> render;
+  std::function<void()> lost;
 };
 
 enum class EventType : std::uint8_t {
@@ -125,6 +140,29 @@ class Host {
   // grabbed (caption, a border or a corner). The host reports the new frame with Moved
   // events. False when the platform must run its own drag loop.
   virtual bool BeginMoveResize(HostWindowId /*window*/, int /*hit_code*/, int /*x*/, int /*y*/) {
+    return false;
+  }
+
+  // Finds a top-level window of another running program of this platform by its window
+  // class and title (compared without regard to case; an empty string matches any).
+  virtual ForeignWindowId FindForeignWindow(const std::string& /*class_name*/,
+                                            const std::string& /*title*/) {
+    return 0;
+  }
+  virtual bool RaiseForeignWindow(ForeignWindowId /*window*/) { return false; }
+  // The system palette shared by all running programs of this platform: read it at
+  // start-up to join the others, and after a PaletteChanged event. False when none is shared.
+  virtual bool ReadSystemPalette(SystemPalette& /*palette*/) { return false; }
+
+  // The desktop's clipboard. OfferClipboard makes this program its owner (false when the
+  // host has no clipboard); WithdrawClipboard gives it up. While another program owns it,
+  // ForeignClipboardFormats lists what it offers in the platform's format numbers, and
+  // ReadForeignClipboard fetches one (false when the owner does not answer in time or sends
+  // data that is not a valid image or text).
+  virtual bool OfferClipboard(ClipboardOffer /*offer*/) { return false; }
+  virtual void WithdrawClipboard() {}
+  virtual std::vector<std::uint32_t> ForeignClipboardFormats() { return {}; }
+  virtual bool ReadForeignClipboard(std::uint32_t /*format*/, std::vector<std::uint8_t>& /*data*/) {
     return false;
   }
 };
