@@ -40,15 +40,17 @@ struct FontConfig {
   int max_left_bearing;    // blank columns kept at most on a glyph's left
   int space_width;
   bool autohint;
+  bool compose_capital_accents;  // redraw the accents of capitals to fit the internal leading
+  bool lift_ascenders;           // ascender stems one row above the capitals (tells l from I)
 };
 
 const FontConfig kFonts[] = {
     {"system", "kSystemFontData", "System", "DejaVuSansCondensed-Bold.ttf", 10, 12, 14, 16, 13,
-     700, 0, 0, 4, true},
+     700, 0, 0, 4, true, false, false},
     {"dialog", "kDialogFontData", "Helv", "DejaVuSansCondensed.ttf", 8, 11, 11, 13, 11, 400, 0,
-     0, 3, false},
+     0, 3, true, true, true},
     {"fixed", "kFixedFontData", "System", "DejaVuSansMono.ttf", 10, 12, 13, 16, 13, 400, 8, 8, 8,
-     false},
+     false, false, false},
 };
 
 struct Glyph {
@@ -102,6 +104,64 @@ Glyph Render(FT_Face face, const FontConfig& cfg, int code) {
       const int x = left + static_cast<int>(c);
       if (x < 0 || x >= advance || x >= 32) continue;
       g.rows[y] |= 0x80000000u >> x;
+    }
+  }
+  return g;
+}
+
+int InkTop(const Glyph& g) {
+  for (int y = 0; y < static_cast<int>(g.rows.size()); ++y) {
+    if (g.rows[y] != 0) return y;
+  }
+  return -1;
+}
+
+// Accents of the capitals, small enough for the rows above the capital height. Each is drawn
+// centred over the letter's ink, its last row `gap` rows above the letter.
+struct Accent {
+  std::vector<std::string> rows;
+  int gap;
+};
+const Accent kGrave{{"#.", ".#"}, 1}, kAcute{{".#", "#."}, 1}, kCircumflex{{".#.", "#.#"}, 1},
+    kTilde{{".#.#", "#.#."}, 1}, kDiaeresis{{"#.#"}, 1}, kRing{{".#.", "#.#", ".#."}, 0};
+
+struct AccentedCapital {
+  int code;
+  char base;
+  const Accent* accent;
+};
+const AccentedCapital kAccentedCapitals[] = {
+    {0xC0, 'A', &kGrave}, {0xC1, 'A', &kAcute}, {0xC2, 'A', &kCircumflex}, {0xC3, 'A', &kTilde},
+    {0xC4, 'A', &kDiaeresis}, {0xC5, 'A', &kRing}, {0xC8, 'E', &kGrave}, {0xC9, 'E', &kAcute},
+    {0xCA, 'E', &kCircumflex}, {0xCB, 'E', &kDiaeresis}, {0xCC, 'I', &kGrave},
+    {0xCD, 'I', &kAcute}, {0xCE, 'I', &kCircumflex}, {0xCF, 'I', &kDiaeresis},
+    {0xD1, 'N', &kTilde}, {0xD2, 'O', &kGrave}, {0xD3, 'O', &kAcute}, {0xD4, 'O', &kCircumflex},
+    {0xD5, 'O', &kTilde}, {0xD6, 'O', &kDiaeresis}, {0xD9, 'U', &kGrave}, {0xDA, 'U', &kAcute},
+    {0xDB, 'U', &kCircumflex}, {0xDC, 'U', &kDiaeresis}, {0xDD, 'Y', &kAcute},
+};
+
+Glyph ComposeAccented(const Glyph& base, const Accent& accent) {
+  Glyph g = base;
+  int first, last;
+  InkColumns(g, first, last);
+  const int accent_width = static_cast<int>(accent.rows[0].size());
+  // A letter narrower than its accent moves right so the accent stays centred over it.
+  const int shift = std::max(0, (accent_width - (last - first + 1)) / 2 - first);
+  if (shift > 0) {
+    for (auto& r : g.rows) r >>= shift;
+    g.width += shift;
+    first += shift;
+    last += shift;
+  }
+  const int left = std::max(0, (first + last + 1 - accent_width) / 2);
+  g.width = std::max(g.width, left + accent_width + 1);  // a narrow letter widens for its accent
+  const int bottom = InkTop(base) - 1 - accent.gap;
+  const int top = bottom - static_cast<int>(accent.rows.size()) + 1;
+  for (int r = 0; r < static_cast<int>(accent.rows.size()); ++r) {
+    const int y = top + r;
+    if (y < 0) continue;
+    for (int x = 0; x < accent_width; ++x) {
+      if (accent.rows[r][x] == '#') g.rows[y] |= 0x80000000u >> (left + x);
     }
   }
   return g;
@@ -186,6 +246,27 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
   glyphs[0x20].width = cfg.fixed_width ? cfg.fixed_width : cfg.space_width;
   std::fill(glyphs[0x20].rows.begin(), glyphs[0x20].rows.end(), 0u);
   glyphs[0xA0] = glyphs[0x20];
+  // The underscore fills its whole cell on the underline row, so that a run of them makes one
+  // unbroken line, as mnemonic underlines and blank fields expect.
+  const int underline = std::min(cfg.height - 1, cfg.ascent + 1);
+  {
+    Glyph& g = glyphs['_'];
+    std::fill(g.rows.begin(), g.rows.end(), 0u);
+    g.rows[underline] = ~(0xFFFFFFFFu >> g.width);
+  }
+
+  if (cfg.lift_ascenders) {
+    for (int c : {int{'b'}, int{'d'}, int{'h'}, int{'k'}, int{'l'}, 0xFE}) {
+      Glyph& g = glyphs[c];
+      const int top = InkTop(g);
+      if (top > 0) g.rows[top - 1] = g.rows[top];
+    }
+  }
+  if (cfg.compose_capital_accents) {
+    for (const auto& a : kAccentedCapitals) {
+      glyphs[a.code] = ComposeAccented(glyphs[static_cast<unsigned char>(a.base)], *a.accent);
+    }
+  }
 
   for (auto& [code, g] : ReadOverrides(override_dir + "/" + cfg.name + ".txt", cfg)) {
     glyphs[code] = g;
@@ -211,7 +292,6 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
     InkColumns(g, first, last);
     const bool joins = c == '_';
     if (!joins && first <= last && last >= g.width - 1) {
-      std::cerr << "width " << g.width << " ink " << first << ".." << last << "\n";
       throw std::runtime_error("glyph " + std::to_string(c) + " touches its right edge");
     }
   }
@@ -221,8 +301,6 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
   const int average = (letters + 26) / 52;
   const int em = (cfg.point_size * 96 + 36) / 72;
   const int internal_leading = std::max(0, cfg.height - em);
-  // The underline sits on the first row below the baseline, within the descent.
-  const int underline = std::min(cfg.height - 1, cfg.ascent + 1);
 
   std::ofstream out(output);
   out << "// Generated by tools/fontgen from " << cfg.outline << " (DejaVu fonts: Bitstream Vera\n"

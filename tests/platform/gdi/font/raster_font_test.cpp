@@ -1,0 +1,258 @@
+#include "platform/gdi/font/raster_font.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace font = platform::gdi::font;
+
+namespace {
+
+struct FontCase {
+  const char* name;
+  const font::RasterFont& (*get)();
+  int min_average, max_average;  // the dialog base unit in x that layouts expect
+  int height;
+  bool bold;
+};
+
+const FontCase kFonts[] = {
+    {"System", &font::SystemFont, 6, 7, 16, true},
+    {"Helv8", &font::DialogFont, 5, 6, 13, false},
+    {"Fixed", &font::FixedFont, 8, 8, 16, false},
+};
+
+class RasterFontTest : public ::testing::TestWithParam<FontCase> {
+ protected:
+  const font::RasterFont& F() const { return GetParam().get(); }
+};
+
+bool HasOwnGlyph(int c) { return (c >= 0x20 && c <= 0x7E) || c >= 0xA0; }
+
+bool Ink(const font::RasterFont& f, unsigned char c, int x, int y) {
+  return (font::GlyphRows(f, c)[y] & (0x80000000u >> x)) != 0;
+}
+
+// Top and bottom rows with ink, or {-1, -1} for a blank glyph.
+std::pair<int, int> InkRows(const font::RasterFont& f, unsigned char c) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < font::Height(f); ++y) {
+    if (font::GlyphRows(f, c)[y] != 0) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  return {top, bottom};
+}
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+// The pixels of a text found glyph by glyph, bit by bit: the reference the span walk must match.
+PixelSet ReferencePixels(const font::RasterFont& f, const std::string& text, int x0, int y0) {
+  PixelSet out;
+  int x = x0;
+  for (unsigned char c : text) {
+    for (int y = 0; y < font::Height(f); ++y) {
+      for (int i = 0; i < font::CharWidth(f, c); ++i) {
+        if (Ink(f, c, i, y)) out.insert({x + i, y0 + y});
+      }
+    }
+    x += font::CharWidth(f, c);
+  }
+  return out;
+}
+
+TEST_P(RasterFontTest, MetricsAreConsistent) {
+  const auto& f = F();
+  EXPECT_EQ(font::Height(f), GetParam().height);
+  EXPECT_EQ(font::Ascent(f) + font::Descent(f), font::Height(f));
+  EXPECT_GE(font::Descent(f), 2) << "room for descenders";
+  EXPECT_GT(font::InternalLeading(f), 0);
+  EXPECT_LT(font::InternalLeading(f), font::Ascent(f));
+  EXPECT_GE(font::ExternalLeading(f), 0);
+  EXPECT_GE(font::AverageWidth(f), GetParam().min_average);
+  EXPECT_LE(font::AverageWidth(f), GetParam().max_average);
+  EXPECT_EQ(f.weight >= 700, GetParam().bold);
+  EXPECT_GT(font::UnderlineOffset(f), font::Ascent(f) - 1) << "the underline is below the baseline";
+  EXPECT_LT(font::UnderlineOffset(f), font::Height(f));
+
+  int widest = 0;
+  for (int c = 0; c < 256; ++c) widest = std::max(widest, font::CharWidth(f, static_cast<unsigned char>(c)));
+  EXPECT_EQ(font::MaxWidth(f), widest);
+  if (f.fixed_pitch) {
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(font::CharWidth(f, static_cast<unsigned char>(c)), widest) << c;
+  }
+}
+
+TEST_P(RasterFontTest, EveryGlyphStaysInItsCellWithABlankColumnAfterIt) {
+  const auto& f = F();
+  for (int c = 0; c < 256; ++c) {
+    const int w = font::CharWidth(f, static_cast<unsigned char>(c));
+    ASSERT_GT(w, 0) << c;
+    ASSERT_LE(w, 32) << c;
+    const std::uint32_t outside = w == 32 ? 0u : 0xFFFFFFFFu >> w;
+    const std::uint32_t last_column = 0x80000000u >> (w - 1);
+    for (int y = 0; y < font::Height(f); ++y) {
+      const std::uint32_t row = font::GlyphRows(f, static_cast<unsigned char>(c))[y];
+      EXPECT_EQ(row & outside, 0u) << "code " << c << " row " << y;
+      if (c != '_') {
+        EXPECT_EQ(row & last_column, 0u) << "code " << c << " touches its neighbour";
+      }
+    }
+  }
+}
+
+TEST_P(RasterFontTest, VisibleGlyphsHaveInkAndSpacesHaveNone) {
+  const auto& f = F();
+  for (int c = 0x20; c < 256; ++c) {
+    if (!HasOwnGlyph(c)) continue;
+    const bool blank = c == 0x20 || c == 0xA0;
+    EXPECT_EQ(InkRows(f, static_cast<unsigned char>(c)).first < 0, blank) << "code " << c;
+  }
+  EXPECT_EQ(font::CharWidth(f, 0xA0), font::CharWidth(f, ' '));
+  EXPECT_GE(font::CharWidth(f, ' '), 3);
+}
+
+TEST_P(RasterFontTest, DistinctCharactersLookDistinct) {
+  const auto& f = F();
+  // Characters that are the same sign under two codes.
+  const std::set<std::pair<int, int>> same = {{0x20, 0xA0}, {'-', 0xAD}};
+  std::vector<std::pair<std::vector<std::uint32_t>, int>> seen;
+  for (int c = 0x20; c < 256; ++c) {
+    if (!HasOwnGlyph(c)) continue;
+    const auto* rows = font::GlyphRows(f, static_cast<unsigned char>(c));
+    std::vector<std::uint32_t> key(rows, rows + font::Height(f));
+    key.push_back(static_cast<std::uint32_t>(font::CharWidth(f, static_cast<unsigned char>(c))));
+    for (const auto& [other_key, other] : seen) {
+      if (other_key == key && !same.count({other, c})) {
+        ADD_FAILURE() << "codes " << other << " and " << c << " have the same glyph";
+      }
+    }
+    seen.push_back({key, c});
+  }
+}
+
+TEST_P(RasterFontTest, CodesWithoutAGlyphDrawTheDefaultBox) {
+  const auto& f = F();
+  const auto box = font::GlyphRows(f, f.default_char);
+  ASSERT_GE(InkRows(f, f.default_char).first, 0);
+  for (int c : {0x00, 0x01, 0x0A, 0x1F, 0x7F, 0x80, 0x9F}) {
+    const auto rows = font::GlyphRows(f, static_cast<unsigned char>(c));
+    EXPECT_TRUE(std::equal(rows, rows + font::Height(f), box)) << c;
+    EXPECT_EQ(font::CharWidth(f, static_cast<unsigned char>(c)), font::CharWidth(f, f.default_char));
+  }
+}
+
+// Letters share one baseline, one capital height and one x-height; descenders go below the
+// baseline. An uneven letter stands out in every word it is in.
+TEST_P(RasterFontTest, LettersLineUp) {
+  const auto& f = F();
+  const int baseline = font::Ascent(f) - 1;
+  const int cap_top = InkRows(f, 'H').first;
+  const int x_top = InkRows(f, 'x').first;
+  EXPECT_EQ(InkRows(f, 'H').second, baseline);
+  EXPECT_GE(cap_top, 1);
+  EXPECT_GT(x_top, cap_top);
+  for (char c : std::string("ABCDEFGHIKLMNOPRSTUVWXYZ")) {
+    EXPECT_EQ(InkRows(f, c), std::make_pair(cap_top, baseline)) << c;
+  }
+  for (char c : std::string("acemnorsuvwxz")) {
+    EXPECT_EQ(InkRows(f, c), std::make_pair(x_top, baseline)) << c;
+  }
+  for (char c : std::string("gjpqy")) {
+    EXPECT_GT(InkRows(f, c).second, baseline + 1) << c << " needs a descender";
+  }
+  for (char c : std::string("bdhkl")) {
+    EXPECT_LE(InkRows(f, c).first, cap_top) << c << " needs an ascender";
+  }
+}
+
+TEST_P(RasterFontTest, TextWidthIsTheSumOfTheAdvances) {
+  const auto& f = F();
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  int sum = 0;
+  for (unsigned char c : all) sum += font::CharWidth(f, c);
+  EXPECT_EQ(font::TextWidth(f, all.c_str(), static_cast<int>(all.size())), sum);
+  EXPECT_EQ(font::TextWidth(f, "Save Icon As:", 4), font::TextWidth(f, "Save", 4));
+  EXPECT_EQ(font::TextWidth(f, "A\0B", 3),
+            font::CharWidth(f, 'A') + font::CharWidth(f, 0) + font::CharWidth(f, 'B'));
+  EXPECT_EQ(font::TextWidth(f, "abc", 0), 0);
+  EXPECT_EQ(font::TextWidth(f, "abc", -1), 0);
+  EXPECT_EQ(font::TextWidth(f, nullptr, 5), 0);
+}
+
+TEST_P(RasterFontTest, SpansCoverExactlyTheGlyphPixelsInsideTheTextBox) {
+  const auto& f = F();
+  const std::string texts[] = {"File Edit Colors Tools Utilities Help", "The specified path is invalid.",
+                               "__--||@@WWmm", "\xC0\xC9\xD1\xE7\xFF\x01\x7F", "i"};
+  for (const auto& text : texts) {
+    const int x0 = -3, y0 = 7;  // negative origins must work as well (clipping is the caller's)
+    const int len = static_cast<int>(text.size());
+    const int right = x0 + font::TextWidth(f, text.c_str(), len);
+    PixelSet from_spans;
+    int last_y = y0 - 1, last_end = 0;
+    font::ForEachTextSpan(f, text.c_str(), len, x0, y0, [&](int xs, int xe, int y) {
+      EXPECT_LT(xs, xe);
+      EXPECT_GE(xs, x0);
+      EXPECT_LE(xe, right);
+      EXPECT_GE(y, y0);
+      EXPECT_LT(y, y0 + font::Height(f));
+      // Rows top to bottom, runs left to right, never touching: each run is maximal.
+      EXPECT_TRUE(y > last_y || (y == last_y && xs > last_end)) << text;
+      last_y = y;
+      last_end = xe;
+      for (int x = xs; x < xe; ++x) EXPECT_TRUE(from_spans.insert({x, y}).second);
+    });
+    EXPECT_EQ(from_spans, ReferencePixels(f, text, x0, y0)) << text;
+
+    PixelSet from_plot;
+    font::ForEachTextPixel(f, text.c_str(), len, x0, y0,
+                           [&](int x, int y) { EXPECT_TRUE(from_plot.insert({x, y}).second); });
+    EXPECT_EQ(from_plot, from_spans) << text;
+  }
+}
+
+TEST_P(RasterFontTest, UnderscoresJoinIntoOneRun) {
+  const auto& f = F();
+  int runs = 0, width = 0;
+  font::ForEachTextSpan(f, "___", 3, 0, 0, [&](int xs, int xe, int) {
+    ++runs;
+    width += xe - xs;
+  });
+  const auto [top, bottom] = InkRows(f, '_');
+  EXPECT_EQ(runs, bottom - top + 1) << "one run a row";
+  EXPECT_EQ(width, (bottom - top + 1) * 3 * font::CharWidth(f, '_'));
+}
+
+TEST_P(RasterFontTest, NothingIsDrawnForEmptyText) {
+  const auto& f = F();
+  int calls = 0;
+  auto count = [&](int, int, int) { ++calls; };
+  font::ForEachTextSpan(f, "abc", 0, 0, 0, count);
+  font::ForEachTextSpan(f, "abc", -2, 0, 0, count);
+  font::ForEachTextSpan(f, nullptr, 3, 0, 0, count);
+  font::ForEachTextSpan(f, "   ", 3, 0, 0, count);
+  EXPECT_EQ(calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, RasterFontTest, ::testing::ValuesIn(kFonts),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(RasterFonts, DialogFontIsTheSmallerRegularFace) {
+  const auto& dialog = font::DialogFont();
+  const auto& system = font::SystemFont();
+  EXPECT_STREQ(dialog.face_name, "Helv");
+  EXPECT_EQ(dialog.point_size, 8);
+  EXPECT_LT(font::Height(dialog), font::Height(system));
+  EXPECT_LT(font::TextWidth(dialog, "Save Icon As:", 13), font::TextWidth(system, "Save Icon As:", 13));
+  EXPECT_FALSE(dialog.fixed_pitch);
+  EXPECT_FALSE(system.fixed_pitch);
+  EXPECT_NE(font::CharWidth(system, 'i'), font::CharWidth(system, 'W')) << "proportional";
+}
+
+}  // namespace
