@@ -83,24 +83,42 @@ Glyph Render(FT_Face face, const FontConfig& cfg, int code) {
   FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bm = slot->bitmap;
   int advance = static_cast<int>((slot->advance.x + 32) >> 6);
-  int left = slot->bitmap_left;
-  if (cfg.fixed_width == 0 && bm.width > 0) {
-    // Proportional: keep at most max_left_bearing blank columns on the left; the right
-    // bearing becomes exactly one blank column.
-    left = std::clamp(left, 0, cfg.max_left_bearing);
-    advance = left + static_cast<int>(bm.width) + 1;
+  auto ink = [&](unsigned r, unsigned c) {
+    return (bm.buffer[static_cast<std::ptrdiff_t>(r) * bm.pitch + (c >> 3)] & (0x80 >> (c & 7))) != 0;
+  };
+  // The ink's columns within the bitmap: the bitmap may carry blank columns of its own.
+  int ink_first = static_cast<int>(bm.width), ink_last = -1;
+  for (unsigned r = 0; r < bm.rows; ++r) {
+    for (unsigned c = 0; c < bm.width; ++c) {
+      if (ink(r, c)) {
+        ink_first = std::min(ink_first, static_cast<int>(c));
+        ink_last = std::max(ink_last, static_cast<int>(c));
+      }
+    }
   }
-  if (cfg.fixed_width != 0) {
+  int left = slot->bitmap_left;  // cell column of bitmap column 0
+  if (ink_last >= 0) {
+    const int ink_width = ink_last - ink_first + 1;
+    if (cfg.fixed_width != 0) {
+      advance = cfg.fixed_width;
+      // Centre the ink in the cell less its blank right column.
+      left = std::max(0, (advance - 1 - ink_width) / 2) - ink_first;
+    } else {
+      // Proportional: keep at most max_left_bearing blank columns on the left; the right
+      // bearing becomes exactly one blank column.
+      const int bearing = std::clamp(slot->bitmap_left + ink_first, 0, cfg.max_left_bearing);
+      left = bearing - ink_first;
+      advance = bearing + ink_width + 1;
+    }
+  } else if (cfg.fixed_width != 0) {
     advance = cfg.fixed_width;
-    left = std::max(0, (advance - 1 - static_cast<int>(bm.width) + 1) / 2);
   }
   g.width = advance;
   for (unsigned r = 0; r < bm.rows; ++r) {
     const int y = cfg.ascent - slot->bitmap_top + static_cast<int>(r);
     if (y < 0 || y >= cfg.height) continue;
-    const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
     for (unsigned c = 0; c < bm.width; ++c) {
-      if ((src[c >> 3] & (0x80 >> (c & 7))) == 0) continue;
+      if (!ink(r, c)) continue;
       const int x = left + static_cast<int>(c);
       if (x < 0 || x >= advance || x >= 32) continue;
       g.rows[y] |= 0x80000000u >> x;
@@ -182,11 +200,24 @@ Glyph Box(const FontConfig& cfg, int cap_top, int width) {
 }
 
 // Override file: "glyph <code>" followed by exactly height rows of '#' and '.', the cell's
-// width being the row length. '#' is ink. Lines starting with ';' are comments.
-std::map<int, Glyph> ReadOverrides(const std::string& path, const FontConfig& cfg) {
-  std::map<int, Glyph> out;
+// width being the row length. '#' is ink. "rebase <code> <base>" keeps the accent of a rendered
+// letter (its rows above the base letter's top) and takes the rest from the (redrawn) base.
+// Codes are written 0xNN or 'c'. Lines starting with ';' are comments.
+struct Overrides {
+  std::map<int, Glyph> glyphs;
+  std::vector<std::pair<int, int>> rebases;
+};
+
+int ParseCode(const std::string& text) {
+  if (text.size() == 3 && text[0] == '\'' && text[2] == '\'') return static_cast<unsigned char>(text[1]);
+  return std::stoi(text, nullptr, 0);
+}
+
+Overrides ReadOverrides(const std::string& path, const FontConfig& cfg) {
+  Overrides result;
+  auto& out = result.glyphs;
   std::ifstream in(path);
-  if (!in) return out;
+  if (!in) return result;
   std::string line;
   int line_no = 0;
   auto fail = [&](const std::string& why) {
@@ -196,16 +227,16 @@ std::map<int, Glyph> ReadOverrides(const std::string& path, const FontConfig& cf
     ++line_no;
     if (line.empty() || line[0] == ';') continue;
     std::istringstream words(line);
-    std::string keyword, code_text;
+    std::string keyword, code_text, base_text;
     words >> keyword >> code_text;
-    if (keyword != "glyph") fail("expected 'glyph <code>'");
-    int code = 0;
-    if (code_text.size() == 3 && code_text[0] == '\'' && code_text[2] == '\'') {
-      code = static_cast<unsigned char>(code_text[1]);
-    } else {
-      code = std::stoi(code_text, nullptr, 0);
-    }
+    const int code = ParseCode(code_text);
     if (code < 0 || code > 255) fail("code out of range");
+    if (keyword == "rebase") {
+      words >> base_text;
+      result.rebases.push_back({code, ParseCode(base_text)});
+      continue;
+    }
+    if (keyword != "glyph") fail("expected 'glyph <code>' or 'rebase <code> <base>'");
     Glyph g;
     for (int y = 0; y < cfg.height; ++y) {
       if (!std::getline(in, line)) fail("glyph ends early");
@@ -221,7 +252,18 @@ std::map<int, Glyph> ReadOverrides(const std::string& path, const FontConfig& cf
     }
     out[code] = g;
   }
-  return out;
+  return result;
+}
+
+// The accent rows of `accented` (above the base's top, less one blank row) over `base`.
+Glyph Rebase(const Glyph& accented, const Glyph& base) {
+  Glyph g = base;
+  const int base_top = InkTop(base);
+  for (int y = 0; y + 1 < base_top; ++y) g.rows[y] = accented.rows[y];
+  int first, last;
+  InkColumns(g, first, last);
+  g.width = std::max(g.width, last + 2);
+  return g;
 }
 
 std::string Art(const Glyph& g, int y) {
@@ -268,9 +310,9 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
     }
   }
 
-  for (auto& [code, g] : ReadOverrides(override_dir + "/" + cfg.name + ".txt", cfg)) {
-    glyphs[code] = g;
-  }
+  const Overrides overrides = ReadOverrides(override_dir + "/" + cfg.name + ".txt", cfg);
+  for (const auto& [code, g] : overrides.glyphs) glyphs[code] = g;
+  for (const auto& [code, base] : overrides.rebases) glyphs[code] = Rebase(glyphs[code], glyphs[base]);
 
   // The capital height is read from 'H' so the box matches the letters.
   int cap_top = 0;
