@@ -40,17 +40,20 @@ struct FontConfig {
   int max_left_bearing;    // blank columns kept at most on a glyph's left
   int space_width;
   bool autohint;
-  bool compose_capital_accents;  // redraw the accents of capitals to fit the internal leading
+  bool compose_accents;          // redraw the accented letters from their base and small accents
   bool lift_ascenders;           // ascender stems one row above the capitals (tells l from I)
+  int caps_x_ppem;               // horizontal size of the capitals when it differs, else 0
 };
+
+bool IsCapital(int c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
 
 const FontConfig kFonts[] = {
     {"system", "kSystemFontData", "System", "DejaVuSansCondensed-Bold.ttf", 10, 12, 14, 16, 13,
-     700, 0, 0, 4, true, false, false},
-    {"dialog", "kDialogFontData", "Helv", "DejaVuSansCondensed.ttf", 8, 11, 11, 13, 11, 400, 0,
-     0, 3, true, true, true},
+     700, 0, 0, 4, true, false, false, 0},
+    {"dialog", "kDialogFontData", "Helv", "DejaVuSansCondensed.ttf", 8, 10, 11, 13, 11, 400, 0,
+     0, 3, true, true, true, 11},
     {"fixed", "kFixedFontData", "System", "DejaVuSansMono.ttf", 10, 12, 13, 16, 13, 400, 8, 8, 8,
-     false, false, false},
+     false, false, false, 0},
 };
 
 struct Glyph {
@@ -106,7 +109,10 @@ Glyph Render(FT_Face face, const FontConfig& cfg, int code) {
     } else {
       // Proportional: keep at most max_left_bearing blank columns on the left; the right
       // bearing becomes exactly one blank column.
-      const int bearing = std::clamp(slot->bitmap_left + ink_first, 0, cfg.max_left_bearing);
+      int bearing = std::clamp(slot->bitmap_left + ink_first, 0, cfg.max_left_bearing);
+      // Bold stems set one blank column apart run together ("ili"): a lone stem gets a blank
+      // column on its left as well.
+      if (cfg.weight >= 700 && ink_width <= 2) bearing = std::max(bearing, 1);
       left = bearing - ink_first;
       advance = bearing + ink_width + 1;
     }
@@ -143,12 +149,12 @@ struct Accent {
 const Accent kGrave{{"#.", ".#"}, 1}, kAcute{{".#", "#."}, 1}, kCircumflex{{".#.", "#.#"}, 1},
     kTilde{{".#.#", "#.#."}, 1}, kDiaeresis{{"#.#"}, 1}, kRing{{".#.", "#.#", ".#."}, 0};
 
-struct AccentedCapital {
+struct AccentedLetter {
   int code;
   char base;
   const Accent* accent;
 };
-const AccentedCapital kAccentedCapitals[] = {
+const AccentedLetter kAccentedLetters[] = {
     {0xC0, 'A', &kGrave}, {0xC1, 'A', &kAcute}, {0xC2, 'A', &kCircumflex}, {0xC3, 'A', &kTilde},
     {0xC4, 'A', &kDiaeresis}, {0xC5, 'A', &kRing}, {0xC8, 'E', &kGrave}, {0xC9, 'E', &kAcute},
     {0xCA, 'E', &kCircumflex}, {0xCB, 'E', &kDiaeresis}, {0xCC, 'I', &kGrave},
@@ -156,10 +162,20 @@ const AccentedCapital kAccentedCapitals[] = {
     {0xD1, 'N', &kTilde}, {0xD2, 'O', &kGrave}, {0xD3, 'O', &kAcute}, {0xD4, 'O', &kCircumflex},
     {0xD5, 'O', &kTilde}, {0xD6, 'O', &kDiaeresis}, {0xD9, 'U', &kGrave}, {0xDA, 'U', &kAcute},
     {0xDB, 'U', &kCircumflex}, {0xDC, 'U', &kDiaeresis}, {0xDD, 'Y', &kAcute},
+    {0xE0, 'a', &kGrave}, {0xE1, 'a', &kAcute}, {0xE2, 'a', &kCircumflex}, {0xE3, 'a', &kTilde},
+    {0xE4, 'a', &kDiaeresis}, {0xE5, 'a', &kRing}, {0xE8, 'e', &kGrave}, {0xE9, 'e', &kAcute},
+    {0xEA, 'e', &kCircumflex}, {0xEB, 'e', &kDiaeresis}, {0xEC, 'i', &kGrave},
+    {0xED, 'i', &kAcute}, {0xEE, 'i', &kCircumflex}, {0xEF, 'i', &kDiaeresis},
+    {0xF1, 'n', &kTilde}, {0xF2, 'o', &kGrave}, {0xF3, 'o', &kAcute}, {0xF4, 'o', &kCircumflex},
+    {0xF5, 'o', &kTilde}, {0xF6, 'o', &kDiaeresis}, {0xF9, 'u', &kGrave}, {0xFA, 'u', &kAcute},
+    {0xFB, 'u', &kCircumflex}, {0xFC, 'u', &kDiaeresis}, {0xFD, 'y', &kAcute},
+    {0xFF, 'y', &kDiaeresis},
 };
 
-Glyph ComposeAccented(const Glyph& base, const Accent& accent) {
+// `body_top` is the first row of the letter's body: anything above it (the dot of an i) goes.
+Glyph ComposeAccented(const Glyph& base, const Accent& accent, int body_top) {
   Glyph g = base;
+  for (int y = 0; y < body_top; ++y) g.rows[y] = 0;
   int first, last;
   InkColumns(g, first, last);
   const int accent_width = static_cast<int>(accent.rows[0].size());
@@ -173,7 +189,7 @@ Glyph ComposeAccented(const Glyph& base, const Accent& accent) {
   }
   const int left = std::max(0, (first + last + 1 - accent_width) / 2);
   g.width = std::max(g.width, left + accent_width + 1);  // a narrow letter widens for its accent
-  const int bottom = InkTop(base) - 1 - accent.gap;
+  const int bottom = InkTop(g) - 1 - accent.gap;
   const int top = bottom - static_cast<int>(accent.rows.size()) + 1;
   for (int r = 0; r < static_cast<int>(accent.rows.size()); ++r) {
     const int y = top + r;
@@ -283,7 +299,10 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
 
   std::vector<Glyph> glyphs(256);
   for (int c = 0; c < 256; ++c) {
-    if (HasOwnGlyph(c)) glyphs[c] = Render(face, cfg, c);
+    if (!HasOwnGlyph(c)) continue;
+    const int x_ppem = cfg.caps_x_ppem != 0 && IsCapital(c) ? cfg.caps_x_ppem : cfg.x_ppem;
+    if (FT_Set_Pixel_Sizes(face, x_ppem, cfg.y_ppem) != 0) throw std::runtime_error("size");
+    glyphs[c] = Render(face, cfg, c);
   }
   glyphs[0x20].width = cfg.fixed_width ? cfg.fixed_width : cfg.space_width;
   std::fill(glyphs[0x20].rows.begin(), glyphs[0x20].rows.end(), 0u);
@@ -297,6 +316,9 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
     g.rows[underline] = ~(0xFFFFFFFFu >> g.width);
   }
 
+  // Hand-drawn glyphs first, so the accented letters are built on them.
+  const Overrides overrides = ReadOverrides(override_dir + "/" + cfg.name + ".txt", cfg);
+  for (const auto& [code, g] : overrides.glyphs) glyphs[code] = g;
   if (cfg.lift_ascenders) {
     for (int c : {int{'b'}, int{'d'}, int{'h'}, int{'k'}, int{'l'}, 0xFE}) {
       Glyph& g = glyphs[c];
@@ -304,14 +326,13 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
       if (top > 0) g.rows[top - 1] = g.rows[top];
     }
   }
-  if (cfg.compose_capital_accents) {
-    for (const auto& a : kAccentedCapitals) {
-      glyphs[a.code] = ComposeAccented(glyphs[static_cast<unsigned char>(a.base)], *a.accent);
+  if (cfg.compose_accents) {
+    const int x_top = InkTop(glyphs['x']);
+    for (const auto& a : kAccentedLetters) {
+      const auto base = static_cast<unsigned char>(a.base);
+      glyphs[a.code] = ComposeAccented(glyphs[base], *a.accent, IsCapital(base) ? 0 : x_top);
     }
   }
-
-  const Overrides overrides = ReadOverrides(override_dir + "/" + cfg.name + ".txt", cfg);
-  for (const auto& [code, g] : overrides.glyphs) glyphs[code] = g;
   for (const auto& [code, base] : overrides.rebases) glyphs[code] = Rebase(glyphs[code], glyphs[base]);
 
   // The capital height is read from 'H' so the box matches the letters.
