@@ -48,8 +48,8 @@ struct FontConfig {
 bool IsCapital(int c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
 
 const FontConfig kFonts[] = {
-    {"system", "kSystemFontData", "System", "DejaVuSansCondensed-Bold.ttf", 10, 12, 14, 16, 13,
-     700, 0, 0, 4, true, false, false, 0},
+    {"system", "kSystemFontData", "System", "DejaVuSansCondensed-Bold.ttf", 10, 11, 14, 16, 13,
+     700, 0, 0, 4, true, false, false, 12},
     {"dialog", "kDialogFontData", "Helv", "DejaVuSansCondensed.ttf", 8, 10, 11, 13, 11, 400, 0,
      0, 3, true, true, true, 11},
     {"fixed", "kFixedFontData", "System", "DejaVuSansMono.ttf", 10, 12, 13, 16, 13, 400, 8, 8, 8,

@@ -1,5 +1,7 @@
 #include "platform/gdi/font/raster_font.h"
 
+#include <cctype>
+
 #include "platform/gdi/font/glyph_tables.h"
 
 namespace platform::gdi::font {
@@ -7,6 +9,31 @@ namespace platform::gdi::font {
 const RasterFont& SystemFont() { return kSystemFontData; }
 const RasterFont& DialogFont() { return kDialogFontData; }
 const RasterFont& FixedFont() { return kFixedFontData; }
+
+namespace {
+
+bool SameFace(const char* a, const char* b) {
+  if (a == nullptr) return false;
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+const RasterFont& MatchFont(const char* face_name, int height, bool fixed_pitch) {
+  if (fixed_pitch || SameFace(face_name, "Terminal") || SameFace(face_name, "Courier")) {
+    return FixedFont();
+  }
+  if (SameFace(face_name, "System")) return SystemFont();
+  const RasterFont& dialog = DialogFont();
+  if (height == 0) return SameFace(face_name, "Helv") ? dialog : SystemFont();
+  const int cell = height > 0 ? height : -height + dialog.internal_leading;
+  return cell <= dialog.height ? dialog : SystemFont();
+}
 
 int TextWidth(const RasterFont& f, const char* text, int length) {
   if (text == nullptr || length <= 0) return 0;

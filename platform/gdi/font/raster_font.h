@@ -42,6 +42,16 @@ const RasterFont& SystemFont();  // the proportional bold system font (captions,
 const RasterFont& DialogFont();  // the 8-point dialog font "Helv" 8 (dialogs and controls)
 const RasterFont& FixedFont();   // the fixed-pitch system font (terminal-like text)
 
+// The font that stands in for a requested one (a dialog template's font, a created font), as a
+// font mapper would pick it. `height` is in pixels as font requests give it: > 0 the cell height,
+// < 0 the character height (cell less internal leading), 0 the face's usual size.
+//   - a fixed-pitch request, or the face "Terminal" or "Courier", gets FixedFont;
+//   - the face "System" gets SystemFont;
+//   - any other face gets the dialog font when the requested size is no larger than the dialog
+//     font's (or not given for "Helv"), else the system font.
+// Faces are compared without regard to case; a null face counts as no face.
+const RasterFont& MatchFont(const char* face_name, int height, bool fixed_pitch);
+
 inline int Height(const RasterFont& f) { return f.height; }
 inline int Ascent(const RasterFont& f) { return f.ascent; }
 inline int Descent(const RasterFont& f) { return f.height - f.ascent; }

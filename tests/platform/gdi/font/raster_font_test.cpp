@@ -255,4 +255,68 @@ TEST(RasterFonts, DialogFontIsTheSmallerRegularFace) {
   EXPECT_NE(font::CharWidth(system, 'i'), font::CharWidth(system, 'W')) << "proportional";
 }
 
+TEST(RasterFonts, MatchFontPicksTheStandIn) {
+  const font::RasterFont* dialog = &font::DialogFont();
+  const font::RasterFont* system = &font::SystemFont();
+  const font::RasterFont* fixed = &font::FixedFont();
+  struct Case {
+    const char* face;
+    int height;
+    bool fixed_pitch;
+    const font::RasterFont* want;
+  } cases[] = {
+      {"Helv", 0, false, dialog},       // a dialog template's FONT 8, "Helv" with no size
+      {"helv", 13, false, dialog},      // case does not matter
+      {"Helv", -11, false, dialog},     // 8 points at 96 dpi as a character height
+      {"Helv", -14, false, system},     // larger than the dialog font
+      {"Helv", 14, false, system},
+      {"Tms Rmn", 12, false, dialog},   // an unknown small face
+      {"Tms Rmn", 0, false, system},    // an unknown face at its usual size
+      {"System", 0, false, system},
+      {"SYSTEM", 10, false, system},    // the system face stays itself whatever the size
+      {"System", 0, true, fixed},
+      {"Terminal", 0, false, fixed},
+      {"Courier", 13, false, fixed},
+      {nullptr, 0, false, system},
+      {nullptr, 0, true, fixed},
+      {"", 8, false, dialog},
+      {"Helvetica", 0, false, system},  // a longer name is another face
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(&font::MatchFont(c.face, c.height, c.fixed_pitch), c.want)
+        << (c.face ? c.face : "(null)") << " " << c.height << " " << c.fixed_pitch;
+  }
+}
+
+// Dialog layouts are given in dialog units, 4 to the average character width: the labels of
+// the programs' dialogs must fit their boxes in the font the dialog uses. The ink of a label
+// ends one column before its width (the blank column after the last letter).
+TEST(RasterFonts, DialogLabelsFitTheirBoxes) {
+  struct Label {
+    const char* text;
+    int box_units;  // the control's width in dialog units, less a radio button's circle
+    bool helv;      // the dialog names "Helv" 8; otherwise it uses the system font
+  } labels[] = {
+      {"Filename:", 40, true},
+      {"Ombrel Image File Viewer", 144, true},
+      {"24 bpp", 50 - 12, true},
+      {"Format>>", 45 - 4, true},
+      {"Cancel", 45 - 4, true},
+      {"File Name:", 42, false},
+      {"Directories", 37, false},
+      {"File Name", 34, false},
+      {"Directories", 48, false},
+      {"Description:", 41, false},
+      {"Command Line:", 56, false},
+      {"File already exists, overwrite?", 105, false},
+      {"Cancel", 30 - 4, false},
+      {"Cancel Printing", 120, false},
+  };
+  for (const auto& l : labels) {
+    const auto& f = l.helv ? font::DialogFont() : font::SystemFont();
+    const int ink = font::TextWidth(f, l.text, static_cast<int>(std::string(l.text).size())) - 1;
+    EXPECT_LE(ink, l.box_units * font::AverageWidth(f) / 4) << l.text;
+  }
+}
+
 }  // namespace
