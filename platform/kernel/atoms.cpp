@@ -37,7 +37,9 @@ ParsedName Parse(LPCSTR name) {
   if (name[0] == '#' && name[1] != '\0') {
     std::uint32_t n = 0;
     const char* p = name + 1;
-    while (*p >= '0' && *p <= '9' && n < 0x10000) n = n * 10 + static_cast<unsigned>(*p++ - '0');
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (n < 0x10000) n = n * 10 + static_cast<unsigned>(*p - '0');  // saturates: no overflow
+    }
     if (*p == '\0') {
       if (n >= 1 && n < kFirstStringAtom) return {static_cast<ATOM>(n), nullptr};
       return {};

@@ -215,25 +215,30 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
 void IniDocument::DeleteKey(std::string_view section, std::string_view key) {
   const auto owners = SectionOfLines();
-  std::vector<Line> kept;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Kind::Entry && InSection(owners, i, section) &&
-        EqualNoCase(lines_[i].name, Trim(key)))
-      continue;
-    kept.push_back(std::move(lines_[i]));
-  }
-  lines_ = std::move(kept);
+  std::vector<bool> drop(lines_.size(), false);
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    drop[i] = lines_[i].kind == Kind::Entry && InSection(owners, i, section) &&
+              EqualNoCase(lines_[i].name, Trim(key));
+  RemoveLines(drop);
 }
 
 void IniDocument::DeleteSection(std::string_view section) {
   const auto owners = SectionOfLines();
-  std::vector<Line> kept;
+  std::vector<bool> drop(lines_.size(), false);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const long owner = owners[i];
-    if (owner >= 0 && EqualNoCase(lines_[static_cast<std::size_t>(owner)].name, Trim(section)))
-      continue;
-    kept.push_back(std::move(lines_[i]));
+    drop[i] = owner >= 0 &&
+              EqualNoCase(lines_[static_cast<std::size_t>(owner)].name, Trim(section));
   }
+  RemoveLines(drop);
+}
+
+// Decisions are made first and lines removed afterwards: a line's section is read
+// from its header, which must not have moved yet.
+void IniDocument::RemoveLines(const std::vector<bool>& drop) {
+  std::vector<Line> kept;
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    if (!drop[i]) kept.push_back(std::move(lines_[i]));
   lines_ = std::move(kept);
 }
 

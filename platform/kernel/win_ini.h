@@ -51,6 +51,7 @@ class IniDocument {
   // Index of each line's section header (-1 before the first header).
   std::vector<long> SectionOfLines() const;
   bool InSection(const std::vector<long>& owners, std::size_t line, std::string_view section) const;
+  void RemoveLines(const std::vector<bool>& drop);
 
   std::vector<Line> lines_;
   std::string newline_ = "\n";
