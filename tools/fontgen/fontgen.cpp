@@ -52,7 +52,7 @@ const FontConfig kFonts[] = {
      700, 0, 0, 4, true, false, false, 12},
     {"dialog", "kDialogFontData", "Helv", "DejaVuSansCondensed.ttf", 8, 10, 11, 13, 11, 400, 0,
      0, 3, true, true, true, 11},
-    {"fixed", "kFixedFontData", "System", "DejaVuSansMono.ttf", 10, 12, 13, 16, 13, 400, 8, 8, 8,
+    {"fixed", "kFixedFontData", "System", "DejaVuSansMono.ttf", 10, 12, 14, 16, 13, 400, 8, 8, 8,
      false, false, false, 0},
 };
 
