@@ -1,0 +1,613 @@
+// The GIF reader. Header parts are read with plain unbuffered reads; the image data goes
+// through one 16384-byte input buffer and is decoded in one pass straight into the DIB,
+// holding at most one row of pixel indices besides it.
+//
+// Decoding speed: for 8-bit images the output rows themselves are the decoder's history.
+// A code's string is always a copy of output already written (the string of a new code is
+// the previous code's output plus one pixel), so after a clear code every string is copied
+// from where it was last written instead of being walked backwards through the prefix
+// table one pixel at a time. The prefix and suffix tables are kept in step all the same;
+// whenever a stream leaves the well-formed path (a code beyond the next free one, data
+// before the first clear code, 1 and 4-bit output), the classic walk takes over and gives
+// the same pixels.
+#include <cstdint>
+#include <cstring>
+
+#include "viewer/gif/gif.h"
+
+namespace {
+
+constexpr int kInputBufferSize = 16384;
+constexpr int kMaxCodes = 4096;
+constexpr int kMaxCodeWidth = 12;
+constexpr int kPayloadSize = 8192;  // sub-block data gathered ahead of the code reader
+constexpr WORD kMaxSide = 32767;    // device bitmaps have 16-bit signed sizes
+
+constexpr WORD kCodeMask[kMaxCodeWidth + 1] = {0,   1,   3,   7,    15,   31,  63,
+                                               127, 255, 511, 1023, 2047, 4095};
+
+struct GifDecoder {
+  HFILE file = HFILE_ERROR;
+  // Input buffer.
+  BYTE* input = nullptr;
+  UINT input_count = 0;
+  UINT input_pos = 0;
+  // The code bit stream: the data of the sub-blocks, least significant bit first.
+  std::uint64_t bit_buffer = 0;
+  int bit_count = 0;
+  BYTE payload[kPayloadSize + 8];
+  int payload_len = 0;
+  int payload_pos = 0;
+  bool payload_done = false;
+  // An empty sub-block inside the data yields the first byte of the last non-empty one
+  // (the sub-block buffer is reused without being refilled).
+  BYTE empty_block_byte = 0;
+  // Output.
+  BYTE* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int depth = 8;
+  int interlaced = 0;
+  DWORD stride = 0;
+  int rows_stored = 0;
+  // String table.
+  WORD prefix[kMaxCodes];
+  BYTE suffix[kMaxCodes];
+  WORD length[kMaxCodes];
+  BYTE first[kMaxCodes];
+  WORD where_row[kMaxCodes];  // where the string was last written: stored-row number
+  WORD where_col[kMaxCodes];  // and column
+  BYTE stack[kMaxCodes + 1];
+  // LZW state.
+  int root = 0;
+  int code_width = 0;
+  int clear_code = 0;
+  int end_code = 0;
+  int first_free = 0;
+  int next_free = 0;
+  int width_limit = 0;
+};
+
+GifDecoder g_decoder;
+
+// ---- Header parts ------------------------------------------------------------------------
+
+bool ReadSome(HFILE file, void* buffer, UINT count) {
+  const UINT n = _lread(file, buffer, count);
+  return n != 0 && n != static_cast<UINT>(-1);
+}
+
+int ReadGifColorTable(HFILE file, int count, GifScreenInfo* info) {
+  for (int i = 0; i < count; ++i) {
+    BYTE rgb[3] = {0, 0, 0};
+    if (!ReadSome(file, rgb, 3)) return 1;
+    info->Red[i] = rgb[0];
+    info->Green[i] = rgb[1];
+    info->Blue[i] = rgb[2];
+  }
+  return 0;
+}
+
+int SkipGifSubBlocks(HFILE file) {
+  BYTE scratch[256];
+  for (;;) {
+    BYTE count = 0;
+    if (!ReadSome(file, &count, 1)) return 1;
+    if (count == 0) return 0;
+    if (_lread(file, scratch, count) != count) return 1;
+  }
+}
+
+// ---- Input buffer and bit stream -----------------------------------------------------------
+
+int GifReadByte() {
+  GifDecoder& d = g_decoder;
+  if (d.input_pos >= d.input_count) {
+    const UINT n = _lread(d.file, d.input, kInputBufferSize);
+    d.input_pos = 0;
+    if (n == 0 || n == static_cast<UINT>(-1)) {
+      d.input_count = 0;
+      return -1;
+    }
+    d.input_count = n;
+  }
+  return d.input[d.input_pos++];
+}
+
+// Copies up to `count` bytes of input; the number copied.
+int GifReadBytes(BYTE* out, int count) {
+  GifDecoder& d = g_decoder;
+  int done = 0;
+  while (done < count) {
+    if (d.input_pos >= d.input_count) {
+      const int c = GifReadByte();
+      if (c < 0) break;
+      out[done++] = static_cast<BYTE>(c);
+      continue;
+    }
+    UINT n = d.input_count - d.input_pos;
+    if (n > static_cast<UINT>(count - done)) n = static_cast<UINT>(count - done);
+    std::memcpy(out + done, d.input + d.input_pos, n);
+    d.input_pos += n;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+// Gathers more sub-block data behind what the code reader has not used yet. A sub-block
+// cut short by the end of the file contributes nothing, as it could never be read whole.
+void RefillPayload() {
+  GifDecoder& d = g_decoder;
+  const int keep = d.payload_len - d.payload_pos;
+  std::memmove(d.payload, d.payload + d.payload_pos, static_cast<std::size_t>(keep));
+  d.payload_len = keep;
+  d.payload_pos = 0;
+  while (!d.payload_done && d.payload_len <= kPayloadSize - 256) {
+    const int count = GifReadByte();
+    if (count < 0) {
+      d.payload_done = true;
+      break;
+    }
+    if (count == 0) {
+      d.payload[d.payload_len++] = d.empty_block_byte;
+      continue;
+    }
+    if (GifReadBytes(d.payload + d.payload_len, count) != count) {
+      d.payload_done = true;
+      break;
+    }
+    d.empty_block_byte = d.payload[d.payload_len];
+    d.payload_len += count;
+  }
+}
+
+void ResetLzwDecoder(int root) {
+  GifDecoder& d = g_decoder;
+  d.root = root;
+  d.code_width = root + 1;
+  d.width_limit = 1 << (root + 1);
+  d.clear_code = 1 << root;
+  d.end_code = d.clear_code + 1;
+  d.first_free = d.next_free = d.clear_code + 2;
+  d.bit_buffer = 0;
+  d.bit_count = 0;
+  d.payload_len = d.payload_pos = 0;
+  d.payload_done = false;
+  d.empty_block_byte = 0;
+  std::memset(d.prefix, 0, sizeof d.prefix);
+  std::memset(d.suffix, 0, sizeof d.suffix);
+  for (int i = 0; i < d.clear_code; ++i) {
+    d.length[i] = 1;
+    d.first[i] = static_cast<BYTE>(i);
+  }
+}
+
+// The next code of the current width, or -1 when the data has run out.
+inline int ReadLzwCode(int width) {
+  GifDecoder& d = g_decoder;
+  if (d.bit_count < width) {
+    if (d.payload_len - d.payload_pos >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, d.payload + d.payload_pos, sizeof word);
+      d.bit_buffer |= word << d.bit_count;
+      const int take = (63 - d.bit_count) >> 3;
+      d.payload_pos += take;
+      d.bit_count += take * 8;
+    } else {
+      while (d.bit_count < width) {
+        if (d.payload_pos == d.payload_len) {
+          RefillPayload();
+          if (d.payload_pos == d.payload_len) return -1;
+        }
+        d.bit_buffer |= static_cast<std::uint64_t>(d.payload[d.payload_pos++]) << d.bit_count;
+        d.bit_count += 8;
+      }
+    }
+  }
+  const int code = static_cast<int>(d.bit_buffer & kCodeMask[width]);
+  d.bit_buffer >>= width;
+  d.bit_count -= width;
+  return code;
+}
+
+// ---- Output ----------------------------------------------------------------------------
+
+inline BYTE* DibRowOfStored(int r) {
+  GifDecoder& d = g_decoder;
+  const int y = GifImageRow(r, d.height, d.interlaced);
+  return d.bits + d.stride * static_cast<DWORD>(d.height - 1 - y);
+}
+
+// Where decoded pixels go: for 8-bit images straight into the DIB row, otherwise into the
+// row buffer that StoreGifRow packs.
+struct RowSink {
+  BYTE* row = nullptr;  // current row
+  int col = 0;
+  bool direct = false;
+  BYTE* buffer = nullptr;
+  int width = 0;
+  bool done = false;  // every row of the image has been stored
+
+  void Start(bool direct_rows, BYTE* row_buffer, int w) {
+    direct = direct_rows;
+    buffer = row_buffer;
+    width = w;
+    col = 0;
+    done = g_decoder.rows_stored >= g_decoder.height;
+    row = direct ? (done ? nullptr : DibRowOfStored(g_decoder.rows_stored)) : buffer;
+  }
+  void FinishRow() {
+    if (direct) {
+      ++g_decoder.rows_stored;
+    } else {
+      StoreGifRow(buffer, width);
+    }
+    col = 0;
+    if (g_decoder.rows_stored >= g_decoder.height) {
+      done = true;
+      row = nullptr;
+    } else if (direct) {
+      row = DibRowOfStored(g_decoder.rows_stored);
+    }
+  }
+  void Put(BYTE pixel) {
+    row[col++] = pixel;
+    if (col == width) FinishRow();
+  }
+  // Pixels in reverse order, as the classic walk gathers them.
+  void PutReversed(const BYTE* pixels, int count) {
+    while (count > 0 && !done) {
+      int n = width - col;
+      if (n > count) n = count;
+      BYTE* out = row + col;
+      for (int i = 0; i < n; ++i) out[i] = pixels[count - 1 - i];
+      count -= n;
+      col += n;
+      if (col == width) FinishRow();
+    }
+  }
+  // Copies `count` pixels written earlier at stored row `src_row`, column `src_col`.
+  void PutCopy(int src_row, int src_col, int count) {
+    const BYTE* src = DibRowOfStored(src_row) + src_col;
+    if (src_col + count <= width && col + count <= width) {
+      BYTE* out = row + col;
+      if (count <= 16 && src_col + 16 <= width && col + 16 <= width) {
+        // One 16-byte move: the source ends before the destination starts, and the bytes
+        // past `count` are rewritten by the strings that follow.
+        BYTE chunk[16];
+        std::memcpy(chunk, src, 16);
+        std::memcpy(out, chunk, 16);
+      } else {
+        std::memmove(out, src, static_cast<std::size_t>(count));
+      }
+      col += count;
+      if (col == width) FinishRow();
+      return;
+    }
+    while (count > 0 && !done) {
+      int n = width - col;
+      if (n > count) n = count;
+      if (n > width - src_col) n = width - src_col;
+      std::memmove(row + col, src, static_cast<std::size_t>(n));
+      count -= n;
+      col += n;
+      src_col += n;
+      if (src_col == width) {
+        src_col = 0;
+        ++src_row;
+        if (count > 0) src = DibRowOfStored(src_row);
+      } else {
+        src += n;
+      }
+      if (col == width) FinishRow();
+    }
+  }
+  // The data ran out: a row that was not finished is not stored.
+  void DropPartialRow() {
+    if (direct && !done && col > 0) std::memset(row, 0, static_cast<std::size_t>(col));
+    col = 0;
+  }
+};
+
+}  // namespace
+
+// ---- Public routines --------------------------------------------------------------------
+
+int GifImageRow(int r, int height, int interlaced) {
+  if (!interlaced) return r;
+  const int h = height;
+  const int a = h % 8 != 0 ? 1 : 0;
+  const int b = h % 4 != 0 ? 1 : 0;
+  const int c = h % 2 != 0 ? 1 : 0;
+  if (r < (h + 7) / 8) return 8 * r;
+  if (r < (h + 3) / 4) return 8 * (r - a) - (h & ~7) + 4;
+  if (r < (h + 1) / 2) return 4 * (r - b) - (h & ~3) + 2;
+  return 2 * (r - c) - (h & ~1) + 1;
+}
+
+int ReadGifHeader(HFILE file, GifScreenInfo* info) {
+  char signature[6];
+  if (_lread(file, signature, 6) != 6) return 1;
+  if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0) {
+    return 1;
+  }
+  BYTE screen[7] = {0, 0, 0, 0, 0, 0, 0};
+  if (!ReadSome(file, screen, 7)) return 1;
+  info->Width = static_cast<WORD>(screen[0] | (screen[1] << 8));
+  info->Height = static_cast<WORD>(screen[2] | (screen[3] << 8));
+  info->ColorCount = static_cast<WORD>(1 << ((screen[4] & 7) + 1));
+  if ((screen[4] & 0x80) != 0 && ReadGifColorTable(file, info->ColorCount, info) != 0) return 1;
+  for (;;) {
+    BYTE byte = 0;
+    if (!ReadSome(file, &byte, 1)) return 1;
+    if (byte == ';') return 0;
+    if (byte == '!') {
+      BYTE label = 0;
+      if (!ReadSome(file, &label, 1)) return 1;
+      if (SkipGifSubBlocks(file) != 0) return 1;
+    } else if (byte == ',') {
+      BYTE descriptor[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+      if (!ReadSome(file, descriptor, 9)) return 1;
+      const BYTE packed = descriptor[8];
+      if ((packed & 0x80) != 0) {
+        GifScreenInfo scratch;
+        if (ReadGifColorTable(file, 1 << ((packed & 7) + 1), &scratch) != 0) return 1;
+      }
+      info->Interlaced = (packed & 0x40) != 0 ? 1 : 0;
+      return 0;
+    }
+  }
+}
+
+HGLOBAL ReadGifDibHeader(HFILE file) {
+  if (file == HFILE_ERROR) return 0;
+  GifScreenInfo info{};
+  if (ReadGifHeader(file, &info) != 0) return 0;
+  // A screen without pixels, or wider or higher than a bitmap can be, is no image to show.
+  if (info.Width == 0 || info.Height == 0 || info.Width > kMaxSide || info.Height > kMaxSide) {
+    return 0;
+  }
+  const int n = info.ColorCount;
+  const WORD depth = n <= 2 ? 1 : n <= 16 ? 4 : 8;
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = info.Width;
+  header.biHeight = info.Height;
+  header.biPlanes = 1;
+  header.biBitCount = depth;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = DibRowStride(info.Width, depth) * info.Height;
+  header.biClrUsed = static_cast<DWORD>(n);
+  header.biClrImportant = static_cast<DWORD>(n);
+  HGLOBAL block = GlobalAlloc(GHND, sizeof header + sizeof(RGBQUAD) * static_cast<DWORD>(n));
+  if (block == 0) return 0;
+  BYTE* p = static_cast<BYTE*>(GlobalLock(block));
+  if (p == nullptr) {
+    GlobalFree(block);
+    return 0;
+  }
+  std::memcpy(p, &header, sizeof header);
+  RGBQUAD* colors = reinterpret_cast<RGBQUAD*>(p + sizeof header);
+  for (int i = 0; i < n; ++i) {
+    colors[i] = RGBQUAD{info.Blue[i], info.Green[i], info.Red[i], 0};
+  }
+  GlobalUnlock(block);
+  return block;
+}
+
+HGLOBAL LoadGifFile(LPCSTR file_name) {
+  OFSTRUCT record;
+  const HFILE file = OpenFile(file_name, &record, OF_READ);
+  if (file == HFILE_ERROR) return 0;
+  GifScreenInfo info{};
+  ReadGifHeader(file, &info);  // for the interlace flag only
+  _llseek(file, 0, 0);
+  HGLOBAL dib = ReadGifDibHeader(file);
+  if (dib != 0) {
+    BITMAPINFOHEADER header;
+    GetDibHeader(dib, &header);
+    const DWORD size = header.biSize + DibColorTableSize(&header) + header.biSizeImage;
+    HGLOBAL grown = GlobalReAlloc(dib, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    if (grown == 0) {
+      GlobalFree(dib);
+      dib = 0;
+    } else {
+      dib = grown;
+      BYTE* p = static_cast<BYTE*>(GlobalLock(dib));
+      if (p == nullptr) {
+        GlobalFree(dib);
+        dib = 0;
+      } else {
+        // Errors in the data keep the rows decoded before them; the rest stays colour 0.
+        DecodeGifImage(file, p + DibBitsOffset(p), header.biWidth, header.biHeight,
+                       header.biBitCount, info.Interlaced);
+        GlobalUnlock(dib);
+      }
+    }
+  }
+  _lclose(file);
+  return dib;
+}
+
+int DecodeGifImage(HFILE file, BYTE* bits, int width, int height, int bit_count,
+                   int interlaced) {
+  GifDecoder& d = g_decoder;
+  d.rows_stored = 0;
+  d.input_count = d.input_pos = 0;
+  d.file = file;
+  d.bits = bits;
+  d.width = width;
+  d.height = height;
+  d.depth = bit_count;
+  d.interlaced = interlaced;
+  if (width <= 0 || height <= 0 || bits == nullptr) return 0;
+  if (bit_count != 1 && bit_count != 4 && bit_count != 8) return 0;
+  d.stride = DibRowStride(static_cast<DWORD>(width), static_cast<DWORD>(bit_count));
+  HLOCAL row_block = LocalAlloc(LMEM_MOVEABLE, static_cast<UINT>(width) + 1);
+  HGLOBAL input_block = GlobalAlloc(GMEM_MOVEABLE, kInputBufferSize);
+  BYTE* row = row_block ? static_cast<BYTE*>(LocalLock(row_block)) : nullptr;
+  d.input = input_block ? static_cast<BYTE*>(GlobalLock(input_block)) : nullptr;
+  int result = 1;
+  if (row != nullptr && d.input != nullptr) result = DecodeLzw(width, row);
+  if (row != nullptr) LocalUnlock(row_block);
+  if (row_block != 0) LocalFree(row_block);
+  if (d.input != nullptr) GlobalUnlock(input_block);
+  if (input_block != 0) GlobalFree(input_block);
+  d.input = nullptr;
+  return result;
+}
+
+int DecodeLzw(int row_length, BYTE* row_buffer) {
+  GifDecoder& d = g_decoder;
+  const int size = GifReadByte();
+  if (size < 0) return size;
+  if (size < 2 || size > 9) return -20;
+  ResetLzwDecoder(size);
+  const int clear = d.clear_code;
+  const int end = d.end_code;
+  const int first_free = d.first_free;
+  int width = d.code_width;
+  int limit = d.width_limit;
+  int slot = d.next_free;
+  int old = 0;
+  int first_char = 0;
+
+  const bool direct = d.depth == 8;
+  RowSink out;
+  out.Start(direct, row_buffer, row_length);
+  // Copying is right only from a clear code on, when every defined string lies in the
+  // output; until then (and after anything out of the ordinary) strings are walked.
+  bool copying = false;
+  int prev_row = 0;
+  int prev_col = 0;
+
+  while (!out.done) {
+    int c = ReadLzwCode(width);
+    if (c == end) break;
+    if (c < 0) {
+      out.DropPartialRow();
+      return 0;
+    }
+    if (c == clear) {
+      width = d.root + 1;
+      limit = 1 << width;
+      slot = first_free;
+      do {
+        c = ReadLzwCode(width);
+      } while (c == clear);
+      if (c == end) break;
+      if (c >= slot) c = 0;
+      old = first_char = c;
+      copying = direct && c >= 0;
+      prev_row = d.rows_stored;
+      prev_col = out.col;
+      out.Put(static_cast<BYTE>(c));
+      continue;
+    }
+    if (copying && c > slot) copying = false;
+    if (copying) {
+      const int here_row = d.rows_stored;
+      const int here_col = out.col;
+      BYTE new_first;
+      if (c < clear) {
+        new_first = static_cast<BYTE>(c);
+        out.Put(new_first);
+      } else if (c < slot) {
+        new_first = d.first[c];
+        out.PutCopy(d.where_row[c], d.where_col[c], d.length[c]);
+      } else {
+        // The code being defined: the previous string and its own first pixel again.
+        new_first = static_cast<BYTE>(first_char);
+        const int n = d.length[old];
+        out.PutCopy(prev_row, prev_col, n);
+        if (!out.done) out.Put(new_first);
+      }
+      if (slot < limit) {
+        d.suffix[slot] = new_first;
+        d.prefix[slot] = static_cast<WORD>(old);
+        d.length[slot] = static_cast<WORD>(d.length[old] + 1);
+        d.first[slot] = d.first[old];
+        d.where_row[slot] = static_cast<WORD>(prev_row);
+        d.where_col[slot] = static_cast<WORD>(prev_col);
+        first_char = new_first;
+        ++slot;
+        old = c;
+      }
+      if (slot >= limit && width < kMaxCodeWidth) {
+        limit <<= 1;
+        ++width;
+      }
+      prev_row = here_row;
+      prev_col = here_col;
+      continue;
+    }
+    // The classic walk through the prefix chain, pixels gathered backwards on the stack.
+    int code = c;
+    int sp = 0;
+    if (code >= slot) {
+      code = old;
+      d.stack[sp++] = static_cast<BYTE>(first_char);
+    }
+    while (code >= first_free) {
+      if (sp >= kMaxCodes) {
+        // Only a corrupt table chains this long: stop as if the data had ended.
+        out.DropPartialRow();
+        return -3;
+      }
+      d.stack[sp++] = d.suffix[code];
+      code = d.prefix[code];
+    }
+    d.stack[sp++] = static_cast<BYTE>(code);
+    if (slot < limit) {
+      first_char = code;
+      d.suffix[slot] = static_cast<BYTE>(code);
+      d.prefix[slot] = static_cast<WORD>(old);
+      ++slot;
+      old = c;
+    }
+    if (slot >= limit && width < kMaxCodeWidth) {
+      limit <<= 1;
+      ++width;
+    }
+    out.PutReversed(d.stack, sp);
+  }
+  // The end code: a row begun is stored as far as it goes.
+  if (!out.done && out.col > 0 && !direct) return StoreGifRow(row_buffer, out.col);
+  return 0;
+}
+
+int StoreGifRow(const BYTE* row_buffer, int count) {
+  GifDecoder& d = g_decoder;
+  const int y = GifImageRow(d.rows_stored, d.height, d.interlaced);
+  if (y >= 0 && y < d.height) {
+    if (count > d.width) count = d.width;
+    BYTE* out = d.bits + d.stride * static_cast<DWORD>(d.height - 1 - y);
+    switch (d.depth) {
+      case 8:
+        std::memcpy(out, row_buffer, static_cast<std::size_t>(count));
+        break;
+      case 4:
+        for (int x = 0; x < count; ++x) {
+          const BYTE nibble = row_buffer[x] & 0x0F;
+          if ((x & 1) == 0) {
+            out[x >> 1] = static_cast<BYTE>(nibble << 4);
+          } else {
+            out[x >> 1] |= nibble;
+          }
+        }
+        break;
+      default:
+        for (int x = 0; x < count; ++x) {
+          const BYTE bit = static_cast<BYTE>((row_buffer[x] & 1) << (7 - (x & 7)));
+          if ((x & 7) == 0) {
+            out[x >> 3] = bit;
+          } else {
+            out[x >> 3] |= bit;
+          }
+        }
+        break;
+    }
+  }
+  ++d.rows_stored;
+  return 0;
+}
