@@ -28,30 +28,30 @@
 namespace {
 
 struct FontConfig {
-  std::string name;        // generator name and file stem
-  std::string symbol;      // C++ name of the table
-  std::string face_name;   // the name the platform reports
-  std::string outline;     // file in the outline-font directory
-  int point_size;          // nominal size at 96 dpi
-  int x_ppem, y_ppem;      // rendering sizes in pixels
-  int height, ascent;      // the cell
+  std::string name;       // generator name and file stem
+  std::string symbol;     // C++ name of the table
+  std::string face_name;  // the name the platform reports
+  std::string outline;    // file in the outline-font directory
+  int point_size;         // nominal size at 96 dpi
+  int x_ppem, y_ppem;     // rendering sizes in pixels
+  int height, ascent;     // the cell
   int weight;
-  int fixed_width;         // 0 for proportional
-  int max_left_bearing;    // blank columns kept at most on a glyph's left
+  int fixed_width;       // 0 for proportional
+  int max_left_bearing;  // blank columns kept at most on a glyph's left
   int space_width;
   bool autohint;
-  bool compose_accents;          // redraw the accented letters from their base and small accents
-  bool lift_ascenders;           // ascender stems one row above the capitals (tells l from I)
-  int caps_x_ppem;               // horizontal size of the capitals when it differs, else 0
+  bool compose_accents;  // redraw the accented letters from their base and small accents
+  bool lift_ascenders;   // ascender stems one row above the capitals (tells l from I)
+  int caps_x_ppem;       // horizontal size of the capitals when it differs, else 0
 };
 
 bool IsCapital(int c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
 
 const FontConfig kFonts[] = {
-    {"system", "kSystemFontData", "System", "DejaVuSansCondensed-Bold.ttf", 10, 11, 14, 16, 13,
-     700, 0, 0, 4, true, false, false, 12},
-    {"dialog", "kDialogFontData", "Helv", "DejaVuSansCondensed.ttf", 8, 10, 11, 13, 11, 400, 0,
-     0, 3, true, true, true, 11},
+    {"system", "kSystemFontData", "System", "DejaVuSansCondensed-Bold.ttf", 10, 11, 14, 16, 13, 700,
+     0, 0, 4, true, false, false, 12},
+    {"dialog", "kDialogFontData", "Helv", "DejaVuSansCondensed.ttf", 8, 10, 11, 13, 11, 400, 0, 0,
+     3, true, true, true, 11},
     {"fixed", "kFixedFontData", "System", "DejaVuSansMono.ttf", 10, 12, 14, 16, 13, 400, 8, 8, 8,
      false, false, false, 0},
 };
@@ -87,7 +87,8 @@ Glyph Render(FT_Face face, const FontConfig& cfg, int code) {
   const FT_Bitmap& bm = slot->bitmap;
   int advance = static_cast<int>((slot->advance.x + 32) >> 6);
   auto ink = [&](unsigned r, unsigned c) {
-    return (bm.buffer[static_cast<std::ptrdiff_t>(r) * bm.pitch + (c >> 3)] & (0x80 >> (c & 7))) != 0;
+    return (bm.buffer[static_cast<std::ptrdiff_t>(r) * bm.pitch + (c >> 3)] & (0x80 >> (c & 7))) !=
+           0;
   };
   // The ink's columns within the bitmap: the bitmap may carry blank columns of its own.
   int ink_first = static_cast<int>(bm.width), ink_last = -1;
@@ -155,21 +156,23 @@ struct AccentedLetter {
   const Accent* accent;
 };
 const AccentedLetter kAccentedLetters[] = {
-    {0xC0, 'A', &kGrave}, {0xC1, 'A', &kAcute}, {0xC2, 'A', &kCircumflex}, {0xC3, 'A', &kTilde},
-    {0xC4, 'A', &kDiaeresis}, {0xC5, 'A', &kRing}, {0xC8, 'E', &kGrave}, {0xC9, 'E', &kAcute},
-    {0xCA, 'E', &kCircumflex}, {0xCB, 'E', &kDiaeresis}, {0xCC, 'I', &kGrave},
-    {0xCD, 'I', &kAcute}, {0xCE, 'I', &kCircumflex}, {0xCF, 'I', &kDiaeresis},
-    {0xD1, 'N', &kTilde}, {0xD2, 'O', &kGrave}, {0xD3, 'O', &kAcute}, {0xD4, 'O', &kCircumflex},
-    {0xD5, 'O', &kTilde}, {0xD6, 'O', &kDiaeresis}, {0xD9, 'U', &kGrave}, {0xDA, 'U', &kAcute},
-    {0xDB, 'U', &kCircumflex}, {0xDC, 'U', &kDiaeresis}, {0xDD, 'Y', &kAcute},
-    {0xE0, 'a', &kGrave}, {0xE1, 'a', &kAcute}, {0xE2, 'a', &kCircumflex}, {0xE3, 'a', &kTilde},
-    {0xE4, 'a', &kDiaeresis}, {0xE5, 'a', &kRing}, {0xE8, 'e', &kGrave}, {0xE9, 'e', &kAcute},
-    {0xEA, 'e', &kCircumflex}, {0xEB, 'e', &kDiaeresis}, {0xEC, 'i', &kGrave},
-    {0xED, 'i', &kAcute}, {0xEE, 'i', &kCircumflex}, {0xEF, 'i', &kDiaeresis},
-    {0xF1, 'n', &kTilde}, {0xF2, 'o', &kGrave}, {0xF3, 'o', &kAcute}, {0xF4, 'o', &kCircumflex},
-    {0xF5, 'o', &kTilde}, {0xF6, 'o', &kDiaeresis}, {0xF9, 'u', &kGrave}, {0xFA, 'u', &kAcute},
-    {0xFB, 'u', &kCircumflex}, {0xFC, 'u', &kDiaeresis}, {0xFD, 'y', &kAcute},
-    {0xFF, 'y', &kDiaeresis},
+    {0xC0, 'A', &kGrave},      {0xC1, 'A', &kAcute},      {0xC2, 'A', &kCircumflex},
+    {0xC3, 'A', &kTilde},      {0xC4, 'A', &kDiaeresis},  {0xC5, 'A', &kRing},
+    {0xC8, 'E', &kGrave},      {0xC9, 'E', &kAcute},      {0xCA, 'E', &kCircumflex},
+    {0xCB, 'E', &kDiaeresis},  {0xCC, 'I', &kGrave},      {0xCD, 'I', &kAcute},
+    {0xCE, 'I', &kCircumflex}, {0xCF, 'I', &kDiaeresis},  {0xD1, 'N', &kTilde},
+    {0xD2, 'O', &kGrave},      {0xD3, 'O', &kAcute},      {0xD4, 'O', &kCircumflex},
+    {0xD5, 'O', &kTilde},      {0xD6, 'O', &kDiaeresis},  {0xD9, 'U', &kGrave},
+    {0xDA, 'U', &kAcute},      {0xDB, 'U', &kCircumflex}, {0xDC, 'U', &kDiaeresis},
+    {0xDD, 'Y', &kAcute},      {0xE0, 'a', &kGrave},      {0xE1, 'a', &kAcute},
+    {0xE2, 'a', &kCircumflex}, {0xE3, 'a', &kTilde},      {0xE4, 'a', &kDiaeresis},
+    {0xE5, 'a', &kRing},       {0xE8, 'e', &kGrave},      {0xE9, 'e', &kAcute},
+    {0xEA, 'e', &kCircumflex}, {0xEB, 'e', &kDiaeresis},  {0xEC, 'i', &kGrave},
+    {0xED, 'i', &kAcute},      {0xEE, 'i', &kCircumflex}, {0xEF, 'i', &kDiaeresis},
+    {0xF1, 'n', &kTilde},      {0xF2, 'o', &kGrave},      {0xF3, 'o', &kAcute},
+    {0xF4, 'o', &kCircumflex}, {0xF5, 'o', &kTilde},      {0xF6, 'o', &kDiaeresis},
+    {0xF9, 'u', &kGrave},      {0xFA, 'u', &kAcute},      {0xFB, 'u', &kCircumflex},
+    {0xFC, 'u', &kDiaeresis},  {0xFD, 'y', &kAcute},      {0xFF, 'y', &kDiaeresis},
 };
 
 // `body_top` is the first row of the letter's body: anything above it (the dot of an i) goes.
@@ -225,7 +228,8 @@ struct Overrides {
 };
 
 int ParseCode(const std::string& text) {
-  if (text.size() == 3 && text[0] == '\'' && text[2] == '\'') return static_cast<unsigned char>(text[1]);
+  if (text.size() == 3 && text[0] == '\'' && text[2] == '\'')
+    return static_cast<unsigned char>(text[1]);
   return std::stoi(text, nullptr, 0);
 }
 
@@ -261,8 +265,10 @@ Overrides ReadOverrides(const std::string& path, const FontConfig& cfg) {
       if (static_cast<int>(line.size()) != g.width || g.width > 32) fail("ragged or wide row");
       std::uint32_t bits = 0;
       for (int x = 0; x < g.width; ++x) {
-        if (line[x] == '#') bits |= 0x80000000u >> x;
-        else if (line[x] != '.') fail("rows hold only '#' and '.'");
+        if (line[x] == '#')
+          bits |= 0x80000000u >> x;
+        else if (line[x] != '.')
+          fail("rows hold only '#' and '.'");
       }
       g.rows.push_back(bits);
     }
@@ -294,7 +300,8 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
   if (FT_Init_FreeType(&lib) != 0) throw std::runtime_error("FreeType init failed");
   FT_Face face;
   const std::string file = font_dir + "/" + cfg.outline;
-  if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) throw std::runtime_error("cannot open " + file);
+  if (FT_New_Face(lib, file.c_str(), 0, &face) != 0)
+    throw std::runtime_error("cannot open " + file);
   if (FT_Set_Pixel_Sizes(face, cfg.x_ppem, cfg.y_ppem) != 0) throw std::runtime_error("size");
 
   std::vector<Glyph> glyphs(256);
@@ -333,7 +340,8 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
       glyphs[a.code] = ComposeAccented(glyphs[base], *a.accent, IsCapital(base) ? 0 : x_top);
     }
   }
-  for (const auto& [code, base] : overrides.rebases) glyphs[code] = Rebase(glyphs[code], glyphs[base]);
+  for (const auto& [code, base] : overrides.rebases)
+    glyphs[code] = Rebase(glyphs[code], glyphs[base]);
 
   // The capital height is read from 'H' so the box matches the letters.
   int cap_top = 0;
@@ -349,7 +357,8 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
   int max_width = 0;
   for (int c = 0; c < 256; ++c) {
     const Glyph& g = glyphs[c];
-    if (g.width <= 0 || g.width > 32) throw std::runtime_error("bad width for " + std::to_string(c));
+    if (g.width <= 0 || g.width > 32)
+      throw std::runtime_error("bad width for " + std::to_string(c));
     max_width = std::max(max_width, g.width);
     int first, last;
     InkColumns(g, first, last);
@@ -366,23 +375,28 @@ void Generate(const FontConfig& cfg, const std::string& font_dir, const std::str
   const int internal_leading = std::max(0, cfg.height - em);
 
   std::ofstream out(output);
-  out << "// Generated by tools/fontgen from " << cfg.outline << ", rendered hinted and monochrome\n"
+  out << "// Generated by tools/fontgen from " << cfg.outline
+      << ", rendered hinted and monochrome\n"
       << "// at " << cfg.x_ppem << "x" << cfg.y_ppem << " pixels"
       << (cfg.caps_x_ppem ? " (capitals " + std::to_string(cfg.caps_x_ppem) + " wide)" : "")
       << ", then tuned by hand (tools/fontgen/overrides/" << cfg.name << ".txt).\n"
-      << "// DejaVu fonts: Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved. Bitstream Vera\n"
-      << "// is a trademark of Bitstream, Inc. DejaVu changes are in public domain. Used under the\n"
-      << "// Bitstream Vera license, a permissive free license: see DEJAVU-LICENSE.txt beside this file.\n"
+      << "// DejaVu fonts: Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved. Bitstream "
+         "Vera\n"
+      << "// is a trademark of Bitstream, Inc. DejaVu changes are in public domain. Used under "
+         "the\n"
+      << "// Bitstream Vera license, a permissive free license: see DEJAVU-LICENSE.txt beside this "
+         "file.\n"
       << "// Regenerate with tools/fontgen/regenerate; do not edit by hand.\n"
       << "#include \"platform/gdi/font/glyph_tables.h\"\n\n"
       << "namespace platform::gdi::font {\n"
       << "namespace {\n\n"
+      << "// clang-format off\n"
       << "constexpr std::uint8_t kWidths[256] = {\n";
   for (int c = 0; c < 256; ++c) {
     out << (c % 16 == 0 ? "    " : " ") << glyphs[c].width << ",";
     if (c % 16 == 15) out << "\n";
   }
-  out << "};\n\n// One word a row; bit 31 is the leftmost column.\n"
+  out << "};\n// clang-format on\n\n// One word a row; bit 31 is the leftmost column.\n"
       << "constexpr std::uint32_t kRows[256 * " << cfg.height << "] = {\n";
   for (int c = 0; c < 256; ++c) {
     char title[64];

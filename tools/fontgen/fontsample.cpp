@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
       }
       font::ForEachTextSpan(*s.f, l.c_str(), static_cast<int>(l.size()), 4, y,
                             [&](int xs, int xe, int yy) {
-                              for (int x = xs; x < xe; ++x) px[static_cast<std::size_t>(yy) * width + x] = 0;
+                              for (int x = xs; x < xe; ++x)
+                                px[static_cast<std::size_t>(yy) * width + x] = 0;
                             });
       y += font::Height(*s.f) + 2;
     }

@@ -9,6 +9,7 @@
 namespace platform::gdi::font {
 namespace {
 
+// clang-format off
 constexpr std::uint8_t kWidths[256] = {
     5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
     5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
@@ -27,6 +28,7 @@ constexpr std::uint8_t kWidths[256] = {
     5, 5, 5, 5, 5, 5, 9, 5, 6, 6, 6, 6, 3, 3, 4, 4,
     6, 5, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5, 5, 6, 5, 6,
 };
+// clang-format on
 
 // One word a row; bit 31 is the leftmost column.
 constexpr std::uint32_t kRows[256 * 13] = {
@@ -3619,8 +3621,7 @@ constexpr std::uint32_t kRows[256 * 13] = {
 }  // namespace
 
 extern const RasterFont kDialogFontData;
-const RasterFont kDialogFontData{
-    "Helv", 8, 13, 11, 2, 0, 6, 10, 400, false,
-    0x20, 0xFF, 0x80, 0x20, 12, kWidths, kRows};
+const RasterFont kDialogFontData{"Helv", 8,    13,   11,   2,    0,  6,       10,   400,
+                                 false,  0x20, 0xFF, 0x80, 0x20, 12, kWidths, kRows};
 
 }  // namespace platform::gdi::font

@@ -18,24 +18,24 @@
 namespace platform::gdi::font {
 
 struct RasterFont {
-  const char* face_name;      // "System", "Helv", ...
-  int point_size;             // nominal size at 96 dpi
-  int height;                 // cell height in pixels: ascent + descent
-  int ascent;                 // rows from the cell top down to the baseline
-  int internal_leading;       // rows of the ascent above the capitals, room for accents
-  int external_leading;       // blank rows the font advises between lines
-  int average_width;          // the dialog base unit in x: average width of 'a'-'z', 'A'-'Z'
-  int max_width;              // widest advance of any code
-  int weight;                 // 400 regular, 700 bold
-  bool fixed_pitch;           // every code has the same advance
-  unsigned char first_char;   // the lowest and highest codes with a glyph of their own
+  const char* face_name;     // "System", "Helv", ...
+  int point_size;            // nominal size at 96 dpi
+  int height;                // cell height in pixels: ascent + descent
+  int ascent;                // rows from the cell top down to the baseline
+  int internal_leading;      // cell height less the em height: room above capitals for accents
+  int external_leading;      // blank rows the font advises between lines
+  int average_width;         // the dialog base unit in x: average width of 'a'-'z', 'A'-'Z'
+  int max_width;             // widest advance of any code
+  int weight;                // 400 regular, 700 bold
+  bool fixed_pitch;          // every code has the same advance
+  unsigned char first_char;  // the lowest and highest codes with a glyph of their own
   unsigned char last_char;
-  unsigned char default_char; // drawn for codes without a glyph
-  unsigned char break_char;   // the word separator (space)
-  int underline_offset;       // row of the underline (for '&' mnemonics), from the cell top
-  const std::uint8_t* widths; // 256 advances, one a code
-  const std::uint32_t* rows;  // 256 * height rows, glyph after glyph; bit 31 is the cell's
-                              // leftmost column
+  unsigned char default_char;  // drawn for codes without a glyph
+  unsigned char break_char;    // the word separator (space)
+  int underline_offset;        // row of the underline (for '&' mnemonics), from the cell top
+  const std::uint8_t* widths;  // 256 advances, one a code
+  const std::uint32_t* rows;   // 256 * height rows, glyph after glyph; bit 31 is the cell's
+                               // leftmost column
 };
 
 const RasterFont& SystemFont();  // the proportional bold system font (captions, menus, labels)
@@ -77,8 +77,7 @@ inline const std::uint32_t* GlyphRows(const RasterFont& f, unsigned char c) {
 // drawn with its cell top-left at (x0, y0). Row by row from the top; within a row from left to
 // right; runs that meet across a glyph boundary are joined into one.
 template <class Span>
-void ForEachTextSpan(const RasterFont& f, const char* text, int length, int x0, int y0,
-                     Span span) {
+void ForEachTextSpan(const RasterFont& f, const char* text, int length, int x0, int y0, Span span) {
   if (text == nullptr || length <= 0) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   for (int y = 0; y < f.height; ++y) {

@@ -9,6 +9,7 @@
 namespace platform::gdi::font {
 namespace {
 
+// clang-format off
 constexpr std::uint8_t kWidths[256] = {
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
@@ -27,6 +28,7 @@ constexpr std::uint8_t kWidths[256] = {
     7, 7, 7, 7, 7, 7, 11, 6, 7, 7, 7, 7, 4, 4, 5, 4,
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 7, 8,
 };
+// clang-format on
 
 // One word a row; bit 31 is the leftmost column.
 constexpr std::uint32_t kRows[256 * 16] = {
@@ -4387,8 +4389,7 @@ constexpr std::uint32_t kRows[256 * 16] = {
 }  // namespace
 
 extern const RasterFont kSystemFontData;
-const RasterFont kSystemFontData{
-    "System", 10, 16, 13, 3, 0, 7, 12, 700, false,
-    0x20, 0xFF, 0x80, 0x20, 14, kWidths, kRows};
+const RasterFont kSystemFontData{"System", 10,   16,   13,   3,    0,  7,       12,   700,
+                                 false,    0x20, 0xFF, 0x80, 0x20, 14, kWidths, kRows};
 
 }  // namespace platform::gdi::font

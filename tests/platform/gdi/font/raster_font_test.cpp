@@ -81,10 +81,12 @@ TEST_P(RasterFontTest, MetricsAreConsistent) {
   EXPECT_LT(font::UnderlineOffset(f), font::Height(f));
 
   int widest = 0;
-  for (int c = 0; c < 256; ++c) widest = std::max(widest, font::CharWidth(f, static_cast<unsigned char>(c)));
+  for (int c = 0; c < 256; ++c)
+    widest = std::max(widest, font::CharWidth(f, static_cast<unsigned char>(c)));
   EXPECT_EQ(font::MaxWidth(f), widest);
   if (f.fixed_pitch) {
-    for (int c = 0; c < 256; ++c) EXPECT_EQ(font::CharWidth(f, static_cast<unsigned char>(c)), widest) << c;
+    for (int c = 0; c < 256; ++c)
+      EXPECT_EQ(font::CharWidth(f, static_cast<unsigned char>(c)), widest) << c;
   }
 }
 
@@ -143,7 +145,8 @@ TEST_P(RasterFontTest, CodesWithoutAGlyphDrawTheDefaultBox) {
   for (int c : {0x00, 0x01, 0x0A, 0x1F, 0x7F, 0x80, 0x9F}) {
     const auto rows = font::GlyphRows(f, static_cast<unsigned char>(c));
     EXPECT_TRUE(std::equal(rows, rows + font::Height(f), box)) << c;
-    EXPECT_EQ(font::CharWidth(f, static_cast<unsigned char>(c)), font::CharWidth(f, f.default_char));
+    EXPECT_EQ(font::CharWidth(f, static_cast<unsigned char>(c)),
+              font::CharWidth(f, f.default_char));
   }
 }
 
@@ -188,8 +191,9 @@ TEST_P(RasterFontTest, TextWidthIsTheSumOfTheAdvances) {
 
 TEST_P(RasterFontTest, SpansCoverExactlyTheGlyphPixelsInsideTheTextBox) {
   const auto& f = F();
-  const std::string texts[] = {"File Edit Colors Tools Utilities Help", "The specified path is invalid.",
-                               "__--||@@WWmm", "\xC0\xC9\xD1\xE7\xFF\x01\x7F", "i"};
+  const std::string texts[] = {"File Edit Colors Tools Utilities Help",
+                               "The specified path is invalid.", "__--||@@WWmm",
+                               "\xC0\xC9\xD1\xE7\xFF\x01\x7F", "i"};
   for (const auto& text : texts) {
     const int x0 = -3, y0 = 7;  // negative origins must work as well (clipping is the caller's)
     const int len = static_cast<int>(text.size());
@@ -211,8 +215,9 @@ TEST_P(RasterFontTest, SpansCoverExactlyTheGlyphPixelsInsideTheTextBox) {
     EXPECT_EQ(from_spans, ReferencePixels(f, text, x0, y0)) << text;
 
     PixelSet from_plot;
-    font::ForEachTextPixel(f, text.c_str(), len, x0, y0,
-                           [&](int x, int y) { EXPECT_TRUE(from_plot.insert({x, y}).second); });
+    font::ForEachTextPixel(f, text.c_str(), len, x0, y0, [&](int x, int y) {
+      EXPECT_TRUE(from_plot.insert({x, y}).second);
+    });
     EXPECT_EQ(from_plot, from_spans) << text;
   }
 }
@@ -249,7 +254,8 @@ TEST(RasterFonts, DialogFontIsTheSmallerRegularFace) {
   EXPECT_STREQ(dialog.face_name, "Helv");
   EXPECT_EQ(dialog.point_size, 8);
   EXPECT_LT(font::Height(dialog), font::Height(system));
-  EXPECT_LT(font::TextWidth(dialog, "Save Icon As:", 13), font::TextWidth(system, "Save Icon As:", 13));
+  EXPECT_LT(font::TextWidth(dialog, "Save Icon As:", 13),
+            font::TextWidth(system, "Save Icon As:", 13));
   EXPECT_FALSE(dialog.fixed_pitch);
   EXPECT_FALSE(system.fixed_pitch);
   EXPECT_NE(font::CharWidth(system, 'i'), font::CharWidth(system, 'W')) << "proportional";
@@ -265,15 +271,15 @@ TEST(RasterFonts, MatchFontPicksTheStandIn) {
     bool fixed_pitch;
     const font::RasterFont* want;
   } cases[] = {
-      {"Helv", 0, false, dialog},       // a dialog template's FONT 8, "Helv" with no size
-      {"helv", 13, false, dialog},      // case does not matter
-      {"Helv", -11, false, dialog},     // 8 points at 96 dpi as a character height
-      {"Helv", -14, false, system},     // larger than the dialog font
+      {"Helv", 0, false, dialog},    // a dialog template's FONT 8, "Helv" with no size
+      {"helv", 13, false, dialog},   // case does not matter
+      {"Helv", -11, false, dialog},  // 8 points at 96 dpi as a character height
+      {"Helv", -14, false, system},  // larger than the dialog font
       {"Helv", 14, false, system},
-      {"Tms Rmn", 12, false, dialog},   // an unknown small face
-      {"Tms Rmn", 0, false, system},    // an unknown face at its usual size
+      {"Tms Rmn", 12, false, dialog},  // an unknown small face
+      {"Tms Rmn", 0, false, system},   // an unknown face at its usual size
       {"System", 0, false, system},
-      {"SYSTEM", 10, false, system},    // the system face stays itself whatever the size
+      {"SYSTEM", 10, false, system},  // the system face stays itself whatever the size
       {"System", 0, true, fixed},
       {"Terminal", 0, false, fixed},
       {"Courier", 13, false, fixed},
@@ -297,20 +303,13 @@ TEST(RasterFonts, DialogLabelsFitTheirBoxes) {
     int box_units;  // the control's width in dialog units, less a radio button's circle
     bool helv;      // the dialog names "Helv" 8; otherwise it uses the system font
   } labels[] = {
-      {"Filename:", 40, true},
-      {"Ombrel Image File Viewer", 144, true},
-      {"24 bpp", 50 - 12, true},
-      {"Format>>", 45 - 4, true},
-      {"Cancel", 45 - 4, true},
-      {"File Name:", 42, false},
-      {"Directories", 37, false},
-      {"File Name", 34, false},
-      {"Directories", 48, false},
-      {"Description:", 41, false},
-      {"Command Line:", 56, false},
-      {"File already exists, overwrite?", 105, false},
-      {"Cancel", 30 - 4, false},
-      {"Cancel Printing", 120, false},
+      {"Filename:", 40, true},      {"Ombrel Image File Viewer", 144, true},
+      {"24 bpp", 50 - 12, true},    {"Format>>", 45 - 4, true},
+      {"Cancel", 45 - 4, true},     {"File Name:", 42, false},
+      {"Directories", 37, false},   {"File Name", 34, false},
+      {"Directories", 48, false},   {"Description:", 41, false},
+      {"Command Line:", 56, false}, {"File already exists, overwrite?", 105, false},
+      {"Cancel", 30 - 4, false},    {"Cancel Printing", 120, false},
   };
   for (const auto& l : labels) {
     const auto& f = l.helv ? font::DialogFont() : font::SystemFont();
