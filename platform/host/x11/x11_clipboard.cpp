@@ -1,0 +1,422 @@
+// The desktop's CLIPBOARD selection: what the platform offers is rendered only when some
+// program asks (delayed rendering), in the platform's own forms for other programs of this
+// platform and in the standard image and text forms for everyone else; what others offer
+// is fetched with a bounded wait and checked before the platform sees it.
+#include "platform/host/x11/x11_state.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/host/x11/clipboard_images.h"
+
+namespace platform::host::x11 {
+
+bool DisplayIsLost(Display* display);
+
+namespace {
+
+constexpr std::uint32_t kCfText = 1;
+constexpr std::uint32_t kCfDib = 8;
+constexpr std::size_t kMaxTransfer = 512u * 1024 * 1024;
+constexpr std::uint32_t kTransferGiveUpMs = 30000;
+constexpr const char* kPrivatePrefix = "_GLINTMARK_OMBREL_CF_";
+
+Atom PrivateTarget(Display* d, std::uint32_t format) {
+  return XInternAtom(d, (kPrivatePrefix + std::to_string(format)).c_str(), False);
+}
+
+std::size_t ChunkSize(Display* d) {
+  long max = XExtendedMaxRequestSize(d);
+  if (max <= 0) max = XMaxRequestSize(d);
+  return std::clamp<std::size_t>(static_cast<std::size_t>(max) * 4 / 2, 4096, 256 * 1024);
+}
+
+std::string TextOf(const Bytes& b) {  // up to the terminating zero
+  const auto end = std::find(b.begin(), b.end(), 0);
+  return std::string(b.begin(), end);
+}
+
+std::string Latin1ToUtf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// UTF-8 into the platform's 8-bit text: characters beyond Latin-1 become '?'; malformed
+// sequences are taken byte by byte.
+Bytes Utf8ToLatin1(const Bytes& in) {
+  Bytes out;
+  for (std::size_t i = 0; i < in.size();) {
+    const std::uint8_t c = in[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra == 0) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    std::uint32_t code = c & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= in.size() || (in[i + k] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      code = (code << 6) | (in[i + k] & 0x3F);
+    }
+    if (!ok) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    out.push_back(code < 0x100 ? static_cast<std::uint8_t>(code) : static_cast<std::uint8_t>('?'));
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- Owning the clipboard ---
+
+namespace {
+
+// The platform's bytes of one format, rendered once per ownership.
+bool Rendered(State& s, std::uint32_t format, Bytes& out) {
+  if (!s.offer) return false;
+  if (std::find(s.offer->formats.begin(), s.offer->formats.end(), format) == s.offer->formats.end())
+    return false;
+  auto it = s.rendered.find(format);
+  if (it == s.rendered.end()) {
+    Bytes data;
+    if (!s.offer->render || !s.offer->render(format, data)) return false;
+    if (!s.offer) return false;  // the render call gave the clipboard away
+    it = s.rendered.emplace(format, std::move(data)).first;
+  }
+  out = it->second;
+  return true;
+}
+
+bool Offers(const State& s, std::uint32_t format) {
+  return s.offer && std::find(s.offer->formats.begin(), s.offer->formats.end(), format) !=
+                        s.offer->formats.end();
+}
+
+std::vector<Atom> OfferedTargets(State& s) {
+  std::vector<Atom> targets = {s.atoms.targets, s.atoms.timestamp};
+  for (std::uint32_t f : s.offer->formats) targets.push_back(PrivateTarget(s.display, f));
+  if (Offers(s, kCfDib)) {
+    targets.push_back(s.atoms.image_png);
+    targets.push_back(s.atoms.image_bmp);
+  }
+  if (Offers(s, kCfText)) {
+    targets.push_back(s.atoms.utf8_string);
+    targets.push_back(XA_STRING);
+    targets.push_back(s.atoms.text);
+  }
+  return targets;
+}
+
+bool RenderTarget(State& s, Atom target, Bytes& data, Atom& type) {
+  type = target;
+  if (target == s.atoms.image_png || target == s.atoms.image_bmp) {
+    Bytes dib;
+    if (!Rendered(s, kCfDib, dib)) return false;
+    return target == s.atoms.image_png ? PngFromDib(dib, data) : BmpFileFromDib(dib, data);
+  }
+  if (target == s.atoms.utf8_string || target == XA_STRING || target == s.atoms.text) {
+    Bytes text;
+    if (!Rendered(s, kCfText, text)) return false;
+    const std::string t = TextOf(text);
+    if (target == s.atoms.utf8_string) {
+      const std::string u = Latin1ToUtf8(t);
+      data.assign(u.begin(), u.end());
+    } else {
+      data.assign(t.begin(), t.end());
+      type = XA_STRING;
+    }
+    return true;
+  }
+  for (std::uint32_t f : s.offer->formats)
+    if (PrivateTarget(s.display, f) == target) return Rendered(s, f, data);
+  return false;
+}
+
+}  // namespace
+
+void State::HandleSelectionRequest(const XSelectionRequestEvent& req) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = display;
+  reply.xselection.requestor = req.requestor;
+  reply.xselection.selection = req.selection;
+  reply.xselection.target = req.target;
+  reply.xselection.time = req.time;
+  reply.xselection.property = 0L;
+  const Atom property = req.property ? req.property : req.target;  // the old convention
+  ErrorTrap trap(display);  // the requestor may be gone already
+  if (offer && req.selection == atoms.clipboard && req.owner == helper &&
+      (req.time == CurrentTime || req.time >= owned_since)) {
+    if (req.target == atoms.targets) {
+      const std::vector<Atom> targets = OfferedTargets(*this);
+      XChangeProperty(display, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(targets.data()),
+                      static_cast<int>(targets.size()));
+      reply.xselection.property = property;
+    } else if (req.target == atoms.timestamp) {
+      const long t = static_cast<long>(owned_since);
+      XChangeProperty(display, req.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&t), 1);
+      reply.xselection.property = property;
+    } else if (req.target != atoms.multiple) {
+      Bytes data;
+      Atom type = 0;
+      if (RenderTarget(*this, req.target, data, type)) {
+        const std::size_t chunk = ChunkSize(display);
+        if (data.size() > chunk) {
+          // Too large for one property: the requestor reads it piece by piece, deleting
+          // the property each time to ask for the next.
+          const std::uint32_t now = Now();
+          transfers.erase(std::remove_if(transfers.begin(), transfers.end(),
+                                         [&](const OutgoingTransfer& t) {
+                                           return now - t.started_ms > kTransferGiveUpMs ||
+                                                  (t.requestor == req.requestor && t.property == property);
+                                         }),
+                          transfers.end());
+          XSelectInput(display, req.requestor, PropertyChangeMask);
+          const long size = static_cast<long>(data.size());
+          XChangeProperty(display, req.requestor, property, atoms.incr, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(&size), 1);
+          transfers.push_back(OutgoingTransfer{req.requestor, property, type, std::move(data), 0, now});
+        } else {
+          XChangeProperty(display, req.requestor, property, type, 8, PropModeReplace, data.data(),
+                          static_cast<int>(data.size()));
+        }
+        reply.xselection.property = property;
+      }
+    }
+  }
+  XSendEvent(display, req.requestor, False, 0, &reply);
+  trap.Failed();
+}
+
+void State::ContinueTransfers(const XPropertyEvent& ev) {
+  for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+    if (it->requestor != ev.window || it->property != ev.atom) continue;
+    ErrorTrap trap(display);
+    const std::size_t chunk = std::min(ChunkSize(display), it->data.size() - it->sent);
+    XChangeProperty(display, it->requestor, it->property, it->type, 8, PropModeReplace,
+                    it->data.data() + it->sent, static_cast<int>(chunk));
+    it->sent += chunk;
+    const bool done = chunk == 0;  // the empty piece that ends the transfer was just sent
+    const bool failed = trap.Failed();
+    if (done || failed) {
+      if (!failed) XSelectInput(display, it->requestor, 0);
+      transfers.erase(it);
+    }
+    return;
+  }
+}
+
+void State::HandleSelectionClear(const XSelectionClearEvent& ev) {
+  if (ev.selection != atoms.clipboard || !offer) return;
+  auto lost_callback = std::move(offer->lost);
+  offer.reset();
+  rendered.clear();
+  if (lost_callback) lost_callback();
+}
+
+bool X11Host::OfferClipboard(ClipboardOffer offer) {
+  State& s = *s_;
+  if (s.lost) return false;
+  const Time t = s.last_time ? s.last_time : ServerTime(s);
+  XSetSelectionOwner(s.display, s.atoms.clipboard, s.helper, t);
+  if (XGetSelectionOwner(s.display, s.atoms.clipboard) != s.helper) return false;
+  s.owned_since = t;
+  s.offer = std::move(offer);
+  s.rendered.clear();
+  XFlush(s.display);
+  return true;
+}
+
+void X11Host::WithdrawClipboard() {
+  State& s = *s_;
+  if (!s.offer) return;
+  s.offer.reset();
+  s.rendered.clear();
+  if (s.lost) return;
+  if (XGetSelectionOwner(s.display, s.atoms.clipboard) == s.helper)
+    XSetSelectionOwner(s.display, s.atoms.clipboard, 0L, s.last_time ? s.last_time : CurrentTime);
+  XFlush(s.display);
+}
+
+// --- Reading what another program offers ---
+
+namespace {
+
+// Waits up to the deadline for an event of `type` on our helper window; other events stay
+// queued for the event loop.
+bool WaitHelperEvent(State& s, int type, XEvent& ev, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (XCheckTypedWindowEvent(s.display, s.helper, type, &ev)) return true;
+    if (DisplayIsLost(s.display)) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    XFlush(s.display);
+    pollfd fd{ConnectionNumber(s.display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
+    XEventsQueued(s.display, QueuedAfterReading);
+  }
+}
+
+// Reads and deletes our property. Items of format 32 come as longs.
+bool TakeProperty(State& s, Bytes& data, Atom& type, int& format) {
+  unsigned long items = 0, after = 0;
+  unsigned char* raw = nullptr;
+  if (XGetWindowProperty(s.display, s.helper, s.atoms.clipboard_property, 0,
+                         static_cast<long>(kMaxTransfer / 4), True, AnyPropertyType, &type, &format,
+                         &items, &after, &raw) != Success)
+    return false;
+  if (!raw) return type != 0L;
+  const std::size_t item = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+  data.assign(raw, raw + items * item);
+  XFree(raw);
+  return after == 0;
+}
+
+bool Fetch(State& s, Atom target, Bytes& data, Atom& type) {
+  if (s.lost) return false;
+  const Window owner = XGetSelectionOwner(s.display, s.atoms.clipboard);
+  if (owner == 0L || owner == s.helper) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.clipboard_timeout_ms);
+  XDeleteProperty(s.display, s.helper, s.atoms.clipboard_property);
+  XConvertSelection(s.display, s.atoms.clipboard, target, s.atoms.clipboard_property, s.helper,
+                    s.last_time ? s.last_time : CurrentTime);
+  XEvent ev;
+  for (;;) {
+    if (!WaitHelperEvent(s, SelectionNotify, ev, deadline)) return false;
+    if (ev.xselection.selection == s.atoms.clipboard && ev.xselection.target == target) break;
+  }
+  if (ev.xselection.property == 0L) return false;
+  int format = 0;
+  data.clear();
+  if (!TakeProperty(s, data, type, format)) return false;
+  if (type != s.atoms.incr) return true;
+  // Piece by piece: each piece arrives as a new value of the property, the last is empty.
+  Bytes all;
+  for (;;) {
+    XEvent p;
+    bool got = false;
+    while (!got) {
+      if (!WaitHelperEvent(s, PropertyNotify, p, deadline)) return false;
+      got = p.xproperty.atom == s.atoms.clipboard_property && p.xproperty.state == PropertyNewValue;
+    }
+    Bytes piece;
+    if (!TakeProperty(s, piece, type, format)) return false;
+    if (piece.empty()) break;
+    if (all.size() + piece.size() > kMaxTransfer) return false;
+    all.insert(all.end(), piece.begin(), piece.end());
+  }
+  data = std::move(all);
+  return true;
+}
+
+std::vector<Atom> ForeignTargets(State& s) {
+  Bytes raw;
+  Atom type = 0;
+  if (!Fetch(s, s.atoms.targets, raw, type) || type != XA_ATOM) return {};
+  std::vector<Atom> atoms(raw.size() / sizeof(long));
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    long v;
+    std::memcpy(&v, raw.data() + i * sizeof(long), sizeof v);
+    atoms[i] = static_cast<Atom>(static_cast<unsigned long>(v));
+  }
+  return atoms;
+}
+
+bool Has(const std::vector<Atom>& list, Atom a) {
+  return std::find(list.begin(), list.end(), a) != list.end();
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> X11Host::ForeignClipboardFormats() {
+  State& s = *s_;
+  std::vector<std::uint32_t> formats;
+  auto add = [&](std::uint32_t f) {
+    if (std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
+  };
+  for (Atom a : ForeignTargets(s)) {
+    if (a == s.atoms.image_png || a == s.atoms.image_bmp || a == s.atoms.image_x_bmp ||
+        a == s.atoms.image_x_ms_bmp) {
+      add(kCfDib);
+    } else if (a == s.atoms.utf8_string || a == XA_STRING || a == s.atoms.text) {
+      add(kCfText);
+    } else if (char* name = XGetAtomName(s.display, a)) {
+      const std::size_t n = std::strlen(kPrivatePrefix);
+      if (std::strncmp(name, kPrivatePrefix, n) == 0) {
+        char* end = nullptr;
+        const unsigned long f = std::strtoul(name + n, &end, 10);
+        if (end && *end == '\0' && f > 0 && f <= 0xFFFF) add(static_cast<std::uint32_t>(f));
+      }
+      XFree(name);
+    }
+  }
+  return formats;
+}
+
+bool X11Host::ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_t>& data) {
+  State& s = *s_;
+  const std::vector<Atom> targets = ForeignTargets(s);
+  if (targets.empty()) return false;
+  Bytes raw;
+  Atom type = 0;
+  const Atom own = PrivateTarget(s.display, format);
+  if (format == kCfDib) {
+    if (Has(targets, own) && Fetch(s, own, raw, type)) return NormalizeDib(raw, data);
+    if (Has(targets, s.atoms.image_png) && Fetch(s, s.atoms.image_png, raw, type))
+      return DibFromPng(raw, data);
+    for (Atom bmp : {s.atoms.image_bmp, s.atoms.image_x_bmp, s.atoms.image_x_ms_bmp})
+      if (Has(targets, bmp) && Fetch(s, bmp, raw, type)) return DibFromBmpFile(raw, data);
+    return false;
+  }
+  if (format == kCfText) {
+    bool ok = false;
+    if (Has(targets, own) && Fetch(s, own, raw, type)) {
+      data = raw;
+      ok = true;
+    } else if (Has(targets, s.atoms.utf8_string) && Fetch(s, s.atoms.utf8_string, raw, type) &&
+               type == s.atoms.utf8_string) {
+      data = Utf8ToLatin1(raw);
+      ok = true;
+    } else if (Has(targets, XA_STRING) && Fetch(s, XA_STRING, raw, type) && type == XA_STRING) {
+      data = raw;
+      ok = true;
+    }
+    if (!ok) return false;
+    data.erase(std::find(data.begin(), data.end(), 0), data.end());
+    data.push_back(0);  // the platform's text ends with a zero
+    return true;
+  }
+  if (!Has(targets, own) || !Fetch(s, own, raw, type)) return false;
+  data = std::move(raw);
+  return true;
+}
+
+}  // namespace platform::host::x11

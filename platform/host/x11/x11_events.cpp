@@ -1,0 +1,399 @@
+#include "platform/host/x11/x11_state.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include "platform/host/x11/keymap.h"
+
+namespace platform::host::x11 {
+
+bool DisplayIsLost(Display* display);
+int SignalPipeReadEnd();
+
+namespace {
+
+void SetModifiers(Event& e, unsigned state) {
+  e.shift = (state & ShiftMask) != 0;
+  e.control = (state & ControlMask) != 0;
+  e.alt = (state & Mod1Mask) != 0;
+}
+
+MouseButton ButtonOf(unsigned button) {
+  switch (button) {
+    case Button1: return MouseButton::Left;
+    case Button2: return MouseButton::Middle;
+    case Button3: return MouseButton::Right;
+    default: return kind::kNoButton;  // wheel and extra buttons: the platform has none
+  }
+}
+
+bool IsKeypadNumber(KeySym k) { return (k >= XK_KP_0 && k <= XK_KP_9) || k == XK_KP_Decimal; }
+
+}  // namespace
+
+bool State::WindowManagerRunning() {
+  if (lost) return false;
+  // A running manager names its check window on the root and on the window itself; a
+  // manager that went away leaves the root's property naming a window that is gone.
+  ErrorTrap trap(display);
+  auto check = [&](Window w, Window& out) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    out = 0;
+    if (XGetWindowProperty(display, w, atoms.net_supporting_wm_check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &items, &after, &data) == Success &&
+        data) {
+      if (format == 32 && items == 1) out = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return out != 0;
+  };
+  Window wm = 0, self = 0;
+  if (!check(root, wm)) return false;
+  const bool ok = check(wm, self) && self == wm;
+  return !trap.Failed() && ok;
+}
+
+bool State::WindowManagerSupports(Atom feature) {
+  if (!WindowManagerRunning()) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, root, atoms.net_supported, 0, 4096, False, XA_ATOM, &type,
+                         &format, &items, &after, &data) == Success &&
+      data) {
+    const auto* list = reinterpret_cast<const Atom*>(data);
+    found = format == 32 && std::find(list, list + items, feature) != list + items;
+    XFree(data);
+  }
+  return found;
+}
+
+void State::Translate(XEvent& ev) {
+  WindowRecord* w = FindX(ev.xany.window);
+  switch (ev.type) {
+    case Expose: {
+      if (!w) break;
+      const XExposeEvent& x = ev.xexpose;
+      if (w->presented) {
+        PutImage(*w, x.x, x.y, x.width, x.height);  // repaired from our copy
+        break;
+      }
+      Event e;
+      e.type = kind::kExpose;
+      e.window = w->id;
+      e.rect = PixelRect{ToPlatform(x.x), ToPlatform(x.y), ToPlatform(x.x + x.width + scale - 1),
+                         ToPlatform(x.y + x.height + scale - 1)};
+      e.time_ms = Now();
+      Queue(e);
+      break;
+    }
+    case ConfigureNotify: {
+      if (!w || ev.xconfigure.window != w->xid) break;
+      // With a window manager the reported position is inside its frame; ask for ours.
+      int rx = ev.xconfigure.x, ry = ev.xconfigure.y;
+      Window child = 0;
+      if (!ev.xconfigure.send_event)
+        XTranslateCoordinates(display, w->xid, root, 0, 0, &rx, &ry, &child);
+      const PixelRect frame{ToPlatform(rx), ToPlatform(ry),
+                            ToPlatform(rx) + std::max(1, ev.xconfigure.width / scale),
+                            ToPlatform(ry) + std::max(1, ev.xconfigure.height / scale)};
+      if (frame.left == w->frame.left && frame.top == w->frame.top &&
+          frame.right == w->frame.right && frame.bottom == w->frame.bottom)
+        break;
+      w->frame = frame;
+      Event e;
+      e.type = EventType::Moved;
+      e.window = w->id;
+      e.rect = frame;
+      e.time_ms = Now();
+      Queue(e);
+      break;
+    }
+    case MapNotify:
+      if (w) {
+        w->visible = true;
+        w->minimized = false;
+      }
+      break;
+    case UnmapNotify:
+      if (w && w->visible) w->minimized = true;  // iconified by the desktop
+      break;
+    case ClientMessage: {
+      if (ev.xclient.message_type != atoms.wm_protocols) break;
+      const Atom protocol = static_cast<Atom>(ev.xclient.data.l[0]);
+      if (protocol == atoms.net_wm_ping) {
+        XEvent reply = ev;
+        reply.xclient.window = root;
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+        break;
+      }
+      if (!w) break;
+      Event e;
+      e.window = w->id;
+      e.time_ms = EventTime(static_cast<Time>(ev.xclient.data.l[1]));
+      if (protocol == atoms.wm_delete_window) {
+        e.type = EventType::CloseRequest;
+        Queue(e);
+      } else if (protocol == atoms.wm_save_yourself) {
+        // Every main window receives it: one session end is enough.
+        const Time t = static_cast<Time>(ev.xclient.data.l[1]);
+        if (t == 0 || t != last_session_end) {
+          last_session_end = t;
+          e.type = EventType::SessionEnd;
+          e.window = 0;
+          Queue(e);
+        }
+        // Tell the session manager the state is saved: WM_COMMAND written again.
+        char** argv = nullptr;
+        int argc = 0;
+        if (XGetCommand(display, w->xid, &argv, &argc)) {
+          XSetCommand(display, w->xid, argv, argc);
+          XFreeStringList(argv);
+        } else {
+          XSetCommand(display, w->xid, nullptr, 0);
+        }
+      }
+      break;
+    }
+    case FocusIn:
+    case FocusOut: {
+      if (!w) break;
+      const XFocusChangeEvent& f = ev.xfocus;
+      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyPointer ||
+          f.detail == NotifyInferior)
+        break;
+      if (ev.type == FocusOut) keys_down.reset();
+      Event e;
+      e.type = ev.type == FocusIn ? kind::kFocusIn : kind::kFocusOut;
+      e.window = w->id;
+      e.time_ms = Now();
+      Queue(e);
+      break;
+    }
+    case KeyPress:
+    case KeyRelease: {
+      XKeyEvent& k = ev.xkey;
+      if (ev.type == KeyRelease && !detectable_repeat && XEventsQueued(display, QueuedAfterReading)) {
+        // Without detectable repeat, a repeat arrives as a release and a press at the
+        // same moment: the release is dropped and the press is marked as a repeat.
+        XEvent next;
+        XPeekEvent(display, &next);
+        if (next.type == KeyPress && next.xkey.keycode == k.keycode && next.xkey.time == k.time)
+          break;
+      }
+      char text[16] = {};
+      KeySym sym = 0;
+      const int length = XLookupString(&k, text, sizeof text, &sym, nullptr);
+      const KeySym base = IsKeypadNumber(sym) ? sym : XLookupKeysym(&k, 0);
+      Event e;
+      e.window = w ? w->id : (captured ? captured : 0);
+      e.x = ToPlatform(k.x_root);
+      e.y = ToPlatform(k.y_root);
+      e.time_ms = EventTime(k.time);
+      SetModifiers(e, k.state);
+      e.virtual_key = VirtualKeyFromKeysym(base);
+      const unsigned code = k.keycode & 0xFF;
+      if (ev.type == KeyPress) {
+        e.type = EventType::KeyDown;
+        e.repeat = keys_down.test(code);
+        keys_down.set(code);
+        if (e.virtual_key) Queue(e);
+        for (int i = 0; i < length; ++i) {
+          const auto c = static_cast<std::uint8_t>(text[i]);
+          if (c == 0x7F) continue;  // the Delete key makes no character on the platform
+          Event ch = e;
+          ch.type = EventType::Char;
+          ch.character = c;
+          ch.virtual_key = 0;
+          Queue(ch);
+        }
+      } else {
+        e.type = EventType::KeyUp;
+        keys_down.reset(code);
+        if (e.virtual_key) Queue(e);
+      }
+      break;
+    }
+    case MotionNotify: {
+      // Only the latest position matters.
+      while (XEventsQueued(display, QueuedAfterReading)) {
+        XEvent next;
+        XPeekEvent(display, &next);
+        if (next.type != MotionNotify || next.xmotion.window != ev.xmotion.window) break;
+        XNextEvent(display, &ev);
+      }
+      const XMotionEvent& m = ev.xmotion;
+      const int px = ToPlatform(m.x_root), py = ToPlatform(m.y_root);
+      if (drag) {
+        WindowRecord* dw = Find(drag->window);
+        if (!dw) {
+          drag.reset();
+          break;
+        }
+        const int dx = px - drag->start_x, dy = py - drag->start_y;
+        PixelRect f = drag->start_frame;
+        constexpr int kMin = 8;
+        const int d = drag->direction;
+        if (d == 8) {
+          f.left += dx;
+          f.right += dx;
+          f.top += dy;
+          f.bottom += dy;
+        } else {
+          if (d == 0 || d == 6 || d == 7) f.left = std::min(f.left + dx, f.right - kMin);
+          if (d == 2 || d == 3 || d == 4) f.right = std::max(f.right + dx, f.left + kMin);
+          if (d == 0 || d == 1 || d == 2) f.top = std::min(f.top + dy, f.bottom - kMin);
+          if (d == 4 || d == 5 || d == 6) f.bottom = std::max(f.bottom + dy, f.top + kMin);
+        }
+        MoveWindowTo(*dw, f);
+        Event e;
+        e.type = EventType::Moved;
+        e.window = dw->id;
+        e.rect = dw->frame;
+        e.time_ms = EventTime(m.time);
+        Queue(e);
+        break;
+      }
+      Event e;
+      e.type = EventType::MouseMove;
+      e.window = captured ? captured : (w ? w->id : (confined ? confined_to : 0));
+      e.x = px;
+      e.y = py;
+      e.time_ms = EventTime(m.time);
+      SetModifiers(e, m.state);
+      Queue(e);
+      break;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+      const XButtonEvent& b = ev.xbutton;
+      if (drag) {
+        if (ev.type == ButtonRelease) {
+          drag.reset();
+          ApplyGrab();
+        }
+        break;
+      }
+      const MouseButton button = ButtonOf(b.button);
+      if (button == kind::kNoButton) break;
+      if (ev.type == ButtonPress && w && !WindowManagerRunning()) {
+        // Nobody else gives the keyboard to the window that was clicked.
+        ErrorTrap trap(display);
+        XSetInputFocus(display, w->xid, RevertToParent, b.time);
+        trap.Failed();
+      }
+      Event e;
+      e.type = ev.type == ButtonPress ? EventType::ButtonDown : EventType::ButtonUp;
+      e.button = button;
+      e.window = captured ? captured : (w ? w->id : (confined ? confined_to : 0));
+      e.x = ToPlatform(b.x_root);
+      e.y = ToPlatform(b.y_root);
+      e.time_ms = EventTime(b.time);
+      SetModifiers(e, b.state);
+      Queue(e);
+      break;
+    }
+    case PropertyNotify: {
+      const XPropertyEvent& p = ev.xproperty;
+      last_time = p.time;
+      if (p.window == root && p.atom == atoms.platform_palette && p.state == PropertyNewValue) {
+        SystemPalette shared{};
+        if (ReadPaletteProperty(shared) && std::memcmp(&shared, &palette, sizeof shared) != 0) {
+          AdoptPalette(shared);
+          Event e;
+          e.type = EventType::PaletteChanged;
+          e.time_ms = EventTime(p.time);
+          Queue(e);
+        }
+      } else if (p.state == PropertyDelete) {
+        ContinueTransfers(p);
+      }
+      break;
+    }
+    case SelectionRequest:
+      HandleSelectionRequest(ev.xselectionrequest);
+      break;
+    case SelectionClear:
+      HandleSelectionClear(ev.xselectionclear);
+      break;
+    case MappingNotify:
+      if (ev.xmapping.request == MappingKeyboard || ev.xmapping.request == MappingModifier)
+        XRefreshKeyboardMapping(&ev.xmapping);
+      break;
+    default:
+      break;
+  }
+}
+
+bool X11Host::WaitEvent(Event& event, int timeout_ms) {
+  State& s = *s_;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (s.pending_head < s.pending.size()) {
+      event = s.pending[s.pending_head++];
+      if (s.pending_head == s.pending.size()) {
+        s.pending.clear();
+        s.pending_head = 0;
+      }
+      return true;
+    }
+    if (!s.lost && DisplayIsLost(s.display)) s.lost = true;
+    if (s.lost) {
+      // Every wait from now on says the same, so a program that misses it still ends.
+      event = Event{};
+      event.type = EventType::DisplayLost;
+      event.time_ms = s.Now();
+      return true;
+    }
+    const int sig = SignalPipeReadEnd();
+    if (sig >= 0) {
+      char buffer[16];
+      if (read(sig, buffer, sizeof buffer) > 0) {
+        Event e;
+        e.type = EventType::SessionEnd;
+        e.time_ms = s.Now();
+        s.Queue(e);
+        continue;
+      }
+    }
+    while (!s.lost && XPending(s.display) > 0) {
+      XEvent ev;
+      XNextEvent(s.display, &ev);
+      s.Translate(ev);
+      if (DisplayIsLost(s.display)) s.lost = true;
+    }
+    if (DisplayIsLost(s.display)) s.lost = true;
+    if (s.pending_head < s.pending.size() || s.lost) continue;
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+      if (spent >= timeout_ms) return false;
+      wait = static_cast<int>(timeout_ms - spent);
+    }
+    XFlush(s.display);
+    pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {sig, POLLIN, 0}};
+    poll(fds, sig >= 0 ? 2 : 1, wait);
+    if (fds[0].revents & (POLLHUP | POLLERR)) {
+      // The next read reports the broken connection through the I/O error handler.
+      XNoOp(s.display);
+      XSync(s.display, False);
+      if (DisplayIsLost(s.display)) s.lost = true;
+    }
+  }
+}
+
+}  // namespace platform::host::x11

@@ -1,0 +1,196 @@
+// The X11 host's state, shared by its source files. Only these files include Xlib.
+#pragma once
+
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/x11/pixel_convert.h"
+#include "platform/host/x11/x11_host.h"
+
+namespace platform::host::x11 {
+
+// Xlib defines None, FocusIn, FocusOut and Expose as macros; the event kinds are named
+// here, before its headers come in.
+namespace kind {
+constexpr EventType kNone = EventType::None;
+constexpr EventType kFocusIn = EventType::FocusIn;
+constexpr EventType kFocusOut = EventType::FocusOut;
+constexpr EventType kExpose = EventType::Expose;
+constexpr MouseButton kNoButton = MouseButton::None;
+}  // namespace kind
+
+}  // namespace platform::host::x11
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+namespace platform::host::x11 {
+
+struct Atoms {
+  Atom wm_protocols, wm_delete_window, wm_save_yourself, wm_state, net_wm_ping;
+  Atom motif_wm_hints, utf8_string, net_wm_name, net_wm_icon, net_wm_pid;
+  Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
+  Atom net_wm_state, net_wm_state_skip_taskbar, net_wm_moveresize, net_active_window;
+  Atom net_supporting_wm_check, net_supported;
+  Atom platform_class, platform_palette, server_time;
+  Atom clipboard, targets, timestamp, multiple, incr, text, compound_text;
+  Atom image_png, image_bmp, image_x_bmp, image_x_ms_bmp, clipboard_property;
+};
+
+// The host's copy of what a window shows, in the visual's format at host resolution:
+// exposures are repaired from it without waking the program.
+struct HostImage {
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool shared = false;
+  int width = 0, height = 0;  // host pixels
+};
+
+struct WindowRecord {
+  HostWindowId id = 0;
+  Window xid = 0;
+  PixelRect frame;  // platform pixels, screen coordinates
+  HostWindowId owner = 0;
+  bool visible = false;
+  bool minimized = false;
+  Surface source;  // the last presented surface, platform pixels
+  bool presented = false;
+  HostImage image;
+};
+
+// A selection transfer to a requestor too large for one property (INCR).
+struct OutgoingTransfer {
+  Window requestor = 0;
+  Atom property = 0, type = 0;
+  std::vector<std::uint8_t> data;
+  std::size_t sent = 0;
+  std::uint32_t started_ms = 0;  // a requestor that stops reading is given up after a while
+};
+
+// The host moving or sizing a window itself, when no window manager runs.
+struct HostDrag {
+  HostWindowId window = 0;
+  int direction = 8;  // _NET_WM_MOVERESIZE numbering: 0..7 edges and corners, 8 move
+  int start_x = 0, start_y = 0;  // pointer, platform pixels
+  PixelRect start_frame;
+};
+
+struct State {
+  Display* display = nullptr;
+  int screen = 0;
+  Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 24;
+  Colormap colormap = 0;
+  VisualLayout layout;
+  std::optional<PixelPacker> packer;
+  int scale = 1;
+  double dpi = 96;
+  PixelFormat screen_format = PixelFormat::Indexed8;
+  Atoms atoms{};
+  bool shm_available = false;
+  int shm_completion = 0;
+  bool detectable_repeat = false;
+  Window helper = 0;          // unmapped: clipboard owner, requests, server time
+  Window confine_window = 0;  // InputOnly: the area the pointer is confined to
+
+  std::map<HostWindowId, WindowRecord> windows;
+  std::map<Window, HostWindowId> by_xid;
+  HostWindowId next_id = 1;
+
+  SystemPalette palette{};
+  PaletteLookup lookup{};
+
+  std::vector<Event> pending;  // translated, not yet returned
+  std::size_t pending_head = 0;
+  std::bitset<256> keys_down;
+  std::uint32_t time_offset = 0;
+  bool time_offset_set = false;
+  Time last_time = 0;  // last server time seen, for selections and grabs
+  Time last_session_end = 0;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+  // Pointer.
+  HostWindowId captured = 0;
+  HostWindowId confined_to = 0;
+  bool confined = false;
+  Cursor arrow = 0;
+  Cursor current_cursor = 0;
+  std::map<std::string, Cursor> cursors;  // by image, so busy cursors switch without cost
+  std::optional<HostDrag> drag;
+
+  // Clipboard.
+  std::optional<ClipboardOffer> offer;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> rendered;
+  Time owned_since = 0;
+  std::vector<OutgoingTransfer> transfers;
+  int clipboard_timeout_ms = 2000;
+
+  bool lost = false;  // the display went away
+
+  ~State();
+
+  WindowRecord* Find(HostWindowId id) {
+    auto it = windows.find(id);
+    return it == windows.end() ? nullptr : &it->second;
+  }
+  WindowRecord* FindX(Window xid) {
+    auto it = by_xid.find(xid);
+    return it == by_xid.end() ? nullptr : Find(it->second);
+  }
+  void Queue(const Event& e) { pending.push_back(e); }
+  std::uint32_t Now() const {
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count()) +
+           1000;
+  }
+  std::uint32_t EventTime(Time t);
+
+  // Host pixels <-> platform pixels.
+  int ToPlatform(int v) const { return v >= 0 ? v / scale : -((-v + scale - 1) / scale); }
+
+  // x11_present.cpp
+  void FreeImage(HostImage& img);
+  bool EnsureImage(WindowRecord& w, int width, int height);
+  void PutImage(WindowRecord& w, int x, int y, int width, int height);  // host pixels
+  void RedrawIndexed();  // after a palette change
+
+  // x11_events.cpp
+  void Translate(XEvent& ev);
+  bool WindowManagerRunning();
+  bool WindowManagerSupports(Atom feature);
+
+  // x11_clipboard.cpp
+  void HandleSelectionRequest(const XSelectionRequestEvent& req);
+  void HandleSelectionClear(const XSelectionClearEvent& ev);
+  void ContinueTransfers(const XPropertyEvent& ev);
+
+  // x11_host.cpp
+  void AdoptPalette(const SystemPalette& p);
+  bool ReadPaletteProperty(SystemPalette& p);
+  void ApplyGrab();
+  void MoveWindowTo(WindowRecord& w, const PixelRect& frame);
+};
+
+// Errors from requests on windows that vanished under us (a window manager or another
+// program going away) are expected; they are counted, never fatal.
+struct ErrorTrap {
+  explicit ErrorTrap(Display* d);
+  ~ErrorTrap();
+  bool Failed();  // syncs, then tells whether a request since construction failed
+  Display* display;
+  unsigned long first_serial;
+};
+
+Time ServerTime(State& s);  // a fresh server time stamp (a property round trip)
+
+}  // namespace platform::host::x11
