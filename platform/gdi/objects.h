@@ -9,6 +9,7 @@
 #include "platform/core/handle_table.h"
 #include "platform/core/surface.h"
 #include "platform/gdi.h"
+#include "platform/gdi/font/raster_font.h"
 
 namespace platform::gdi {
 
@@ -42,12 +43,14 @@ struct PenObject : GdiObject {
   COLORREF color = 0;
 };
 
-enum class FontFace : std::uint8_t { System, Dialog };
-
+// A font is one of the raster fonts: the nearest to what was asked for.
 struct FontObject : GdiObject {
   static constexpr core::HandleKind kKind = core::HandleKind::Font;
-  FontFace face = FontFace::System;
+  const font::RasterFont* font = nullptr;
 };
+
+// The raster font of a font handle; the system font for anything else.
+const font::RasterFont& FontOf(HFONT font);
 
 struct PaletteObject : GdiObject {
   static constexpr core::HandleKind kKind = core::HandleKind::Palette;
@@ -62,6 +65,12 @@ template <class T>
 T* LookupObject(HGDIOBJ handle) {
   return core::Lookup<T>(handle);
 }
+
+// What GetObject reports of a bitmap's surface: the row length of its packed bits (rows
+// padded to 16 bits; colour bitmaps of the 24-bit screen pack 3 bytes a pixel) and its
+// bits per pixel.
+int BitmapWidthBytes(const Surface& surface);
+int BitmapBitsPixel(const Surface& surface);
 
 // The base of any GDI object handle (bitmap, brush, pen, font, palette), or nullptr.
 GdiObject* LookupAnyObject(HGDIOBJ handle);

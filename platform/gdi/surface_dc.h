@@ -25,6 +25,10 @@ void CloseSurfaceDC(HDC dc);
 // owned the surface is gone).
 void ForgetSurface(const Surface& surface);
 
+// Makes CreateDC("DISPLAY") return a context over the whole screen; the window manager
+// sets it. Without it the display context answers queries but draws nothing.
+void SetDisplayDCFactory(std::function<HDC()> factory);
+
 // The surface of a bitmap (for icons, cursors, the clipboard, DIB code), or nullptr.
 Surface* SurfaceOfBitmap(HBITMAP bitmap);
 // A bitmap owning `surface` (Mono or the screen's format). Returns 0 on failure.

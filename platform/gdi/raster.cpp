@@ -1,0 +1,384 @@
+#include "platform/gdi/raster.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/system_palette.h"
+
+namespace platform::gdi::raster {
+namespace {
+
+bool g_fast = true;
+
+using SpanFn = void (*)(std::uint8_t rop, std::uint8_t* d, const std::uint8_t* s,
+                        const std::uint32_t* pat, int n);
+
+template <class T>
+constexpr std::uint32_t kMask = sizeof(T) == 4 ? 0x00FFFFFFu : 0xFFu;
+
+int FormatSlot(PixelFormat f) { return static_cast<int>(f); }
+
+// The routine that is always right: every pixel through the truth table.
+template <class T>
+void GeneralSpan(std::uint8_t rop, std::uint8_t* d8, const std::uint8_t* s8,
+                 const std::uint32_t* pat, int n) {
+  T* d = reinterpret_cast<T*>(d8);
+  const T* s = reinterpret_cast<const T*>(s8);
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t sv = s ? s[i] : 0;
+    d[i] = static_cast<T>(EvalRop3(rop, pat[i & 7], sv, d[i]) & kMask<T>);
+  }
+}
+
+// Fast routines: the code's expression written out, or a plain copy or fill.
+template <class T, class Op>
+void OpSpan(std::uint8_t, std::uint8_t* d8, const std::uint8_t* s8, const std::uint32_t* pat,
+            int n) {
+  T* d = reinterpret_cast<T*>(d8);
+  const T* s = reinterpret_cast<const T*>(s8);
+  Op op;
+  if constexpr (Op::kUsesSource) {
+    for (int i = 0; i < n; ++i) {
+      d[i] = static_cast<T>(op(static_cast<T>(pat[i & 7]), s[i], d[i]) & kMask<T>);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      d[i] = static_cast<T>(op(static_cast<T>(pat[i & 7]), T(0), d[i]) & kMask<T>);
+    }
+  }
+}
+
+template <class T>
+void CopySpan(std::uint8_t, std::uint8_t* d, const std::uint8_t* s, const std::uint32_t*, int n) {
+  std::memmove(d, s, static_cast<std::size_t>(n) * sizeof(T));
+}
+
+template <class T>
+void PatCopySpan(std::uint8_t, std::uint8_t* d8, const std::uint8_t*, const std::uint32_t* pat,
+                 int n) {
+  T* d = reinterpret_cast<T*>(d8);
+  if (n >= 8) {
+    T row[8];
+    for (int i = 0; i < 8; ++i) row[i] = static_cast<T>(pat[i]);
+    bool same = true;
+    for (int i = 1; i < 8; ++i) same = same && row[i] == row[0];
+    if (same) {
+      if constexpr (sizeof(T) == 1) {
+        std::memset(d, row[0], static_cast<std::size_t>(n));
+      } else {
+        std::fill(d, d + n, row[0]);
+      }
+      return;
+    }
+  }
+  for (int i = 0; i < n; ++i) d[i] = static_cast<T>(pat[i & 7]);
+}
+
+template <class T, std::uint32_t V>
+void ConstSpan(std::uint8_t, std::uint8_t* d8, const std::uint8_t*, const std::uint32_t*, int n) {
+  T* d = reinterpret_cast<T*>(d8);
+  if constexpr (sizeof(T) == 1) {
+    std::memset(d, static_cast<int>(V & 0xFF), static_cast<std::size_t>(n));
+  } else {
+    std::fill(d, d + n, static_cast<T>(V & kMask<T>));
+  }
+}
+
+#define GDI_OP(name, uses_source, expr)                 \
+  struct name {                                         \
+    static constexpr bool kUsesSource = uses_source;    \
+    template <class T>                                  \
+    std::uint32_t operator()(T P, T S, T D) const {     \
+      (void)P;                                          \
+      (void)S;                                          \
+      (void)D;                                          \
+      return static_cast<std::uint32_t>(expr);          \
+    }                                                   \
+  };
+
+GDI_OP(OpSrcInvert, true, S ^ D)
+GDI_OP(OpSrcAnd, true, S & D)
+GDI_OP(OpSrcPaint, true, S | D)
+GDI_OP(OpSrcErase, true, S & ~D)
+GDI_OP(OpNotSrcCopy, true, ~S)
+GDI_OP(OpNotSrcErase, true, ~(S | D))
+GDI_OP(OpMergeCopy, true, P & S)
+GDI_OP(OpMergePaint, true, ~S | D)
+GDI_OP(OpPatPaint, true, P | ~S | D)
+GDI_OP(OpPatInvert, false, P ^ D)
+GDI_OP(OpDstInvert, false, ~D)
+GDI_OP(OpPatAndDst, false, P & D)
+GDI_OP(OpPatOrDst, false, P | D)
+GDI_OP(OpNotPatAndDst, false, ~P & D)
+GDI_OP(OpNotPatOrDst, false, ~P | D)
+GDI_OP(OpNotPatCopy, false, ~P)
+GDI_OP(OpNotXorPen, false, ~(P ^ D))
+GDI_OP(OpPatSelectSrc, true, ((D ^ P) & S) ^ P)  // 0xB8
+GDI_OP(OpSrcSelectPat, true, ((P ^ D) & S) ^ D)  // 0xE2: S ? P : D
+GDI_OP(OpPatChooses, true, (P & S) | (~P & D))  // 0xCA: P ? S : D
+
+#undef GDI_OP
+
+template <class T>
+void AddFast(std::array<SpanFn, 256>& t) {
+  t[0xCC] = &CopySpan<T>;
+  t[0xF0] = &PatCopySpan<T>;
+  t[0x00] = &ConstSpan<T, 0>;
+  t[0xFF] = &ConstSpan<T, 0xFFFFFFFF>;
+  t[0xAA] = [](std::uint8_t, std::uint8_t*, const std::uint8_t*, const std::uint32_t*, int) {};
+  t[0x66] = &OpSpan<T, OpSrcInvert>;
+  t[0x88] = &OpSpan<T, OpSrcAnd>;
+  t[0xEE] = &OpSpan<T, OpSrcPaint>;
+  t[0x44] = &OpSpan<T, OpSrcErase>;
+  t[0x33] = &OpSpan<T, OpNotSrcCopy>;
+  t[0x11] = &OpSpan<T, OpNotSrcErase>;
+  t[0xC0] = &OpSpan<T, OpMergeCopy>;
+  t[0xBB] = &OpSpan<T, OpMergePaint>;
+  t[0xFB] = &OpSpan<T, OpPatPaint>;
+  t[0x5A] = &OpSpan<T, OpPatInvert>;
+  t[0x55] = &OpSpan<T, OpDstInvert>;
+  t[0xA0] = &OpSpan<T, OpPatAndDst>;
+  t[0xFA] = &OpSpan<T, OpPatOrDst>;
+  t[0x0A] = &OpSpan<T, OpNotPatAndDst>;
+  t[0xAF] = &OpSpan<T, OpNotPatOrDst>;
+  t[0x0F] = &OpSpan<T, OpNotPatCopy>;
+  t[0xA5] = &OpSpan<T, OpNotXorPen>;
+  t[0xB8] = &OpSpan<T, OpPatSelectSrc>;
+  t[0xE2] = &OpSpan<T, OpSrcSelectPat>;
+  t[0xCA] = &OpSpan<T, OpPatChooses>;
+}
+
+struct SpanTables {
+  std::array<std::array<SpanFn, 256>, 3> fast{};
+  std::array<SpanFn, 3> general{};
+  SpanTables() {
+    AddFast<std::uint8_t>(fast[FormatSlot(PixelFormat::Mono)]);
+    AddFast<std::uint8_t>(fast[FormatSlot(PixelFormat::Indexed8)]);
+    AddFast<std::uint32_t>(fast[FormatSlot(PixelFormat::Rgb32)]);
+    general[FormatSlot(PixelFormat::Mono)] = &GeneralSpan<std::uint8_t>;
+    general[FormatSlot(PixelFormat::Indexed8)] = &GeneralSpan<std::uint8_t>;
+    general[FormatSlot(PixelFormat::Rgb32)] = &GeneralSpan<std::uint32_t>;
+  }
+};
+
+const SpanTables& Tables() {
+  static const SpanTables tables;
+  return tables;
+}
+
+SpanFn PickSpan(std::uint8_t rop, PixelFormat f) {
+  const SpanTables& t = Tables();
+  if (g_fast) {
+    if (SpanFn fn = t.fast[FormatSlot(f)][rop]) return fn;
+  }
+  return t.general[FormatSlot(f)];
+}
+
+// The pattern's row for surface row y, starting at surface column x: entry i & 7 is the
+// pattern value of column x + i.
+void PatternRow(const PlacedPattern& pp, int x, int y, std::uint32_t out[8]) {
+  if (!pp.pattern) {
+    for (int i = 0; i < 8; ++i) out[i] = 0;
+    return;
+  }
+  const auto& row = pp.pattern->pixels[(y - pp.origin.y) & 7];
+  for (int i = 0; i < 8; ++i) out[i] = row[(x + i - pp.origin.x) & 7];
+}
+
+std::uint8_t* PixelAt(Surface& s, int x, int y) {
+  return s.Row(y) + static_cast<std::ptrdiff_t>(x) * BytesPerPixel(s.Format());
+}
+const std::uint8_t* PixelAt(const Surface& s, int x, int y) {
+  return s.Row(y) + static_cast<std::ptrdiff_t>(x) * BytesPerPixel(s.Format());
+}
+
+void WritePixel(std::uint8_t* row, int x, PixelFormat f, std::uint32_t v) {
+  if (f == PixelFormat::Rgb32) {
+    std::memcpy(row + x * 4, &v, 4);
+  } else {
+    row[x] = static_cast<std::uint8_t>(v);
+  }
+}
+
+// Converts n source pixels into `out` in the destination format.
+void ConvertRow(const SourceConverter& conv, const std::uint8_t* src, int n, std::uint8_t* out) {
+  if (conv.from == PixelFormat::Rgb32) {
+    const auto* s = reinterpret_cast<const std::uint32_t*>(src);
+    for (int i = 0; i < n; ++i) WritePixel(out, i, conv.to, conv.Convert(s[i]));
+    return;
+  }
+  if (conv.to == PixelFormat::Rgb32) {
+    auto* d = reinterpret_cast<std::uint32_t*>(out);
+    for (int i = 0; i < n; ++i) d[i] = conv.lut[src[i]];
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(conv.lut[src[i]]);
+  }
+}
+
+}  // namespace
+
+void SetFastPathsEnabled(bool enabled) { g_fast = enabled; }
+bool FastPathsEnabled() { return g_fast; }
+
+std::uint32_t SourceConverter::Convert(std::uint32_t v) const {
+  if (identity) return v;
+  if (from != PixelFormat::Rgb32) return lut[v & 0xFF];
+  v &= 0x00FFFFFF;
+  switch (to) {
+    case PixelFormat::Mono: return v == mono_white ? 0xFF : 0x00;
+    case PixelFormat::Rgb32: return v;
+    case PixelFormat::Indexed8: {
+      // Few distinct colours reach this (true-colour sources on a palette screen); the
+      // last answer is kept.
+      static thread_local std::uint32_t last_in = 0xFFFFFFFF, last_out = 0;
+      static thread_local HPALETTE last_palette = 0;
+      if (v != last_in || palette != last_palette) {
+        last_in = v;
+        last_palette = palette;
+        last_out = NearestSystemIndex(RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8),
+                                          static_cast<BYTE>(v)),
+                                      palette);
+      }
+      return last_out;
+    }
+  }
+  return v;
+}
+
+SourceConverter MakeConverter(const DeviceContext& src_dc, PixelFormat from,
+                              const DeviceContext& dst_dc, PixelFormat to) {
+  SourceConverter c;
+  c.from = from;
+  c.to = to;
+  c.identity = from == to;
+  c.palette = dst_dc.attr.palette;
+  if (c.identity) return c;
+  if (from == PixelFormat::Mono) {
+    std::uint32_t fg = ColorToPixel(dst_dc, dst_dc.attr.text_color, to);
+    std::uint32_t bg = ColorToPixel(dst_dc, dst_dc.attr.bk_color, to);
+    for (int v = 0; v < 256; ++v) c.lut[static_cast<std::size_t>(v)] = v ? bg : fg;
+    return c;
+  }
+  if (to == PixelFormat::Mono) {
+    std::uint32_t white = ColorToPixel(src_dc, src_dc.attr.bk_color, from);
+    c.mono_white = white;
+    if (from == PixelFormat::Indexed8) {
+      for (int v = 0; v < 256; ++v) c.lut[static_cast<std::size_t>(v)] = v == static_cast<int>(white) ? 0xFF : 0x00;
+    }
+    return c;
+  }
+  if (from == PixelFormat::Indexed8) {  // to Rgb32
+    const auto& pal = SystemPaletteData().colors;
+    for (int v = 0; v < 256; ++v) {
+      const auto& e = pal[static_cast<std::size_t>(v)];
+      c.lut[static_cast<std::size_t>(v)] =
+          (static_cast<std::uint32_t>(e.red) << 16) | (static_cast<std::uint32_t>(e.green) << 8) | e.blue;
+    }
+  }
+  return c;
+}
+
+void Fill(Surface& dst, const PixelRect& rect, const PlacedPattern& pattern, std::uint8_t rop) {
+  assert(Intersect(rect, dst.Bounds()).Width() == rect.Width() || rect.Empty());
+  if (rect.Empty()) return;
+  SpanFn fn = PickSpan(rop, dst.Format());
+  std::uint32_t pat[8];
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    PatternRow(pattern, rect.left, y, pat);
+    fn(rop, PixelAt(dst, rect.left, y), nullptr, pat, rect.Width());
+  }
+  dst.Touch(rect);
+}
+
+void Blit(Surface& dst, const PixelRect& rect, const Surface& src, int sx, int sy,
+          const SourceConverter& conv, const PlacedPattern& pattern, std::uint8_t rop) {
+  if (rect.Empty()) return;
+  assert(sx >= 0 && sy >= 0 && sx + rect.Width() <= src.Width() && sy + rect.Height() <= src.Height());
+  SpanFn fn = PickSpan(rop, dst.Format());
+  const int w = rect.Width();
+  const bool same = &dst == &src;
+  // Overlapping copies within one surface run bottom-up when the block moves down.
+  const bool upward = same && rect.top > sy;
+  std::vector<std::uint8_t> buffer;
+  const bool staged = !conv.identity || (same && rect.top == sy);
+  if (staged) buffer.resize(static_cast<std::size_t>(w) * 4);
+  std::uint32_t pat[8];
+  for (int j = 0; j < rect.Height(); ++j) {
+    int row = upward ? rect.Height() - 1 - j : j;
+    int y = rect.top + row;
+    const std::uint8_t* s = PixelAt(src, sx, sy + row);
+    if (staged) {
+      if (conv.identity) {
+        std::memcpy(buffer.data(), s, static_cast<std::size_t>(w) * BytesPerPixel(src.Format()));
+      } else {
+        ConvertRow(conv, s, w, buffer.data());
+      }
+      s = buffer.data();
+    }
+    PatternRow(pattern, rect.left, y, pat);
+    fn(rop, PixelAt(dst, rect.left, y), s, pat, w);
+  }
+  dst.Touch(rect);
+}
+
+void Stretch(Surface& dst, const PixelRect& rect, const Surface& src, const int* xmap,
+             const int* ymap, const SourceConverter& conv, const PlacedPattern& pattern,
+             std::uint8_t rop) {
+  if (rect.Empty()) return;
+  const int w = rect.Width();
+  const PixelFormat sf = src.Format();
+  const PixelFormat df = dst.Format();
+  // Sampling straight into the destination is safe only when it is not also the source.
+  const bool direct = g_fast && rop == 0xCC && &dst != &src;
+  SpanFn fn = PickSpan(rop, df);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(w) * 4);
+  std::vector<std::uint8_t> copy;
+  const Surface* from = &src;
+  Surface snapshot;
+  if (&dst == &src) {  // read from an unchanged copy when stretching within one surface
+    snapshot = src;
+    from = &snapshot;
+  }
+  std::uint32_t pat[8];
+  int last_y = -1;
+  for (int j = 0; j < rect.Height(); ++j) {
+    int y = rect.top + j;
+    std::uint8_t* out = direct ? PixelAt(dst, rect.left, y) : buffer.data();
+    if (direct && last_y == ymap[j] && j > 0) {
+      // Rows that repeat a source row repeat the destination row just written.
+      std::memcpy(out, PixelAt(dst, rect.left, y - 1), static_cast<std::size_t>(w) * BytesPerPixel(df));
+      continue;
+    }
+    last_y = ymap[j];
+    const std::uint8_t* s = from->Row(ymap[j]);
+    if (sf == PixelFormat::Rgb32) {
+      const auto* s32 = reinterpret_cast<const std::uint32_t*>(s);
+      if (df == PixelFormat::Rgb32) {
+        auto* d = reinterpret_cast<std::uint32_t*>(out);
+        for (int i = 0; i < w; ++i) d[i] = conv.Convert(s32[xmap[i]]);
+      } else {
+        for (int i = 0; i < w; ++i) out[i] = static_cast<std::uint8_t>(conv.Convert(s32[xmap[i]]));
+      }
+    } else if (df == PixelFormat::Rgb32) {
+      auto* d = reinterpret_cast<std::uint32_t*>(out);
+      if (conv.identity) {
+        for (int i = 0; i < w; ++i) d[i] = s[xmap[i]];
+      } else {
+        const auto& lut = conv.lut;
+        for (int i = 0; i < w; ++i) d[i] = lut[s[xmap[i]]];
+      }
+    } else if (conv.identity) {
+      for (int i = 0; i < w; ++i) out[i] = s[xmap[i]];
+    } else {
+      for (int i = 0; i < w; ++i) out[i] = static_cast<std::uint8_t>(conv.lut[s[xmap[i]]]);
+    }
+    if (!direct) {
+      PatternRow(pattern, rect.left, y, pat);
+      fn(rop, PixelAt(dst, rect.left, y), buffer.data(), pat, w);
+    }
+  }
+  dst.Touch(rect);
+}
+
+}  // namespace platform::gdi::raster
