@@ -255,7 +255,13 @@ std::uint64_t SizeOf(HandleKind kind, WORD handle) {
 
 }  // namespace
 
-void SetMemoryBudget(std::uint64_t bytes) { TheHeap().budget = bytes; }
+void SetMemoryBudget(std::uint64_t bytes) {
+  if (bytes == 0) {
+    TheHeap().budget.reset();
+  } else {
+    TheHeap().budget = bytes;
+  }
+}
 std::uint64_t MemoryBudget() { return Budget(); }
 std::uint64_t MemoryInUse() { return TheHeap().in_use; }
 

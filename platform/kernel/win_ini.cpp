@@ -15,9 +15,13 @@ namespace {
 
 constexpr std::size_t kMaxWinIniBytes = std::size_t{64} << 20;
 
+// Blanks around names and values do not count. A stray carriage return counts as a
+// blank too: it would otherwise join the line ending once a line is added after it.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 

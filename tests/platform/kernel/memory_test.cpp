@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +22,7 @@ class MemoryTest : public ::testing::Test {
       }
       GlobalFree(h);
     }
-    SetMemoryBudget(std::uint64_t{1} << 32);
+    SetMemoryBudget(0);
   }
   HGLOBAL Keep(HGLOBAL h) {
     blocks_.push_back(h);
@@ -205,6 +206,19 @@ TEST_F(MemoryTest, RequestsThatCannotBeMetReturnZero) {
   EXPECT_EQ(GlobalSize(h), 100u);
   EXPECT_EQ(static_cast<unsigned char*>(GlobalLock(h))[0], 7);
   GlobalUnlock(h);
+}
+
+TEST_F(MemoryTest, BudgetComesFromTheEnvironment) {
+  setenv("GLINTMARK_OMBREL_MEMORY_BUDGET", "12345678", 1);
+  SetMemoryBudget(0);
+  EXPECT_EQ(platform::kernel::MemoryBudget(), 12345678u);
+  setenv("GLINTMARK_OMBREL_MEMORY_BUDGET", "lots", 1);  // not a number: the default
+  SetMemoryBudget(0);
+  const std::uint64_t fallback = platform::kernel::MemoryBudget();
+  unsetenv("GLINTMARK_OMBREL_MEMORY_BUDGET");
+  SetMemoryBudget(0);
+  EXPECT_EQ(platform::kernel::MemoryBudget(), fallback);
+  EXPECT_GT(fallback, 12345678u);  // a quarter of any machine that runs the tests
 }
 
 TEST_F(MemoryTest, BadAndWrongKindHandlesFailCleanly) {

@@ -143,6 +143,16 @@ TEST_F(ProfileTest, WritesKeepForeignContent) {
   EXPECT_EQ(tree.CountEntries("settings"), 1u);  // no temporary file left
 }
 
+TEST_F(ProfileTest, StrayCarriageReturnOnTheLastLineSurvivesAWrite) {
+  // Once a line follows it, the lone CR joins the new line ending; the value must read
+  // the same before and after.
+  Install("[a]\nk=v\r");
+  EXPECT_EQ(Get("a", "k"), "v");
+  ASSERT_TRUE(WriteProfileString("b", "x", "y"));
+  EXPECT_EQ(Get("a", "k"), "v");
+  EXPECT_EQ(Get("b", "x"), "y");
+}
+
 TEST_F(ProfileTest, MissingFileIsCreatedWithItsFolder) {
   EXPECT_EQ(Get("extensions", "bmp", "none"), "none");
   ASSERT_TRUE(WriteProfileString("extensions", "bmp", "ombrel.exe ^.bmp"));

@@ -1,0 +1,1 @@
+add_fuzz_target(win_ini_fuzz win_ini_fuzz.cpp platform_kernel)
