@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
   std::string ascii, latin;
   for (int c = 0x20; c < 0x7F; ++c) ascii += static_cast<char>(c);
   for (int c = 0xA0; c <= 0xFF; ++c) latin += static_cast<char>(c);
+  // A line starting with '\x01' is drawn as a menu or dialog label: "&x" underlines x.
   const std::vector<std::string> lines = {
+      "\x01&File  &Edit  &Colors  &Tools  &Utilities  &Help",
       "File Edit Colors Tools Utilities Help",
       "Save Icon As:",
       "The specified path is invalid.",
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
       ascii.substr(48),
       latin.substr(0, 48),
       latin.substr(48),
-      "Unmapped: \x01\x7F\x81\x9F",
+      "Unmapped: \x02\x7F\x81\x9F",
+      "\x01"
+      "File &Name:  &Directories  &OK  &Cancel  Format>>  24 bpp",
   };
   struct Sample {
     const char* label;
@@ -53,7 +57,20 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> px(static_cast<std::size_t>(width) * height, 0xC0);
   int y = 4;
   for (const auto& s : fonts) {
-    for (const auto& l : lines) {
+    for (const auto& raw : lines) {
+      std::string l = raw;
+      std::vector<std::size_t> underlined;
+      if (!l.empty() && l[0] == '\x01') {
+        std::string plain;
+        for (std::size_t i = 1; i < l.size(); ++i) {
+          if (l[i] == '&' && i + 1 < l.size()) {
+            ++i;
+            if (l[i] != '&') underlined.push_back(plain.size());
+          }
+          plain += l[i];
+        }
+        l = plain;
+      }
       const int w = font::TextWidth(*s.f, l.c_str(), static_cast<int>(l.size()));
       for (int yy = 0; yy < font::Height(*s.f); ++yy) {
         for (int xx = 0; xx < w; ++xx) px[static_cast<std::size_t>(y + yy) * width + 4 + xx] = 0xFF;
@@ -63,6 +80,12 @@ int main(int argc, char** argv) {
                               for (int x = xs; x < xe; ++x)
                                 px[static_cast<std::size_t>(yy) * width + x] = 0;
                             });
+      for (std::size_t i : underlined) {
+        const int ux = 4 + font::TextWidth(*s.f, l.c_str(), static_cast<int>(i));
+        const int uw = font::CharWidth(*s.f, static_cast<unsigned char>(l[i])) - 1;
+        const int uy = y + font::UnderlineOffset(*s.f);
+        for (int x = ux; x < ux + uw; ++x) px[static_cast<std::size_t>(uy) * width + x] = 0;
+      }
       y += font::Height(*s.f) + 2;
     }
     y += 8;
