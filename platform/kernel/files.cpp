@@ -30,6 +30,7 @@ struct File {
   bool readable = false;
   bool writable = false;
   bool failed = false;        // a write came up short or failed
+  bool modified = false;      // created, truncated or written: the target must be replaced
   std::string target;         // host path the file stands for
   std::string temp;           // temporary file renamed over the target; empty: in place
   bool target_existed = false;
@@ -116,6 +117,10 @@ int MakeTemporaryBeside(const std::string& target, const struct stat* existing,
   mode_t mode;
   if (existing) {
     mode = existing->st_mode & 07777;
+    // Keep the owner too where we may (as the administrator editing a user's file).
+    if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      // Not permitted for ordinary users: the file becomes theirs, as any new file would.
+    }
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -167,6 +172,7 @@ OpenResult OpenResolved(const ResolvedName& name, unsigned access, bool create) 
       return Fail(DosErrorOf(errno));
     }
     file->target_existed = exists;
+    file->modified = create;
     if (exists) file->old_mtime = MtimeOf(st);
     if (exists && !create) {
       const int old = open(file->target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -218,6 +224,11 @@ HFILE Close(HFILE h) {
     const bool ok = close(f->fd) == 0 && !f->failed;
     f->fd = -1;
     return ok ? 0 : HFILE_ERROR;
+  }
+  if (!f->modified) {  // opened for writing but never written: the old file stays as it was
+    const bool closed = close(f->fd) == 0;
+    f->fd = -1;
+    return closed && !f->failed ? 0 : HFILE_ERROR;
   }
   bool ok = !f->failed && fsync(f->fd) == 0;
   if (ok) KeepStampDistinct(*f);
@@ -358,6 +369,7 @@ UINT _lread(HFILE file, void* buffer, UINT bytes) {
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
   kernel::File* f = kernel::FindFile(file);
   if (!f || !f->writable || (!buffer && bytes > 0)) return static_cast<UINT>(-1);
+  f->modified = true;
   if (bytes == 0) {
     // A write of nothing cuts the file at the current position.
     const off_t here = lseek(f->fd, 0, SEEK_CUR);

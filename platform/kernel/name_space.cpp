@@ -314,6 +314,45 @@ std::optional<std::vector<DirectoryEntry>> ListDosDirectory(std::string_view dos
   return entries;
 }
 
+namespace {
+
+// Plain glob with "*" and "?", case-blind; backtracks to the last "*" only.
+bool Glob(std::string_view name, std::string_view pattern) {
+  std::size_t n = 0, p = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' ||
+                ToLowerChar(static_cast<unsigned char>(pattern[p])) ==
+                    ToLowerChar(static_cast<unsigned char>(name[n])))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
+  const bool has_dot = name.find('.') != std::string_view::npos;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && !has_dot)
+    return Glob(name, pattern.substr(0, pattern.size() - 2));
+  if (!pattern.empty() && pattern.back() == '.' && pattern != "." && pattern != "..") {
+    return !has_dot && Glob(name, pattern.substr(0, pattern.size() - 1));
+  }
+  return Glob(name, pattern);
+}
+
 int CurrentDrive() { return Space().current_drive; }
 
 bool SelectDrive(int drive) {

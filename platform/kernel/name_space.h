@@ -65,6 +65,12 @@ struct DirectoryEntry {
 // directory), without "." and "..", sorted by name; nullopt when it is no directory.
 std::optional<std::vector<DirectoryEntry>> ListDosDirectory(std::string_view dos_dir);
 
+// Whether a file name matches a DOS pattern, without regard to case: "*" any run of
+// characters, "?" one character; a pattern ending in ".*" also matches names without a
+// dot ("*.*" matches everything); a pattern ending in a lone "." matches only names
+// without a dot ("*." lists names that have no extension).
+bool MatchesDosPattern(std::string_view name, std::string_view pattern);
+
 int CurrentDrive();
 // Makes a mapped drive current; false (and no change) for an unmapped one.
 bool SelectDrive(int drive);

@@ -27,6 +27,23 @@ class FilesTest : public DriveTest {
   std::string Smile() const { return tree.Read("Icons/Smile.ICO"); }
 };
 
+std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return static_cast<std::int64_t>(mktime(&t));
+}
+
+void SetMtime(const std::string& path, std::int64_t seconds) {
+  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 struct ModeCase {
   const char* label;
   const char* name;
@@ -170,6 +187,21 @@ TEST_F(FilesTest, SeekOriginsAndReads) {
   }
 }
 
+TEST_F(FilesTest, OpenForWritingWithoutWritingLeavesTheFileAlone) {
+  const std::string path = tree.Path("Icons/Smile.ICO");
+  SetMtime(path, LocalTime(2001, 2, 3, 4, 5, 6));
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  const HFILE f = OpenFile("C:\\ICONS\\SMILE.ICO", nullptr, OF_WRITE);
+  ASSERT_GT(f, 0);
+  EXPECT_EQ(_lclose(f), 0);  // as when the user declines to overwrite
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, before.st_ino);  // not replaced
+  EXPECT_EQ(static_cast<std::int64_t>(st.st_mtime), LocalTime(2001, 2, 3, 4, 5, 6));
+  EXPECT_EQ(tree.CountEntries("Icons"), 2u);
+}
+
 TEST_F(FilesTest, EmptyWriteCutsTheFile) {
   const HFILE f = OpenFile("C:\\ICONS\\SMILE.ICO", nullptr, OF_WRITE);
   ASSERT_GT(f, 0);
@@ -238,23 +270,6 @@ TEST_F(FilesTest, SaveKeepsPermissionsAndSymbolicLinks) {
   struct stat st {};
   ASSERT_EQ(stat(tree.Path("Icons/Smile.ICO").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return static_cast<std::int64_t>(mktime(&t));
-}
-
-void SetMtime(const std::string& path, std::int64_t seconds) {
-  timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 TEST_F(FilesTest, FileDateTimeInDosForm) {

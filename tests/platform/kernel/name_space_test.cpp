@@ -142,6 +142,34 @@ TEST_F(DriveTest, StartDirectoryBecomesTheCurrentDriveAndDirectory) {
   EXPECT_EQ(kernel::ResolveDosPath("../Smile.ICO").name->dos_path, "C:\\Icons\\Smile.ICO");
 }
 
+TEST(DosPatternTest, MatchesLikeADirectoryListing) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"smile.ico", "*.ICO", true},
+      {"SMILE.ICO", "*.ico", true},
+      {"smile.icon", "*.ICO", false},
+      {"archive.tar.ico", "*.ICO", true},  // long names: the last dot is not special
+      {"README", "*.*", true},
+      {"a.b", "*.*", true},
+      {"README", "READ*.*", true},
+      {"Sub", "*.", true},  // no extension
+      {"a.b", "*.", false},
+      {"pic1.bmp", "PIC?.BMP", true},
+      {"pic10.bmp", "PIC?.BMP", false},
+      {"pic10.bmp", "P*1*.B?P", true},
+      {"", "*", true},
+      {"x", "", false},
+      {"\xE9t\xE9.gif", "\xC9T\xC9.GIF", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kernel::MatchesDosPattern(c.name, c.pattern), c.matches)
+        << c.name << " ~ " << c.pattern;
+  }
+}
+
 struct MapCase {
   const char* text;
   std::vector<kernel::DriveMapping> expected;
