@@ -1,0 +1,84 @@
+// Colour matching for the DIB transfers: DIB colours to pixel values of a surface (through
+// the GDI's matching, which knows the realized palette), and device colours back to the
+// nearest entry of a DIB colour table. Both remember what they matched, since an image
+// asks for the same few colours over and over.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/surface.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/dib/dib_format.h"
+
+namespace platform::gdi::dib {
+
+// The pixel value of every colour-table index of a 1-, 4- or 8-bit DIB, for a surface of
+// `format` drawn through `dc` (whose selected palette resolves DIB_PAL_COLORS indices and
+// decides the nearest colours on the 8-bit screen).
+std::array<std::uint32_t, 256> IndexPixels(const DeviceContext& dc, const DibFormat& format,
+                                           const ColorTable& table, ColorUse use,
+                                           PixelFormat target);
+
+// RGB colours (0x00RRGGBB, as 24-bit DIB pixels read) to pixel values of `target`.
+class RgbToPixel {
+ public:
+  RgbToPixel(const DeviceContext& dc, PixelFormat target);
+  std::uint32_t operator()(std::uint32_t rgb) {
+    if (target_ == PixelFormat::Rgb32) return rgb;
+    if (target_ == PixelFormat::Mono) {
+      int sum = static_cast<int>((rgb >> 16) & 0xFF) + static_cast<int>((rgb >> 8) & 0xFF) +
+                static_cast<int>(rgb & 0xFF);
+      return sum >= 383 ? 0xFF : 0x00;
+    }
+    Slot& s = cache_[Hash(rgb)];
+    if (s.key != rgb + 1) {
+      s.key = rgb + 1;
+      s.value = Match(rgb);
+    }
+    return s.value;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t key = 0;  // rgb + 1; 0 is empty
+    std::uint32_t value = 0;
+  };
+  static std::size_t Hash(std::uint32_t rgb) { return ((rgb * 2654435761u) >> 20) & 4095; }
+  std::uint32_t Match(std::uint32_t rgb) const;
+
+  const DeviceContext& dc_;
+  PixelFormat target_;
+  std::vector<Slot> cache_;
+};
+
+// Device pixel values of `source` to the index of the nearest colour of a DIB colour
+// table (the first of equally near ones), so colours the table holds map exactly.
+class NearestIndex {
+ public:
+  NearestIndex(const std::vector<COLORREF>& table, PixelFormat source);
+  std::uint8_t operator()(std::uint32_t pixel) {
+    if (source_ != PixelFormat::Rgb32) return by_pixel_[pixel & 0xFF];
+    Slot& s = cache_[(pixel * 2654435761u >> 20) & 4095];
+    if (s.key != pixel + 1) {
+      s.key = pixel + 1;
+      s.value = Nearest(pixel);
+    }
+    return s.value;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t key = 0;
+    std::uint8_t value = 0;
+  };
+  std::uint8_t Nearest(std::uint32_t rgb) const;  // rgb as 0x00RRGGBB
+
+  std::vector<COLORREF> table_;
+  PixelFormat source_;
+  std::array<std::uint8_t, 256> by_pixel_{};
+  std::vector<Slot> cache_;
+};
+
+}  // namespace platform::gdi::dib
