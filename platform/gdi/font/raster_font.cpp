@@ -26,7 +26,7 @@ bool SameFace(const char* a, const char* b) {
 }  // namespace
 
 const RasterFont& MatchFont(const char* face_name, int height, bool fixed_pitch) {
-  if (fixed_pitch || SameFace(face_name, "Terminal") || SameFace(face_name, "Courier")) {
+  if (fixed_pitch || SameFace(face_name, "Courier")) {
     return FixedFont();
   }
   if (SameFace(face_name, "System")) return SystemFont();

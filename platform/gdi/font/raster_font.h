@@ -45,7 +45,7 @@ const RasterFont& FixedFont();   // the fixed-pitch system font (terminal-like t
 // The font that stands in for a requested one (a dialog template's font, a created font), as a
 // font mapper would pick it. `height` is in pixels as font requests give it: > 0 the cell height,
 // < 0 the character height (cell less internal leading), 0 the face's usual size.
-//   - a fixed-pitch request, or the face "Terminal" or "Courier", gets FixedFont;
+//   - a fixed-pitch request, or the typewriter face "Courier", gets FixedFont;
 //   - the face "System" gets SystemFont;
 //   - any other face gets the dialog font when the requested size is no larger than the dialog
 //     font's (or not given for "Helv"), else the system font.

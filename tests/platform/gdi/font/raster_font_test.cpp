@@ -276,12 +276,11 @@ TEST(RasterFonts, MatchFontPicksTheStandIn) {
       {"Helv", -11, false, dialog},  // 8 points at 96 dpi as a character height
       {"Helv", -14, false, system},  // larger than the dialog font
       {"Helv", 14, false, system},
-      {"Tms Rmn", 12, false, dialog},  // an unknown small face
-      {"Tms Rmn", 0, false, system},   // an unknown face at its usual size
+      {"Serif", 12, false, dialog},  // an unknown small face
+      {"Serif", 0, false, system},   // an unknown face at its usual size
       {"System", 0, false, system},
       {"SYSTEM", 10, false, system},  // the system face stays itself whatever the size
       {"System", 0, true, fixed},
-      {"Terminal", 0, false, fixed},
       {"Courier", 13, false, fixed},
       {nullptr, 0, false, system},
       {nullptr, 0, true, fixed},
