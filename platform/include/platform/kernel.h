@@ -101,8 +101,11 @@ HLOCAL LocalFree(HLOCAL mem);       // 0 on success
 // unless OF_CREATE truncates), and _lclose renames that over the file only when every
 // _lwrite succeeded. A short or failed _lwrite marks the file failed: _lclose then
 // removes the temporary file, leaves the old file as it was and returns HFILE_ERROR; a
-// failed rename also returns HFILE_ERROR. Devices and other non-regular files are
-// written in place. _lwrite of 0 bytes cuts the file at the current position.
+// failed rename also returns HFILE_ERROR. A file opened for writing and closed without a
+// write is left exactly as it was. The replaced file keeps its permissions (and its owner
+// where the process may set it); a symbolic link stays a link to the replaced file.
+// Devices and other non-regular files are written in place. _lwrite of 0 bytes cuts the
+// file at the current position.
 
 using HFILE = int;
 constexpr HFILE HFILE_ERROR = -1;
