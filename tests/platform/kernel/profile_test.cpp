@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/kernel.h"
@@ -201,7 +202,9 @@ TEST(SettingsFolderTest, EnvironmentChoosesTheFolder) {
       {nullptr, "relative", "/tmp/home", "/tmp/home/.config/glintmark-ombrel"},
       {nullptr, nullptr, "/tmp/home", "/tmp/home/.config/glintmark-ombrel"},
   };
-  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> saved_home =
+      home ? std::optional<std::string>(home) : std::nullopt;
   for (const auto& c : cases) {
     auto set = [](const char* name, const char* value) {
       value ? setenv(name, value, 1) : unsetenv(name);
@@ -214,7 +217,11 @@ TEST(SettingsFolderTest, EnvironmentChoosesTheFolder) {
   }
   unsetenv("GLINTMARK_OMBREL_HOME");
   unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", saved_home.c_str(), 1);
+  if (saved_home) {
+    setenv("HOME", saved_home->c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
 }
 
 }  // namespace
