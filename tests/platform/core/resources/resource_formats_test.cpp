@@ -1,0 +1,373 @@
+// The parsers of the binary resource forms, on good bytes and on malformed ones. The
+// malformed cases are small byte arrays, each saying what is wrong with it; every one must
+// be refused without reading outside its bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/resource_formats.h"
+
+namespace platform::core {
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+struct BadCase {
+  const char* what;
+  Bytes bytes;
+};
+
+// Little-endian building blocks for the good fixtures.
+struct Builder {
+  Bytes b;
+  Builder& u8(unsigned v) { b.push_back(static_cast<BYTE>(v)); return *this; }
+  Builder& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8); }
+  Builder& u32(unsigned long v) { return u16(v & 0xFFFF).u16((v >> 16) & 0xFFFF); }
+  Builder& str(const std::string& s) {
+    for (char c : s) u8(static_cast<BYTE>(c));
+    return u8(0);
+  }
+};
+
+// ---- menus ----
+
+TEST(MenuTemplateTest, ParsesPopupsItemsAndSeparators) {
+  const Bytes bytes = {
+      0, 0, 0, 0,                     // version 0, no header data
+      0x10, 0x00, 'F', 0,             // POPUP "F"
+      0x00, 0x00, 100, 0, 'N', 0,     //   "N" 100
+      0x00, 0x08, 0, 0, 0,            //   separator by flag
+      0x80, 0x00, 0, 0, 0,            //   separator as an empty item, last of the popup
+      0xA9, 0x00, 0x2C, 0x01, 'E', 0, // "E" 300 checked, grayed, new column; last
+  };
+  auto menu = ParseMenuTemplate(bytes.data(), bytes.size());
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->items.size(), 2u);
+  const MenuItemTemplate& popup = menu->items[0];
+  EXPECT_TRUE(popup.IsPopup());
+  EXPECT_EQ(popup.text, "F");
+  ASSERT_EQ(popup.children.size(), 3u);
+  EXPECT_EQ(popup.children[0].id, 100);
+  EXPECT_EQ(popup.children[0].text, "N");
+  EXPECT_FALSE(popup.children[0].IsSeparator());
+  EXPECT_TRUE(popup.children[1].IsSeparator());
+  EXPECT_TRUE(popup.children[2].IsSeparator());
+  EXPECT_EQ(popup.children[2].flags, 0) << "MF_END is not kept in the flags";
+  const MenuItemTemplate& item = menu->items[1];
+  EXPECT_EQ(item.id, 300);
+  EXPECT_EQ(item.flags, MF_CHECKED | MF_GRAYED | MF_MENUBARBREAK);
+  EXPECT_TRUE(item.children.empty());
+}
+
+TEST(MenuTemplateTest, RefusesMalformedTemplates) {
+  const BadCase cases[] = {
+      {"empty", {}},
+      {"header cut short", {0, 0, 0}},
+      {"version 1", {1, 0, 0, 0, 0x80, 0, 1, 0, 'A', 0}},
+      {"header data runs past the end", {0, 0, 9, 0, 0x80, 0}},
+      {"no item at all", {0, 0, 0, 0}},
+      {"no item carries MF_END", {0, 0, 0, 0, 0, 0, 1, 0, 'A', 0}},
+      {"text without its zero", {0, 0, 0, 0, 0x80, 0, 1, 0, 'A'}},
+      {"id cut short", {0, 0, 0, 0, 0x80, 0, 1}},
+      {"popup whose items are missing", {0, 0, 0, 0, 0x90, 0, 'P', 0}},
+      {"popup's last item missing MF_END", {0, 0, 0, 0, 0x90, 0, 'P', 0, 0, 0, 1, 0, 'A', 0}},
+  };
+  for (const BadCase& c : cases) {
+    EXPECT_FALSE(ParseMenuTemplate(c.bytes.data(), c.bytes.size())) << c.what;
+  }
+  EXPECT_FALSE(ParseMenuTemplate(nullptr, 10)) << "null bytes";
+}
+
+TEST(MenuTemplateTest, RefusesPopupsNestedDeeperThanTheLimit) {
+  auto nested = [](int depth) {
+    Builder b;
+    b.u16(0).u16(0);
+    for (int i = 0; i < depth; ++i) b.u16(MF_POPUP | MF_END).str("P");
+    b.u16(MF_END).u16(1).str("A");
+    return b.b;
+  };
+  const Bytes ok = nested(kMaxMenuDepth);
+  const Bytes deep = nested(kMaxMenuDepth + 1);
+  EXPECT_TRUE(ParseMenuTemplate(ok.data(), ok.size()));
+  EXPECT_FALSE(ParseMenuTemplate(deep.data(), deep.size()));
+}
+
+// ---- dialogs ----
+
+Bytes GoodDialog() {
+  Builder b;
+  b.u32(0x80000040).u8(3).u16(10).u16(20).u16(100).u16(50);  // WS_POPUP | DS_SETFONT, 3 items
+  b.str("").str("").str("Hi").u16(8).str("Helv");  // no menu, dialog class, caption, font
+  // OK button
+  b.u16(5).u16(6).u16(30).u16(14).u16(1).u32(0x50000001).u8(0x80).str("OK").u8(0);
+  // icon by number, at a negative position, with two extra bytes
+  b.u16(0xFFFF).u16(6).u16(0).u16(0).u16(0xFFFF).u32(0x50000003).u8(0x82);
+  b.u8(0xFF).u16(100).u8(2).u8(0xAA).u8(0xBB);
+  // a control of a named class
+  b.u16(1).u16(2).u16(3).u16(4).u16(7).u32(0x50000000).str("Mine").str("text").u8(0);
+  return b.b;
+}
+
+TEST(DialogTemplateTest, ParsesHeaderFontAndControls) {
+  const Bytes bytes = GoodDialog();
+  auto dlg = ParseDialogTemplate(bytes.data(), bytes.size());
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->style, 0x80000040u);
+  EXPECT_EQ(dlg->x, 10);
+  EXPECT_EQ(dlg->cy, 50);
+  EXPECT_TRUE(dlg->menu_name.empty());
+  EXPECT_FALSE(dlg->menu_is_id);
+  EXPECT_EQ(dlg->caption, "Hi");
+  EXPECT_TRUE(dlg->has_font);
+  EXPECT_EQ(dlg->point_size, 8);
+  EXPECT_EQ(dlg->face_name, "Helv");
+  ASSERT_EQ(dlg->items.size(), 3u);
+  EXPECT_EQ(dlg->items[0].cls, DialogClass::Button);
+  EXPECT_EQ(dlg->items[0].class_name, "Button");
+  EXPECT_EQ(dlg->items[0].text, "OK");
+  EXPECT_EQ(dlg->items[0].style, 0x50000001u);
+  EXPECT_EQ(dlg->items[1].x, -1);
+  EXPECT_EQ(dlg->items[1].id, 0xFFFF);
+  EXPECT_EQ(dlg->items[1].cls, DialogClass::Static);
+  EXPECT_TRUE(dlg->items[1].text_is_id);
+  EXPECT_EQ(dlg->items[1].text_id, 100);
+  EXPECT_EQ(dlg->items[1].extra, (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(dlg->items[2].cls, DialogClass::Named);
+  EXPECT_EQ(dlg->items[2].class_name, "Mine");
+  EXPECT_EQ(dlg->items[2].text, "text");
+}
+
+TEST(DialogTemplateTest, MenuByNumberAndNoFont) {
+  Builder b;
+  b.u32(0x80000000).u8(0).u16(0).u16(0).u16(10).u16(10);
+  b.u8(0xFF).u16(7).str("").str("");  // menu number 7, no font: nothing follows the caption
+  auto dlg = ParseDialogTemplate(b.b.data(), b.b.size());
+  ASSERT_TRUE(dlg);
+  EXPECT_TRUE(dlg->menu_is_id);
+  EXPECT_EQ(dlg->menu_id, 7);
+  EXPECT_FALSE(dlg->has_font);
+}
+
+TEST(DialogTemplateTest, RefusesMalformedTemplates) {
+  // A header with no controls, DS_SETFONT off: style, count 0, x y cx cy, menu, class, caption.
+  const Bytes header = {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0};
+  ASSERT_TRUE(ParseDialogTemplate(header.data(), header.size()));
+  const BadCase cases[] = {
+      {"header cut in the rectangle", {0, 0, 0, 0x80, 0, 0, 0, 0, 0}},
+      {"caption without its zero", {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 'H'}},
+      {"menu number cut short", {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xFF, 7}},
+      {"font promised, point size missing", {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
+      {"font face without its zero", {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 'H'}},
+      {"count says one control, none follows", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
+      {"control cut in its style",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0}},
+      {"unknown predefined class 0x86",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
+        0x50, 0x86, 0, 0}},
+      {"empty class name",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
+        0x50, 0, 0, 0}},
+      {"text number cut short",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
+        0x50, 0x82, 0xFF, 100}},
+      {"extra bytes run past the end",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
+        0x50, 0x80, 0, 5, 1, 2}},
+  };
+  for (const BadCase& c : cases) {
+    EXPECT_FALSE(ParseDialogTemplate(c.bytes.data(), c.bytes.size())) << c.what;
+  }
+  // Every shorter prefix of a good template is refused.
+  const Bytes good = GoodDialog();
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    EXPECT_FALSE(ParseDialogTemplate(good.data(), n)) << "cut to " << n << " bytes";
+  }
+}
+
+// ---- icons and cursors ----
+
+// A 2 by 2, 1-bit image: top row XOR (white, black) AND (0, 1); bottom row XOR (black,
+// white) AND (1, 0). Rows are stored bottom-up, each padded to 4 bytes.
+Bytes TinyIconFile(unsigned type = 1, unsigned hot_x = 0, unsigned hot_y = 0) {
+  Builder b;
+  b.u16(0).u16(type).u16(1);
+  b.u8(2).u8(2).u8(2).u8(0).u16(type == 2 ? hot_x : 1).u16(type == 2 ? hot_y : 1);
+  b.u32(40 + 8 + 8 + 8).u32(22);
+  b.u32(40).u32(2).u32(4).u16(1).u16(1).u32(0).u32(16).u32(0).u32(0).u32(0).u32(0);
+  b.u32(0x000000).u32(0xFFFFFF);  // black, white
+  b.u32(0x40).u32(0x80);          // XOR: bottom row 01, top row 10
+  b.u32(0x80).u32(0x40);          // AND: bottom row 10, top row 01
+  return b.b;
+}
+
+TEST(IconFileTest, DecodesPixelsTopRowFirst) {
+  const Bytes bytes = TinyIconFile();
+  auto file = ParseIconFile(bytes.data(), bytes.size());
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->is_cursor);
+  ASSERT_EQ(file->images.size(), 1u);
+  const IconImage& img = file->images[0];
+  EXPECT_EQ(img.width, 2);
+  EXPECT_EQ(img.height, 2);
+  EXPECT_EQ(img.bit_count, 1);
+  EXPECT_EQ(img.XorAt(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(img.XorAt(1, 0), 0x000000u);
+  EXPECT_EQ(img.XorAt(0, 1), 0x000000u);
+  EXPECT_EQ(img.XorAt(1, 1), 0xFFFFFFu);
+  EXPECT_FALSE(img.MaskAt(0, 0));
+  EXPECT_TRUE(img.MaskAt(1, 0));
+  EXPECT_TRUE(img.MaskAt(0, 1));
+  EXPECT_FALSE(img.MaskAt(1, 1));
+  EXPECT_EQ(img.index[0], 1);
+}
+
+TEST(IconFileTest, CursorsCarryTheirHotSpot) {
+  const Bytes bytes = TinyIconFile(2, 1, 0);
+  auto file = ParseIconFile(bytes.data(), bytes.size());
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->is_cursor);
+  EXPECT_EQ(file->images[0].hot_x, 1);
+  EXPECT_EQ(file->images[0].hot_y, 0);
+}
+
+TEST(IconFileTest, RefusesMalformedFiles) {
+  struct Mutation {
+    const char* what;
+    std::size_t offset;
+    BYTE value;
+    unsigned type = 1;
+  };
+  const Mutation cases[] = {
+      {"reserved word not 0", 0, 1},
+      {"type 3 is neither icon nor cursor", 2, 3},
+      {"no images", 4, 0},
+      {"two images but one directory entry", 4, 2},
+      {"image size runs past the end", 14, 0xFF},
+      {"image offset past the end", 18, 0xFF},
+      {"header size 20", 22, 20},
+      {"width 0", 26, 0},
+      {"height odd", 30, 5},
+      {"height 0", 30, 0},
+      {"two planes", 34, 2},
+      {"2 bits a pixel", 36, 2},
+      {"16 bits a pixel", 36, 16},
+      {"compressed", 38, 1},
+      {"width beyond the largest side", 27, 0x10},
+      {"cursor hot spot right of the picture", 10, 2, 2},
+      {"cursor hot spot below the picture", 12, 9, 2},
+  };
+  for (const Mutation& m : cases) {
+    Bytes bytes = TinyIconFile(m.type);
+    bytes[m.offset] = m.value;
+    EXPECT_FALSE(ParseIconFile(bytes.data(), bytes.size())) << m.what;
+  }
+  const Bytes good = TinyIconFile();
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    EXPECT_FALSE(ParseIconFile(good.data(), n)) << "cut to " << n << " bytes";
+  }
+  // A directory that claims 65535 entries in a short file.
+  const Bytes many = {0, 0, 1, 0, 0xFF, 0xFF, 2, 2, 2, 0};
+  EXPECT_FALSE(ParseIconFile(many.data(), many.size()));
+}
+
+TEST(IconFileTest, ChoosesTheBestFittingImage) {
+  IconFile file;
+  auto add = [&](int w, int bits) {
+    IconImage img;
+    img.width = img.height = w;
+    img.bit_count = bits;
+    file.images.push_back(img);
+  };
+  add(16, 4);
+  add(32, 1);
+  add(32, 8);
+  add(32, 4);
+  EXPECT_EQ(ChooseIconImage(file, 32, 32, 4)->bit_count, 4);
+  EXPECT_EQ(ChooseIconImage(file, 32, 32, 8)->bit_count, 8);
+  EXPECT_EQ(ChooseIconImage(file, 16, 16, 8)->width, 16);
+  EXPECT_EQ(ChooseIconImage(file, 20, 20, 1)->width, 16) << "nearest size first";
+  EXPECT_EQ(ChooseIconImage(IconFile{}, 32, 32, 4), nullptr);
+}
+
+// ---- packed DIBs ----
+
+// 3 by 2, 4 bits: top row colours 1 2 3, bottom row 4 5 6 of a six-entry table.
+Bytes TinyDib(int height = 2) {
+  Builder b;
+  b.u32(40).u32(3).u32(static_cast<unsigned>(height)).u16(1).u16(4).u32(0).u32(8);
+  b.u32(0).u32(0).u32(6).u32(0);
+  for (unsigned c : {0x000000u, 0x110000u, 0x002200u, 0x000033u, 0x440000u, 0x005500u})
+    b.u32(c);
+  const Bytes first = height > 0 ? Bytes{0x45, 0x60, 0, 0} : Bytes{0x12, 0x30, 0, 0};
+  const Bytes second = height > 0 ? Bytes{0x12, 0x30, 0, 0} : Bytes{0x45, 0x60, 0, 0};
+  b.b.insert(b.b.end(), first.begin(), first.end());
+  b.b.insert(b.b.end(), second.begin(), second.end());
+  return b.b;
+}
+
+TEST(DibResourceTest, ReadsBottomUpAndTopDownRows) {
+  for (int height : {2, -2}) {
+    const Bytes bytes = TinyDib(height);
+    auto dib = ParseDibResource(bytes.data(), bytes.size());
+    ASSERT_TRUE(dib) << height;
+    EXPECT_EQ(dib->width, 3);
+    EXPECT_EQ(dib->height, 2);
+    EXPECT_EQ(dib->top_down, height < 0);
+    EXPECT_EQ(dib->colors.size(), 6u);
+    EXPECT_EQ(dib->stride, 4u);
+    EXPECT_EQ(dib->bits_offset, 40u + 24u);
+    EXPECT_EQ(dib->RgbAt(0, 0), 0x110000u) << height;
+    EXPECT_EQ(dib->RgbAt(2, 0), 0x000033u) << height;
+    EXPECT_EQ(dib->RgbAt(1, 1), 0x005500u) << height;
+  }
+}
+
+TEST(DibResourceTest, ReadsCoreHeadersAnd24Bits) {
+  Builder core;
+  core.u32(12).u16(1).u16(1).u16(1).u16(1);  // 1 by 1, 1 bit
+  core.u8(0).u8(0).u8(0).u8(0xFF).u8(0xFF).u8(0xFF);  // 3-byte entries
+  core.u32(0x80);
+  auto c = ParseDibResource(core.b.data(), core.b.size());
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->header_size, 12u);
+  EXPECT_EQ(c->RgbAt(0, 0), 0xFFFFFFu);
+
+  Builder rgb;
+  rgb.u32(40).u32(1).u32(1).u16(1).u16(24).u32(0).u32(4).u32(0).u32(0).u32(0).u32(0);
+  rgb.u8(0x30).u8(0x20).u8(0x10).u8(0);  // blue, green, red, padding
+  auto r = ParseDibResource(rgb.b.data(), rgb.b.size());
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->colors.empty());
+  EXPECT_EQ(r->RgbAt(0, 0), 0x102030u);
+}
+
+TEST(DibResourceTest, RefusesMalformedBitmaps) {
+  struct Mutation {
+    const char* what;
+    std::size_t offset;
+    BYTE value;
+  };
+  const Mutation cases[] = {
+      {"header size 16", 0, 16},
+      {"width 0", 4, 0},
+      {"height 0", 8, 0},
+      {"width beyond 32768", 6, 0x10},
+      {"height far beyond the rows given", 9, 0x10},
+      {"two planes", 12, 2},
+      {"16 bits a pixel", 14, 16},
+      {"run-length compressed", 16, 2},
+  };
+  for (const Mutation& m : cases) {
+    Bytes bytes = TinyDib();
+    bytes[m.offset] = m.value;
+    EXPECT_FALSE(ParseDibResource(bytes.data(), bytes.size())) << m.what;
+  }
+  const Bytes good = TinyDib();
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    EXPECT_FALSE(ParseDibResource(good.data(), n)) << "cut to " << n << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace platform::core
