@@ -1,0 +1,223 @@
+// Palettes on the 8-bit screen: realization into the system palette, animation,
+// UpdateColors, static and no-static use, colour matching and device capabilities; and
+// the same calls on the 24-bit screen.
+#include <cstring>
+
+#include "tests/platform/gdi/gdi_test_support.h"
+
+namespace gdi_test {
+namespace {
+
+class PaletteTest : public GdiTest {
+ protected:
+  HPALETTE Make(const std::vector<PALETTEENTRY>& entries) {
+    std::vector<std::uint8_t> buf(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = static_cast<WORD>(entries.size());
+    std::memcpy(lp->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
+    HPALETTE p = CreatePalette(lp);
+    palettes_.push_back(p);
+    return p;
+  }
+  void TearDown() override {
+    for (HDC dc : dcs_) SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    for (HPALETTE p : palettes_) EXPECT_TRUE(DeleteObject(p));
+    HDC dc = MakeDC(1, 1, PixelFormat::Indexed8);
+    SetSystemPaletteUse(dc, SYSPAL_STATIC);
+    GdiTest::TearDown();
+  }
+  static PALETTEENTRY Entry(BYTE r, BYTE g, BYTE b, BYTE flags = 0) { return PALETTEENTRY{r, g, b, flags}; }
+  std::vector<HPALETTE> palettes_;
+};
+
+TEST_F(PaletteTest, RealizingClaimsEntriesOnceAndSharesStaticColours) {
+  HPALETTE pal = Make({Entry(10, 20, 30), Entry(255, 0, 0), Entry(40, 50, 60), Entry(10, 20, 30)});
+  HDC dc = MakeDC(4, 1, PixelFormat::Indexed8);
+  int updates = host_->palette_updates_;
+  EXPECT_EQ(SelectPalette(dc, pal, FALSE), GetStockObject(DEFAULT_PALETTE));
+  // Two new colours: red is a static colour and the repeated colour shares its entry.
+  EXPECT_EQ(RealizePalette(dc), 2u);
+  EXPECT_GT(host_->palette_updates_, updates);
+  EXPECT_EQ(RealizePalette(dc), 0u);  // again: nothing changes
+
+  for (int i = 0; i < 4; ++i) SetPixel(dc, i, 0, PALETTEINDEX(static_cast<WORD>(i)));
+  const Surface& s = SurfaceOf(dc);
+  EXPECT_EQ(At(s, 1, 0), 249u);  // the static red
+  EXPECT_EQ(At(s, 0, 0), At(s, 3, 0));
+  EXPECT_NE(At(s, 0, 0), At(s, 2, 0));
+  EXPECT_EQ(host_->palette_[At(s, 2, 0)].red, 40);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 20, 30));
+  // A plain RGB colour near a realized entry uses it; PALETTERGB picks the nearest entry.
+  EXPECT_EQ(GetNearestColor(dc, RGB(41, 50, 61)), RGB(40, 50, 60));
+  EXPECT_EQ(GetNearestColor(dc, PALETTERGB(12, 22, 28)), RGB(10, 20, 30));
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(39, 52, 60)), 2u);
+  EXPECT_FALSE(DeleteObject(pal));  // selected
+}
+
+TEST_F(PaletteTest, BackgroundPalettesUseOnlyFreeEntries) {
+  std::vector<PALETTEENTRY> big;
+  for (int i = 0; i < 236; ++i) big.push_back(Entry(static_cast<BYTE>(i), 1, 2));
+  HPALETTE fg = Make(big);
+  HPALETTE bg = Make({Entry(3, 200, 3)});
+  HDC a = MakeDC(1, 1, PixelFormat::Indexed8);
+  HDC b = MakeDC(1, 1, PixelFormat::Indexed8);
+  SelectPalette(a, fg, FALSE);
+  EXPECT_EQ(RealizePalette(a), 236u);  // every free entry
+  SelectPalette(b, bg, TRUE);
+  EXPECT_EQ(RealizePalette(b), 0u);  // none left: matched to the nearest colour in use
+  SetPixel(b, 0, 0, PALETTEINDEX(0));
+  EXPECT_EQ(GetPixel(b, 0, 0), RGB(0, 255, 0));  // the static green is nearest
+  // A foreground realization of the second palette takes an entry from the first.
+  SelectPalette(b, bg, FALSE);
+  EXPECT_EQ(RealizePalette(b), 1u);
+  SetPixel(b, 0, 0, PALETTEINDEX(0));
+  EXPECT_EQ(GetPixel(b, 0, 0), RGB(3, 200, 3));
+}
+
+TEST_F(PaletteTest, AnimationChangesReservedEntriesAndWhatShowsThemAtOnce) {
+  HPALETTE pal = Make({Entry(1, 1, 1, PC_RESERVED), Entry(2, 2, 2), Entry(1, 1, 1, PC_RESERVED)});
+  HDC dc = MakeDC(3, 1, PixelFormat::Indexed8);
+  SelectPalette(dc, pal, FALSE);
+  RealizePalette(dc);
+  for (int i = 0; i < 3; ++i) SetPixel(dc, i, 0, PALETTEINDEX(static_cast<WORD>(i)));
+  const Surface& s = SurfaceOf(dc);
+  EXPECT_NE(At(s, 0, 0), At(s, 2, 0));  // reserved entries never share a system entry
+
+  const PALETTEENTRY anim[] = {Entry(200, 0, 0, PC_RESERVED), Entry(0, 200, 0), Entry(0, 0, 200, PC_RESERVED)};
+  int updates = host_->palette_updates_;
+  AnimatePalette(pal, 0, 3, anim);
+  EXPECT_GT(host_->palette_updates_, updates);
+  // The pixels are unchanged, their colours are not.
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(200, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(2, 2, 2));  // not reserved: left alone
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 200));
+  PALETTEENTRY got[3];
+  EXPECT_EQ(GetPaletteEntries(pal, 0, 3, got), 3u);
+  EXPECT_EQ(got[0].peRed, 200);
+  EXPECT_EQ(got[1].peGreen, 2);
+  EXPECT_EQ(host_->palette_[At(s, 2, 0)].blue, 200);
+}
+
+TEST_F(PaletteTest, UpdateColorsRematchesPixelsToTheNewSystemPalette) {
+  HPALETTE first = Make({Entry(100, 0, 0), Entry(0, 0, 100)});
+  HDC window = MakeDC(2, 1, PixelFormat::Indexed8);
+  SelectPalette(window, first, FALSE);
+  RealizePalette(window);
+  SetPixel(window, 0, 0, PALETTEINDEX(0));
+  SetPixel(window, 1, 0, PALETTEINDEX(1));
+  // Another palette takes the same entries with different colours.
+  HPALETTE second = Make({Entry(0, 90, 0), Entry(0, 0, 110)});
+  HDC other = MakeDC(1, 1, PixelFormat::Indexed8);
+  SelectPalette(window, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+  EXPECT_TRUE(DeleteObject(first));  // its entries are free for the next palette
+  palettes_.erase(palettes_.begin());
+  SelectPalette(other, second, FALSE);
+  ASSERT_GT(RealizePalette(other), 0u);
+  EXPECT_EQ(GetPixel(window, 0, 0), RGB(0, 90, 0));  // wrong colour until updated
+  EXPECT_TRUE(UpdateColors(window));
+  // Each pixel shows the nearest colour to what it showed before.
+  EXPECT_EQ(GetPixel(window, 0, 0), RGB(128, 0, 0));
+  EXPECT_EQ(GetPixel(window, 1, 0), RGB(0, 0, 110));
+}
+
+TEST_F(PaletteTest, NoStaticUseFreesAllButBlackAndWhite) {
+  HDC dc = MakeDC(1, 1, PixelFormat::Indexed8);
+  EXPECT_EQ(GetSystemPaletteUse(dc), SYSPAL_STATIC);
+  EXPECT_EQ(SetSystemPaletteUse(dc, SYSPAL_NOSTATIC), SYSPAL_STATIC);
+  EXPECT_EQ(SetSystemPaletteUse(dc, SYSPAL_NOSTATIC), SYSPAL_NOSTATIC);
+  std::vector<PALETTEENTRY> many;
+  for (int i = 0; i < 254; ++i) many.push_back(Entry(static_cast<BYTE>(i), static_cast<BYTE>(i), 7));
+  HPALETTE pal = Make(many);
+  SelectPalette(dc, pal, FALSE);
+  RealizePalette(dc);
+  PALETTEENTRY sys[256];
+  EXPECT_EQ(GetSystemPaletteEntries(dc, 0, 256, sys), 256u);
+  EXPECT_EQ(sys[0].peRed, 0);
+  EXPECT_EQ(sys[255].peRed, 255);
+  EXPECT_EQ(sys[255].peBlue, 255);
+  EXPECT_EQ(sys[1].peBlue, 7);  // entry 1 now holds a colour of the palette
+  // Back to static use: the static colours return.
+  SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+  EXPECT_EQ(SetSystemPaletteUse(dc, SYSPAL_STATIC), SYSPAL_NOSTATIC);
+  GetSystemPaletteEntries(dc, 0, 256, sys);
+  EXPECT_EQ(sys[1].peRed, 128);
+  EXPECT_EQ(sys[1].peBlue, 0);
+  EXPECT_EQ(SetSystemPaletteUse(dc, 7), SYSPAL_ERROR);
+}
+
+TEST_F(PaletteTest, PaletteChangedHookHearsRealizationsThatChangeTheScreen) {
+  std::vector<HPALETTE> heard;
+  platform::gdi::SetPaletteChangedHook([&](HPALETTE p) { heard.push_back(p); });
+  HPALETTE pal = Make({Entry(9, 8, 7)});
+  HDC dc = MakeDC(1, 1, PixelFormat::Indexed8);
+  SelectPalette(dc, pal, FALSE);
+  RealizePalette(dc);
+  RealizePalette(dc);
+  platform::gdi::SetPaletteChangedHook(nullptr);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0], pal);
+}
+
+TEST_F(PaletteTest, CreatePaletteChecksItsRecord) {
+  std::vector<std::uint8_t> buf(sizeof(LOGPALETTE));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x200;
+  lp->palNumEntries = 1;
+  EXPECT_EQ(CreatePalette(lp), 0);
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 0;
+  EXPECT_EQ(CreatePalette(lp), 0);
+  EXPECT_EQ(CreatePalette(nullptr), 0);
+  HPALETTE p = Make({Entry(1, 2, 3), Entry(4, 5, 6)});
+  const PALETTEENTRY e = Entry(7, 8, 9);
+  EXPECT_EQ(SetPaletteEntries(p, 1, 5, &e), 1u);  // clipped to the palette
+  EXPECT_EQ(SetPaletteEntries(p, 2, 1, &e), 0u);
+  PALETTEENTRY got[2];
+  EXPECT_EQ(GetPaletteEntries(p, 0, 9, got), 2u);
+  EXPECT_EQ(got[1].peRed, 7);
+  EXPECT_TRUE(ResizePalette(p, 3));
+  WORD count = 0;
+  GetObject(p, 2, &count);
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(PaletteTest, DeviceCapabilitiesOfBothScreens) {
+  struct Case {
+    PixelFormat screen;
+    int bits, raster_palette, size_palette, reserved, colors;
+  };
+  for (Case c : {Case{PixelFormat::Indexed8, 8, RC_PALETTE, 256, 20, 20},
+                 Case{PixelFormat::Rgb32, 24, 0, 0, 0, -1}}) {
+    InstallScreen(c.screen);
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), c.bits);
+    EXPECT_EQ(GetDeviceCaps(dc, PLANES), 1);
+    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, c.raster_palette);
+    EXPECT_EQ(GetDeviceCaps(dc, SIZEPALETTE), c.size_palette);
+    EXPECT_EQ(GetDeviceCaps(dc, NUMRESERVED), c.reserved);
+    EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), c.colors);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1024);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 768);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASDISPLAY);
+    DeleteDC(dc);
+  }
+}
+
+TEST_F(PaletteTest, OnTheTrueColourScreenPalettesOnlyNameColours) {
+  InstallScreen(PixelFormat::Rgb32);
+  HPALETTE pal = Make({Entry(10, 20, 30, PC_RESERVED)});
+  HDC dc = MakeDC(1, 1, PixelFormat::Rgb32);
+  SelectPalette(dc, pal, FALSE);
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  EXPECT_EQ(SetSystemPaletteUse(dc, SYSPAL_NOSTATIC), SYSPAL_ERROR);
+  SetPixel(dc, 0, 0, PALETTEINDEX(0));
+  EXPECT_EQ(At(SurfaceOf(dc), 0, 0), 0x0A141Eu);
+  SetPixel(dc, 0, 0, RGB(1, 2, 3));  // no matching: any colour is exact
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace gdi_test
