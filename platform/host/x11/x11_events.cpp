@@ -196,7 +196,19 @@ void State::Translate(XEvent& ev) {
       char text[16] = {};
       KeySym sym = 0;
       const int length = XLookupString(&k, text, sizeof text, &sym, nullptr);
-      const KeySym base = IsKeypadNumber(sym) ? sym : XLookupKeysym(&k, 0);
+      KeySym base = IsKeypadNumber(sym) ? sym : XLookupKeysym(&k, 0);
+      if (sym == 0 && length == 0) {
+        // A key mapped a moment ago (input tools remap a spare key to type a symbol) that
+        // the cached keyboard map does not know yet: ask the server.
+        int per = 0;
+        if (KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(k.keycode), 1, &per)) {
+          if (per > 0) {
+            base = syms[0];
+            sym = (k.state & ShiftMask) && per > 1 && syms[1] ? syms[1] : syms[0];
+          }
+          XFree(syms);
+        }
+      }
       Event e;
       e.window = w ? w->id : (captured ? captured : 0);
       e.x = ToPlatform(k.x_root);
@@ -210,8 +222,17 @@ void State::Translate(XEvent& ev) {
         e.repeat = keys_down.test(code);
         keys_down.set(code);
         if (e.virtual_key) Queue(e);
-        for (int i = 0; i < length; ++i) {
-          const auto c = static_cast<std::uint8_t>(text[i]);
+        // The text XLookupString gives follows the locale's encoding beyond ASCII; the
+        // platform's text is Latin-1, which is what those keysyms number directly.
+        std::string chars;
+        if (length > 0 && static_cast<std::uint8_t>(text[0]) < 0x80)
+          chars.assign(text, static_cast<std::size_t>(length));
+        else if (sym >= 0xA0 && sym <= 0xFF)
+          chars.push_back(static_cast<char>(sym));
+        else if (sym >= 0x10000A0 && sym <= 0x10000FF)
+          chars.push_back(static_cast<char>(sym & 0xFF));
+        for (char ch_byte : chars) {
+          const auto c = static_cast<std::uint8_t>(ch_byte);
           if (c == 0x7F) continue;  // the Delete key makes no character on the platform
           Event ch = e;
           ch.type = EventType::Char;

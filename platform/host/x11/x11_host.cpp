@@ -164,8 +164,11 @@ std::uint32_t State::EventTime(Time t) {
   if (t == 0) return Now();
   last_time = t;
   const auto x = static_cast<std::uint32_t>(t);
-  if (!time_offset_set) {
-    time_offset = Now() - x;
+  const std::uint32_t now = Now();
+  // The server's clock, moved onto ours: set from a fresh server time at start, and pulled
+  // back whenever an event would seem to come from the future (the clocks drift apart).
+  if (!time_offset_set || static_cast<std::int32_t>(x + time_offset - now) > 0) {
+    time_offset = now - x;
     time_offset_set = true;
   }
   return x + time_offset;
@@ -320,6 +323,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   SystemPalette shared{};
   s->palette = s->ReadPaletteProperty(shared) ? shared : DefaultPalette();
   s->lookup = BuildPaletteLookup(*s->packer, s->palette);
+  s->EventTime(ServerTime(*s));
   InstallSignalHandlers();
   return std::unique_ptr<X11Host>(new X11Host(std::move(s)));
 }
@@ -668,7 +672,7 @@ void X11Host::SetCursor(const CursorImage* cursor) {
   for (auto& [k, v] : s.cursors) cached = cached || v == previous;
   if (!cached) XFreeCursor(s.display, previous);
   // Shown at once: busy cursors change while the program is not waiting for events.
-  XFlush(s.display);
+  XSync(s.display, False);
 }
 
 void X11Host::WarpPointer(int x, int y) {

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstdio>
@@ -130,6 +131,62 @@ std::uint32_t XServer::Pixel(int x, int y) const {
   const unsigned long p = XGetPixel(image, 0, 0);
   XDestroyImage(image);
   return static_cast<std::uint32_t>(p & 0xFFFFFF);
+}
+
+std::uint32_t XServer::RawPixel(int x, int y) const {
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFFu;
+  const unsigned long p = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return static_cast<std::uint32_t>(p);
+}
+
+unsigned long XServer::Cover(int x, int y, int width, int height) const {
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+  const Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(display_, w);
+  XSync(display_, False);
+  return w;
+}
+
+void XServer::Uncover(unsigned long window) const {
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
+bool XServer::MapSpareKey(int keycode, const char* keysym) const {
+  KeySym sym = XStringToKeysym(keysym);
+  if (sym == NoSymbol) return false;
+  KeySym syms[2] = {sym, sym};
+  XChangeKeyboardMapping(display_, keycode, 2, syms, 1);
+  XSync(display_, False);
+  return true;
+}
+
+unsigned long XServer::FocusWindow() const {
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &w, &revert);
+  return w;
+}
+
+bool XServer::CursorShown(int& width, int& height, int& hot_x, int& hot_y,
+                          std::vector<std::uint32_t>& argb) const {
+  XFixesCursorImage* c = XFixesGetCursorImage(display_);
+  if (!c) return false;
+  width = c->width;
+  height = c->height;
+  hot_x = c->xhot;
+  hot_y = c->yhot;
+  argb.assign(static_cast<std::size_t>(width) * height, 0);
+  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = static_cast<std::uint32_t>(c->pixels[i]);
+  XFree(c);
+  return true;
 }
 
 bool XServer::Geometry(unsigned long window, int& x, int& y, int& width, int& height) const {

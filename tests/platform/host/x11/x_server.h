@@ -37,6 +37,16 @@ class XServer {
 
   // 0x00RRGGBB of a root-window pixel as the screen shows it.
   std::uint32_t Pixel(int x, int y) const;
+  std::uint32_t RawPixel(int x, int y) const;  // the pixel value in the screen's own layout
+  // Another program's window over part of the screen (override-redirect, black), and away.
+  unsigned long Cover(int x, int y, int width, int height) const;
+  void Uncover(unsigned long window) const;
+  unsigned long FocusWindow() const;
+  // Puts a keysym (by name) on a spare key, as a keyboard layout with that key would.
+  bool MapSpareKey(int keycode, const char* keysym) const;  // the window holding the keyboard focus
+  // The pointer's current cursor as the server shows it (ARGB pixels).
+  bool CursorShown(int& width, int& height, int& hot_x, int& hot_y,
+                   std::vector<std::uint32_t>& argb) const;
   // Position and size of a top-level window on the root, in host pixels.
   bool Geometry(unsigned long window, int& x, int& y, int& width, int& height) const;
   // A window property as bytes (items of format 32 as longs); type name in `type`.
