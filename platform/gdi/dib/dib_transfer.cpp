@@ -39,6 +39,13 @@ struct PixelSource {
   }
 };
 
+// The source pixel under the centre of destination pixel i, as offset into the source
+// extent: the same sampling as StretchBlt, so both give the same picture.
+inline long long SampleOffset(long long i, int dest_extent, int src_extent) {
+  if (dest_extent == src_extent) return i;
+  return (2 * i + 1) * src_extent / (2 * static_cast<long long>(dest_extent));
+}
+
 template <class T>
 void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Placement& p) {
   const DibSource& src = ps.src;
@@ -51,7 +58,7 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
   for (int k = 0; k < n; ++k) {
     long long i = area.left + k - p.dest.left;
     if (p.mirror_x) i = dw - 1 - i;
-    long long c = p.sx + i * p.sw / dw;
+    long long c = p.sx + SampleOffset(i, dw, p.sw);
     cols[static_cast<std::size_t>(k)] = (c >= 0 && c < f.width) ? static_cast<int>(c) : -1;
   }
   // Unscaled and upright: one stretch of columns, copied without the column table.
@@ -69,7 +76,7 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
   for (int y = area.top; y < area.bottom; ++y) {
     long long j = y - p.dest.top;
     if (p.mirror_y) j = dh - 1 - j;
-    const long long r = p.sy + p.sh - 1 - j * p.sh / dh;
+    const long long r = p.sy + p.sh - 1 - SampleOffset(j, dh, p.sh);
     if (r < INT_MIN || r > INT_MAX || !src.HasRow(static_cast<int>(r))) continue;
     const int row_index = static_cast<int>(r);
     T* out = reinterpret_cast<T*>(dst.Row(y)) + area.left;
