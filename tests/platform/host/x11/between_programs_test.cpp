@@ -1,0 +1,168 @@
+// What the host shares with the desktop and with other running programs of this platform:
+// the real screen, windows found by class and title, the system palette.
+#include <cstdlib>
+
+#include "host_fixture.h"
+
+namespace x11test {
+namespace {
+
+using platform::host::ForeignWindowId;
+using platform::host::PaletteColor;
+using platform::host::SystemPalette;
+
+struct ScreenCase {
+  const char* name;
+  const char* depth;  // GLINTMARK_OMBREL_SCREEN_DEPTH
+  const char* scale;  // GLINTMARK_OMBREL_SCALE
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadScreenTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ReadScreenTest, RealScreenIsReadInTheScreenFormatAtPlatformResolution) {
+  XServer server;
+  ASSERT_TRUE(server.Ok());
+  setenv("GLINTMARK_OMBREL_SCREEN_DEPTH", GetParam().depth, 1);
+  setenv("GLINTMARK_OMBREL_SCALE", GetParam().scale, 1);
+  auto host = OpenHost(server);
+  unsetenv("GLINTMARK_OMBREL_SCREEN_DEPTH");
+  unsetenv("GLINTMARK_OMBREL_SCALE");
+  ASSERT_TRUE(host);
+  const bool indexed = host->Screen().format == PixelFormat::Indexed8;
+  ASSERT_EQ(indexed, std::string(GetParam().depth) == "8");
+
+  // A window whose right half is not a palette colour.
+  WindowDesc d;
+  d.frame = PixelRect{100, 100, 140, 130};
+  const HostWindowId id = host->CreateWindow(d);
+  host->ShowWindow(id, true);
+  Surface s = Filled(40, 30, PixelFormat::Rgb32, 0xFA0A0A);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 20; x < 40; ++x) s.Row32(y)[x] = 0x000082;
+  host->Present(id, s, s.Bounds());
+  Drain(*host);
+
+  Surface out;
+  ASSERT_TRUE(host->ReadScreen(PixelRect{90, 95, 150, 110}, out));
+  ASSERT_EQ(out.Width(), 60);
+  ASSERT_EQ(out.Height(), 15);
+  ASSERT_EQ(out.Format(), host->Screen().format);
+  auto at = [&](int x, int y) -> std::uint32_t {
+    return indexed ? out.Row(y)[x] : out.Row32(y)[x];
+  };
+  // Nearest system-palette colours on the palette screen: bright red and dark blue.
+  EXPECT_EQ(at(15, 10), indexed ? 249u : 0xFA0A0Au);
+  EXPECT_EQ(at(35, 10), indexed ? 4u : 0x000082u);
+  EXPECT_NE(at(5, 2), at(15, 10));  // the desktop beside the window
+
+  // Partly off the screen: what lies outside reads as zero, the rest as shown.
+  d.frame = PixelRect{0, 0, 10, 10};
+  const HostWindowId white = host->CreateWindow(d);
+  host->ShowWindow(white, true);
+  Surface w = Filled(10, 10, PixelFormat::Rgb32, 0xFFFFFF);
+  host->Present(white, w, w.Bounds());
+  Drain(*host);
+  Surface corner;
+  ASSERT_TRUE(host->ReadScreen(PixelRect{-4, -4, 4, 4}, corner));
+  ASSERT_EQ(corner.Width(), 8);
+  EXPECT_EQ(indexed ? corner.Row(0)[0] : corner.Row32(0)[0], 0u);
+  EXPECT_EQ(indexed ? corner.Row(5)[5] : corner.Row32(5)[5], indexed ? 255u : 0xFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ReadScreenTest,
+                         ::testing::Values(ScreenCase{"PaletteScreen", "8", "1"},
+                                           ScreenCase{"TrueColourScreen", "24", "1"},
+                                           ScreenCase{"PaletteScreenScaled", "8", "2"},
+                                           ScreenCase{"TrueColourScreenScaled", "24", "2"}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& i) { return i.param.name; });
+
+using ForeignWindowTest = WithAndWithoutWm;
+
+TEST_P(ForeignWindowTest, SecondProgramFindsAndRaisesTheFirstsWindows) {
+  WindowDesc main;
+  main.class_name = "OmbrelWClass";
+  main.title = "Ombrel - SUNSET.GIF";
+  const HostWindowId viewer = ShownWindow(PixelRect{100, 100, 300, 300}, 0xFF0000, main);
+  WindowDesc other;
+  other.class_name = "GlintmarkWClass";
+  other.title = "Glintmark";
+  const HostWindowId editor = ShownWindow(PixelRect{150, 150, 350, 350}, 0x0000FF, other);
+  const auto viewer_x = static_cast<ForeignWindowId>(host_->NativeWindow(viewer));
+  const auto editor_x = static_cast<ForeignWindowId>(host_->NativeWindow(editor));
+
+  auto second = OpenHost(server_);  // another program: its own connection
+  ASSERT_TRUE(second);
+  struct Query {
+    const char* class_name;
+    const char* title;
+    ForeignWindowId expected;
+  } queries[] = {
+      {"OmbrelWClass", "", viewer_x},
+      {"ombrelwclass", "OMBREL - sunset.gif", viewer_x},  // case does not matter
+      {"OmbrelWClass", "Ombrel - OTHER.GIF", 0},
+      {"", "Glintmark", editor_x},
+      {"MissingWClass", "", 0},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(std::string(q.class_name) + " / " + q.title);
+    EXPECT_EQ(second->FindForeignWindow(q.class_name, q.title), q.expected);
+  }
+  // A program's own windows are not foreign to it.
+  EXPECT_EQ(host_->FindForeignWindow("OmbrelWClass", ""), 0u);
+
+  ASSERT_EQ(server_.Pixel(200, 200), 0x0000FFu);
+  EXPECT_TRUE(second->RaiseForeignWindow(viewer_x));
+  Settle();
+  EXPECT_EQ(server_.Pixel(200, 200), 0xFF0000u);
+
+  host_->DestroyWindow(viewer);
+  Settle();
+  EXPECT_EQ(second->FindForeignWindow("OmbrelWClass", ""), 0u);
+  EXPECT_FALSE(second->RaiseForeignWindow(viewer_x));
+  EXPECT_FALSE(second->RaiseForeignWindow(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ForeignWindowTest, ::testing::Bool(), WmName);
+
+TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
+  XServer server;
+  ASSERT_TRUE(server.Ok());
+  auto first = OpenHost(server);
+  auto second = OpenHost(server);
+  ASSERT_TRUE(first && second);
+  WindowDesc d;
+  d.frame = PixelRect{0, 0, 50, 50};
+  const HostWindowId id = first->CreateWindow(d);
+  first->ShowWindow(id, true);
+  Surface s = Filled(50, 50, PixelFormat::Indexed8, 100);
+  first->Present(id, s, s.Bounds());
+  Drain(*first);
+  ASSERT_EQ(server.Pixel(10, 10), 0x000000u);
+
+  SystemPalette palette{};
+  second->ReadSystemPalette(palette);
+  palette[100] = PaletteColor{0x20, 0xC0, 0x40};
+  second->SetSystemPalette(palette);
+
+  Event e;
+  ASSERT_TRUE(WaitFor(*first, EventType::PaletteChanged, e));
+  SystemPalette seen{};
+  ASSERT_TRUE(first->ReadSystemPalette(seen));
+  EXPECT_EQ(seen[100].green, 0xC0);
+  EXPECT_EQ(server.Pixel(10, 10), 0x20C040u) << "indexed pixels not repainted";
+  // The program that made the change is not told of it again.
+  for (const Event& ev : Drain(*second)) EXPECT_NE(ev.type, EventType::PaletteChanged);
+
+  // A program started later joins the palette in use.
+  auto third = OpenHost(server);
+  ASSERT_TRUE(third);
+  SystemPalette joined{};
+  ASSERT_TRUE(third->ReadSystemPalette(joined));
+  EXPECT_EQ(joined[100].red, 0x20);
+  EXPECT_EQ(joined[100].blue, 0x40);
+}
+
+}  // namespace
+}  // namespace x11test
