@@ -302,10 +302,17 @@ struct RowSink {
       if (col == width) FinishRow();
     }
   }
-  // The data ran out: a row that was not finished is not stored.
+  // The data ran out: a row that was not finished is not stored. (Copies may have run
+  // ahead of the last string within the row, so the whole row is cleared.)
   void DropPartialRow() {
-    if (direct && !done && col > 0) std::memset(row, 0, static_cast<std::size_t>(col));
+    if (direct && !done) std::memset(row, 0, static_cast<std::size_t>(width));
     col = 0;
+  }
+  // The end code: a row begun keeps the pixels it got, and no more.
+  void EndPartialRow() {
+    if (direct && !done && col > 0) {
+      std::memset(row + col, 0, static_cast<std::size_t>(width - col));
+    }
   }
 };
 
@@ -572,6 +579,7 @@ int DecodeLzw(int row_length, BYTE* row_buffer) {
     out.PutReversed(d.stack, sp);
   }
   // The end code: a row begun is stored as far as it goes.
+  out.EndPartialRow();
   if (!out.done && out.col > 0 && !direct) return StoreGifRow(row_buffer, out.col);
   return 0;
 }

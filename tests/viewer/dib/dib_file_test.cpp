@@ -1,0 +1,342 @@
+// DIB files in and out of PackedDibs: the header forms read, what gets completed, where the
+// bits are taken from, refusals of forms the viewer cannot draw, and safe saving.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/support/viewer_test_support.h"
+#include "viewer/dib/dib_file.h"
+
+namespace {
+
+using viewer_test::ReadFileBytes;
+using viewer_test::ScratchDir;
+using viewer_test::WriteFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+struct InfoFields {
+  std::int32_t width = 2, height = 2;
+  unsigned planes = 1, bits = 8;
+  std::uint32_t compression = 0, size_image = 0, clr_used = 0;
+  std::uint32_t header_size = 40;
+};
+
+Bytes InfoHeader(const InfoFields& f) {
+  Bytes b;
+  Put32(b, f.header_size);
+  Put32(b, static_cast<std::uint32_t>(f.width));
+  Put32(b, static_cast<std::uint32_t>(f.height));
+  Put16(b, f.planes);
+  Put16(b, f.bits);
+  Put32(b, f.compression);
+  Put32(b, f.size_image);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, f.clr_used);
+  Put32(b, f.clr_used);
+  return b;
+}
+
+Bytes FileHeader(std::uint32_t off_bits, std::uint32_t size = 0) {
+  Bytes b = {'B', 'M'};
+  Put32(b, size);
+  Put32(b, 0);
+  Put32(b, off_bits);
+  return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+BITMAPINFOHEADER HeaderOf(HGLOBAL dib) {
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, GlobalLock(dib), sizeof h);
+  GlobalUnlock(dib);
+  return h;
+}
+
+class DibFileTest : public ::testing::Test {
+ protected:
+  std::string Write(const Bytes& bytes, const std::string& name = "image.bmp") {
+    const std::string path = dir_.Path(name);
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+  ScratchDir dir_;
+};
+
+TEST(DibInfo, ColorCountsAndTableSizes) {
+  struct Case {
+    unsigned bits;
+    std::uint32_t clr_used;
+    WORD count;
+  } cases[] = {{1, 0, 2}, {4, 0, 16}, {8, 0, 256}, {8, 100, 100}, {24, 0, 0}, {24, 7, 7}, {16, 0, 0}};
+  for (const Case& c : cases) {
+    InfoFields f;
+    f.bits = c.bits;
+    f.clr_used = c.clr_used;
+    const Bytes h = InfoHeader(f);
+    EXPECT_EQ(DibColorCount(h.data()), c.count) << c.bits << " bits, biClrUsed " << c.clr_used;
+    EXPECT_EQ(DibColorTableSize(h.data()), c.count * 4u);
+  }
+  BITMAPCOREHEADER core{12, 3, 3, 1, 4};
+  EXPECT_EQ(DibColorCount(&core), 16);
+  EXPECT_EQ(DibColorTableSize(&core), 48u);
+}
+
+TEST(DibInfo, GetDibHeaderCompletesSizeAndColorsWithoutChangingTheBlock) {
+  InfoFields f;
+  f.width = 33;
+  f.height = 10;
+  f.bits = 1;
+  const Bytes h = InfoHeader(f);
+  HGLOBAL dib = GlobalAlloc(GHND, static_cast<DWORD>(h.size() + 8));
+  std::memcpy(GlobalLock(dib), h.data(), h.size());
+  GlobalUnlock(dib);
+  BITMAPINFOHEADER got;
+  ASSERT_TRUE(GetDibHeader(dib, &got));
+  EXPECT_EQ(got.biSizeImage, 80u);  // 8-byte rows
+  EXPECT_EQ(got.biClrUsed, 2u);
+  EXPECT_EQ(HeaderOf(dib).biSizeImage, 0u);
+  EXPECT_FALSE(GetDibHeader(0, &got));
+  GlobalFree(dib);
+}
+
+TEST_F(DibFileTest, HeaderlessFileReadsAsIfTheBitsFollowTheTable) {
+  InfoFields f;
+  f.bits = 8;
+  f.clr_used = 2;
+  const Bytes table = {1, 2, 3, 0, 4, 5, 6, 0};
+  const Bytes bits = {1, 0, 0, 0, 0, 1, 0, 0};
+  HGLOBAL dib = LoadDibFile(Write(Cat({InfoHeader(f), table, bits})).c_str());
+  ASSERT_NE(dib, 0);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  EXPECT_EQ(Bytes(p + 40, p + 48), table);
+  EXPECT_EQ(Bytes(p + 48, p + 56), bits);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+}
+
+TEST_F(DibFileTest, CoreHeaderBecomesAnInfoHeaderWithWideEntries) {
+  Bytes core;
+  Put32(core, 12);
+  Put16(core, 3);
+  Put16(core, 2);
+  Put16(core, 1);
+  Put16(core, 1);
+  const Bytes triples = {10, 20, 30, 40, 50, 60};
+  const Bytes bits = {0xA0, 0, 0, 0, 0x40, 0, 0, 0};
+  Bytes file = Cat({FileHeader(14 + 12 + 6), core, triples, bits});
+  file.resize(14 + 40 + 8, 0);  // the reader takes 40 bytes at the header whatever its form
+  HGLOBAL dib = LoadDibFile(Write(file).c_str());
+  ASSERT_NE(dib, 0);
+  const BITMAPINFOHEADER h = HeaderOf(dib);
+  EXPECT_EQ(h.biSize, 40u);
+  EXPECT_EQ(h.biWidth, 3);
+  EXPECT_EQ(h.biHeight, 2);
+  EXPECT_EQ(h.biClrUsed, 2u);
+  EXPECT_EQ(h.biClrImportant, 2u);
+  EXPECT_EQ(h.biSizeImage, 8u);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  EXPECT_EQ(Bytes(p + 40, p + 48), (Bytes{10, 20, 30, 0, 40, 50, 60, 0}));
+  EXPECT_EQ(Bytes(p + 48, p + 56), bits);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+}
+
+TEST_F(DibFileTest, TwentyFourBitsHaveNoTableAndBitsComeFromOffBits) {
+  InfoFields f;
+  f.width = 1;
+  f.height = 1;
+  f.bits = 24;
+  const Bytes gap = {0xEE, 0xEE, 0xEE, 0xEE};
+  const Bytes bits = {7, 8, 9, 0};
+  HGLOBAL dib = LoadDibFile(Write(Cat({FileHeader(14 + 40 + 4), InfoHeader(f), gap, bits})).c_str());
+  ASSERT_NE(dib, 0);
+  EXPECT_EQ(GlobalSize(dib), 44u);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  EXPECT_EQ(Bytes(p + 40, p + 44), bits);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+}
+
+TEST_F(DibFileTest, ReadDibHeaderLeavesTheFileAtTheBits) {
+  InfoFields f;
+  f.bits = 4;
+  const Bytes table(64, 0x11);
+  const Bytes gap(10, 0xEE);
+  for (bool with_offset : {false, true}) {
+    const Bytes file = with_offset ? Cat({FileHeader(14 + 40 + 64 + 10), InfoHeader(f), table, gap})
+                                   : Cat({FileHeader(0), InfoHeader(f), table});
+    OFSTRUCT of;
+    const HFILE file_handle = OpenFile(Write(file).c_str(), &of, OF_READ);
+    HGLOBAL dib = ReadDibHeader(file_handle);
+    ASSERT_NE(dib, 0);
+    EXPECT_EQ(_llseek(file_handle, 0, 1), static_cast<LONG>(file.size())) << with_offset;
+    EXPECT_EQ(GlobalSize(dib), 40u + 64u);
+    _lclose(file_handle);
+    GlobalFree(dib);
+  }
+  EXPECT_EQ(ReadDibHeader(HFILE_ERROR), 0);
+}
+
+TEST_F(DibFileTest, RleWithoutSizeReadsAsMuchAsThePlainImageAndZeroFillsTheTail) {
+  InfoFields f;
+  f.width = 8;
+  f.height = 4;
+  f.compression = BI_RLE8;
+  f.clr_used = 2;
+  const Bytes table(8, 0);
+  const Bytes rle = {0, 1};  // end of bitmap; the rest of the file is missing
+  HGLOBAL dib = LoadDibFile(Write(Cat({InfoHeader(f), table, rle})).c_str());
+  ASSERT_NE(dib, 0);
+  const BITMAPINFOHEADER h = HeaderOf(dib);
+  EXPECT_EQ(h.biSizeImage, 32u);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  Bytes expect(32, 0);
+  expect[1] = 1;
+  EXPECT_EQ(Bytes(p + 48, p + 80), expect);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+}
+
+TEST_F(DibFileTest, UncompressedBitsAlwaysCoverEveryRow) {
+  // A size field smaller than the rows would let drawing read past the block.
+  InfoFields f;
+  f.width = 4;
+  f.height = 4;
+  f.size_image = 3;
+  f.clr_used = 1;
+  HGLOBAL dib = LoadDibFile(Write(Cat({InfoHeader(f), Bytes(4, 0), Bytes(16, 5)})).c_str());
+  ASSERT_NE(dib, 0);
+  EXPECT_EQ(HeaderOf(dib).biSizeImage, 16u);
+  EXPECT_EQ(GlobalSize(dib), 40u + 4u + 16u);
+  GlobalFree(dib);
+}
+
+TEST_F(DibFileTest, FormsTheViewerCannotDrawAreRefused) {
+  struct Case {
+    const char* what;
+    InfoFields fields;
+  };
+  auto with = [](auto change) {
+    InfoFields f;
+    change(f);
+    return f;
+  };
+  const Case cases[] = {
+      {"108-byte header", with([](InfoFields& f) { f.header_size = 108; })},
+      {"size field with junk in its high word", with([](InfoFields& f) { f.header_size = 0x10028; })},
+      {"16 bits", with([](InfoFields& f) { f.bits = 16; })},
+      {"32 bits", with([](InfoFields& f) { f.bits = 32; })},
+      {"2 bits", with([](InfoFields& f) { f.bits = 2; })},
+      {"two planes", with([](InfoFields& f) { f.planes = 2; })},
+      {"RLE8 at 4 bits", with([](InfoFields& f) { f.bits = 4, f.compression = BI_RLE8; })},
+      {"RLE4 at 8 bits", with([](InfoFields& f) { f.compression = BI_RLE4; })},
+      {"bit fields", with([](InfoFields& f) { f.compression = 3; })},
+      {"top-down rows", with([](InfoFields& f) { f.height = -2; })},
+      {"zero width", with([](InfoFields& f) { f.width = 0; })},
+      {"huge width", with([](InfoFields& f) { f.width = 0x7FFFFFFF; })},
+      {"width past 16 bits", with([](InfoFields& f) { f.width = 40000; })},
+      {"colour count past 16 bits", with([](InfoFields& f) { f.clr_used = 0x10000; })},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Cat({FileHeader(0), InfoHeader(c.fields), Bytes(1024, 0)});
+    EXPECT_EQ(LoadDibFile(Write(file).c_str()), 0) << c.what;
+  }
+}
+
+TEST_F(DibFileTest, TruncatedAndForeignFilesAreRefused) {
+  InfoFields f;
+  const Bytes full = Cat({FileHeader(0), InfoHeader(f)});
+  const Bytes cases[] = {
+      {},
+      {'B', 'M'},
+      Bytes(full.begin(), full.begin() + 14),
+      Bytes(full.begin(), full.begin() + 50),  // header cut short
+      {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Bytes& bytes : cases) {
+    EXPECT_EQ(LoadDibFile(Write(bytes).c_str()), 0) << bytes.size() << " bytes";
+  }
+  EXPECT_EQ(LoadDibFile(dir_.Path("missing.bmp").c_str()), 0);
+}
+
+TEST_F(DibFileTest, ShortTableAndBitsAreZero) {
+  InfoFields f;
+  f.width = 4;
+  f.height = 2;
+  const Bytes file = Cat({FileHeader(0), InfoHeader(f), Bytes(10, 0xFF)});
+  HGLOBAL dib = LoadDibFile(Write(file).c_str());
+  ASSERT_NE(dib, 0);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  EXPECT_EQ(p[40 + 9], 0xFF);
+  EXPECT_EQ(p[40 + 10], 0);
+  EXPECT_EQ(p[40 + 1024], 0);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+}
+
+TEST_F(DibFileTest, SaveThenLoadGivesTheSameBlockAndATrueFileSize) {
+  viewer_test::IndexImage image;
+  image.width = 5;
+  image.height = 3;
+  image.bits = 4;
+  image.colors = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}};
+  for (int i = 0; i < 15; ++i) image.pixels.push_back(static_cast<std::uint32_t>(i % 3));
+  HGLOBAL dib = viewer_test::MakePackedDib(image);
+  const std::string path = dir_.Path("saved.bmp");
+  ASSERT_TRUE(SaveDibFile(path.c_str(), dib));
+  const Bytes file = ReadFileBytes(path);
+  ASSERT_EQ(file.size(), 14u + GlobalSize(dib));
+  EXPECT_EQ(file[0], 'B');
+  EXPECT_EQ(file[1], 'M');
+  EXPECT_EQ(file[2] | (file[3] << 8) | (file[4] << 16), static_cast<int>(file.size()));
+  EXPECT_EQ(file[10], 14 + 40 + 12);
+  HGLOBAL back = LoadDibFile(path.c_str());
+  ASSERT_NE(back, 0);
+  ASSERT_EQ(GlobalSize(back), GlobalSize(dib));
+  EXPECT_EQ(std::memcmp(GlobalLock(back), GlobalLock(dib), GlobalSize(dib)), 0);
+  GlobalUnlock(back);
+  GlobalUnlock(dib);
+  GlobalFree(back);
+  GlobalFree(dib);
+}
+
+TEST_F(DibFileTest, FailedSavesReportFailureAndKeepThePreviousFile) {
+  viewer_test::IndexImage image{2, 2, 8, {0, 1, 1, 0}, {{0, 0, 0, 0}, {9, 9, 9, 0}}};
+  HGLOBAL dib = viewer_test::MakePackedDib(image);
+  EXPECT_FALSE(SaveDibFile(dir_.Path("no/such/folder/x.bmp").c_str(), dib));
+  EXPECT_FALSE(SaveDibFile(dir_.Path("x.bmp").c_str(), 0));
+  EXPECT_FALSE(viewer_test::FileExists(dir_.Path("x.bmp")));
+  // A write that fails part way (the file size limit stops it) leaves what was there.
+  const std::string path = dir_.Path("keep.bmp");
+  WriteFileBytes(path, {1, 2, 3});
+  const HGLOBAL huge = GlobalAlloc(GHND, 1u << 20);
+  std::memcpy(GlobalLock(huge), GlobalLock(dib), 40);
+  GlobalUnlock(huge);
+  GlobalUnlock(dib);
+  {
+    viewer_test::FileSizeLimit limit(64 * 1024);
+    EXPECT_FALSE(SaveDibFile(path.c_str(), huge));
+  }
+  EXPECT_EQ(ReadFileBytes(path), (Bytes{1, 2, 3}));
+  GlobalFree(huge);
+  GlobalFree(dib);
+}
+
+}  // namespace
