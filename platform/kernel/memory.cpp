@@ -232,7 +232,7 @@ UINT Flags(HandleKind kind, WORD handle) {
   const Block* b = Find(handle, kind);
   if (!b) return GMEM_INVALID_HANDLE;
   UINT flags = b->locks & GMEM_LOCKCOUNT;
-  if (b->discardable) flags |= GMEM_DISCARDABLE;
+  if (b->discardable) flags |= kind == HandleKind::LocalMemory ? LMEM_DISCARDABLE : GMEM_DISCARDABLE;
   if (b->shared) flags |= GMEM_DDESHARE;
   if (b->discarded) flags |= GMEM_DISCARDED;
   return flags;

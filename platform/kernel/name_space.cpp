@@ -268,6 +268,10 @@ void ResetNameSpace() { Slot().reset(); }
 
 Resolution ResolveDosPath(std::string_view name) {
   if (name.empty()) return {std::nullopt, kDosFileNotFound};
+  if (name.size() >= 2 && name[0] == '~' && IsSeparator(name[1])) {
+    const std::string home = HomeFolder() + std::string(name.substr(1));  // as a shell would
+    return ResolveDosPath(home);
+  }
   NameSpace& ns = Space();
   if (name.front() == '/') {
     // A host path: resolve it from the host root, then report it on its drive.

@@ -49,6 +49,8 @@ constexpr UINT LMEM_FIXED = 0x0000;
 constexpr UINT LMEM_MOVEABLE = 0x0002;
 constexpr UINT LMEM_ZEROINIT = 0x0040;
 constexpr UINT LMEM_MODIFY = 0x0080;
+constexpr UINT LMEM_DISCARDABLE = 0x0F00;
+constexpr UINT LMEM_DISCARDED = 0x4000;
 constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
 constexpr UINT LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
 
@@ -86,9 +88,9 @@ HLOCAL LocalFree(HLOCAL mem);       // 0 on success
 // "/" both separate; each component is matched to an existing host entry without regard
 // to case (an exact match wins), and a new name is created as given; ".." never leaves
 // the drive; long names are allowed. A name that begins with "/" is a host path (as typed
-// on a shell command line) and is reported on the drive whose folder holds it. Relative
-// names are taken against the current directory of the current drive, which at start is
-// the process's working directory.
+// on a shell command line; "~/" stands for the home folder) and is reported on the drive
+// whose folder holds it. Relative names are taken against the current directory of the
+// current drive, which at start is the process's working directory.
 //
 // The drive map: the environment variable GLINTMARK_OMBREL_DRIVES, a list of X=folder
 // entries separated by ";" (for example "C=/home/ann;D=/media/usb;Z=/"); else the

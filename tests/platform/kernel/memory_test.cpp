@@ -251,6 +251,11 @@ TEST_F(MemoryTest, LocalBlocks) {
   ASSERT_EQ(LocalReAlloc(h, 2000, LMEM_MOVEABLE | LMEM_ZEROINIT), h);
   EXPECT_EQ(LocalSize(h), 2000u);
   EXPECT_EQ(LocalAlloc(LMEM_FIXED, 0x10000), 0);  // beyond one local heap
+  const HLOCAL spare = LocalAlloc(LMEM_MOVEABLE | LMEM_DISCARDABLE, 64);
+  EXPECT_EQ(LocalFlags(spare), LMEM_DISCARDABLE);
+  ASSERT_EQ(LocalReAlloc(spare, 0, LMEM_MOVEABLE), spare);
+  EXPECT_EQ(LocalFlags(spare), LMEM_DISCARDABLE | LMEM_DISCARDED);
+  EXPECT_EQ(LocalFree(spare), 0);
   EXPECT_EQ(LocalFree(h), 0);
   EXPECT_EQ(LocalLock(h), nullptr);
 }

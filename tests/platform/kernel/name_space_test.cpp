@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,12 @@ struct PathCase {
   int error;        // DOS error when it fails
 };
 
+// The DOS form of a host folder that lies only on Z: ("/").
+std::string OnDriveZ(std::string host) {
+  std::replace(host.begin(), host.end(), '/', '\\');
+  return "Z:" + host;
+}
+
 TEST_F(DriveTest, PathFormsResolveToOneDosName) {
   const PathCase cases[] = {
       {"C:\\ICONS\\SMILE.ICO", "C:\\Icons\\Smile.ICO", true, 0},
@@ -46,6 +53,7 @@ TEST_F(DriveTest, PathFormsResolveToOneDosName) {
       {Upper(tree.Path("Icons/Smile.ICO")), "C:\\Icons\\Smile.ICO", true, 0},
       {tree.Path("pics/Sunset.Bmp"), "D:\\Sunset.Bmp", true, 0},  // the closest drive
       {"/", "Z:\\", true, 0},
+      {"~/", OnDriveZ(kernel::HomeFolder()), true, 0},
       {"C:\\NOPE\\X.ICO", "", false, kernel::kDosPathNotFound},
       {"C:\\Icons\\Smile.ICO\\X", "", false, kernel::kDosPathNotFound},
       {"Q:\\X.ICO", "", false, kernel::kDosInvalidDrive},
