@@ -53,18 +53,18 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR default_value, char* buf
 
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
   if (!section) return FALSE;
-  auto doc = platform::kernel::LoadWinIni();
-  if (!doc) return FALSE;  // never overwrite a file we could not read
-  const std::string before = doc->Serialise();
-  if (!key) {
-    doc->DeleteSection(section);
-  } else if (!value) {
-    doc->DeleteKey(section, key);
-  } else if (!doc->Set(section, key, value)) {
-    return FALSE;
-  }
-  if (doc->Serialise() == before) return TRUE;
-  return platform::kernel::SaveWinIni(*doc) ? TRUE : FALSE;
+  if (key && value && !IniDocument::IsStorable(section, key, value)) return FALSE;
+  const bool ok = platform::kernel::UpdateWinIni([&](IniDocument& doc) {
+    if (!key) {
+      doc.DeleteSection(section);
+    } else if (!value) {
+      doc.DeleteKey(section, key);
+    } else {
+      return doc.Set(section, key, value);
+    }
+    return true;
+  });
+  return ok ? TRUE : FALSE;
 }
 
 UINT GetProfileInt(LPCSTR section, LPCSTR key, int default_value) {

@@ -1,6 +1,7 @@
 #include "platform/kernel/win_ini.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,6 +294,23 @@ bool SaveWinIni(const IniDocument& document) {
     close(dir);
   }
   return true;
+}
+
+bool UpdateWinIni(const std::function<bool(IniDocument&)>& edit) {
+  const std::string folder = SettingsFolder();
+  if (!MakeFolders(folder)) return false;
+  // The folder itself carries the lock: no lock file is left behind.
+  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) return false;
+  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  bool ok = false;
+  if (auto doc = LoadWinIni()) {  // never overwrite a file we could not read
+    const std::string before = doc->Serialise();
+    if (edit(*doc)) ok = doc->Serialise() == before || SaveWinIni(*doc);
+  }
+  close(lock);  // releases the lock
+  return ok;
 }
 
 }  // namespace platform::kernel

@@ -4,6 +4,7 @@
 // use it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,5 +63,10 @@ class IniDocument {
 std::optional<IniDocument> LoadWinIni();
 // Replaces WIN.INI atomically (temporary file, fsync, rename); false on failure.
 bool SaveWinIni(const IniDocument& document);
+
+// Reads WIN.INI, lets `edit` change it and writes it back when it changed, holding the
+// settings folder's lock throughout so that two programs editing at once lose neither
+// edit. False when the file cannot be read or written, or `edit` refuses.
+bool UpdateWinIni(const std::function<bool(IniDocument&)>& edit);
 
 }  // namespace platform::kernel

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/kernel/settings_folder.h"
@@ -177,6 +180,37 @@ TEST_F(ProfileTest, UnreadableFileIsNeverOverwritten) {
   tree.MakeDir("settings/WIN.INI");  // a folder where the file should be
   EXPECT_EQ(Get("windows", "device", "dflt"), "dflt");
   EXPECT_FALSE(WriteProfileString("windows", "device", "x"));
+}
+
+TEST_F(ProfileTest, TwoProgramsWritingAtOnceLoseNoEntry) {
+  Install("[shared]\n");
+  constexpr int kWrites = 40;
+  std::vector<pid_t> children;
+  for (const char* who : {"first", "second"}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string key = std::string(who) + std::to_string(i);
+        ok = WriteProfileString("shared", key.c_str(), "1") && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (const char* who : {"first", "second"}) {
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string key = std::string(who) + std::to_string(i);
+      EXPECT_EQ(GetProfileInt("shared", key.c_str(), 0), 1u) << key;
+    }
+  }
+  EXPECT_EQ(tree.CountEntries("settings"), 1u);
 }
 
 TEST_F(ProfileTest, IntegerValues) {
