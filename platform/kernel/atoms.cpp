@@ -112,8 +112,9 @@ UINT GetAtomName(ATOM atom, char* buffer, int size) {
     buffer[0] = '\0';
     return 0;
   }
-  const std::size_t n = name.size() < static_cast<std::size_t>(size - 1) ? name.size()
-                                                                         : static_cast<std::size_t>(size - 1);
+  const std::size_t n = name.size() < static_cast<std::size_t>(size - 1)
+                            ? name.size()
+                            : static_cast<std::size_t>(size - 1);
   std::memcpy(buffer, name.data(), n);
   buffer[n] = '\0';
   return static_cast<UINT>(n);

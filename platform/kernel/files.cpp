@@ -29,10 +29,10 @@ struct File {
   int fd = -1;
   bool readable = false;
   bool writable = false;
-  bool failed = false;        // a write came up short or failed
-  bool modified = false;      // created, truncated or written: the target must be replaced
-  std::string target;         // host path the file stands for
-  std::string temp;           // temporary file renamed over the target; empty: in place
+  bool failed = false;    // a write came up short or failed
+  bool modified = false;  // created, truncated or written: the target must be replaced
+  std::string target;     // host path the file stands for
+  std::string temp;       // temporary file renamed over the target; empty: in place
   bool target_existed = false;
   std::int64_t old_mtime = 0;  // the target's last write before this save
   ~File() {
@@ -106,8 +106,7 @@ std::string FolderOf(const std::string& path) {
 
 // Makes the temporary file beside `target`, with the permissions the target has (or a
 // new file would get).
-int MakeTemporaryBeside(const std::string& target, const struct stat* existing,
-                        std::string* temp) {
+int MakeTemporaryBeside(const std::string& target, const struct stat* existing, std::string* temp) {
   const std::string folder = FolderOf(target);
   std::string base = target.substr(target.rfind('/') + 1);
   if (base.size() > 200) base.resize(200);
@@ -234,8 +233,10 @@ HFILE Close(HFILE h) {
   if (ok) KeepStampDistinct(*f);
   ok = close(f->fd) == 0 && ok;
   f->fd = -1;
-  if (ok && !TheFiles().rename_fails) ok = rename(f->temp.c_str(), f->target.c_str()) == 0;
-  else ok = false;
+  if (ok && !TheFiles().rename_fails)
+    ok = rename(f->temp.c_str(), f->target.c_str()) == 0;
+  else
+    ok = false;
   if (!ok) return HFILE_ERROR;  // ~File removes the temporary file
   f->temp.clear();
   if (const int dir = ::open(FolderOf(f->target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -260,7 +261,7 @@ std::optional<std::string> HostPathOfFile(HFILE file) {
 
 void PackDosDateTime(std::int64_t unix_seconds, WORD* date, WORD* time) {
   const time_t t = static_cast<time_t>(unix_seconds);
-  tm local {};
+  tm local{};
   int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
   if (localtime_r(&t, &local)) {
     year = local.tm_year + 1900;
@@ -284,7 +285,7 @@ void PackDosDateTime(std::int64_t unix_seconds, WORD* date, WORD* time) {
 namespace kernel = platform::kernel;
 
 HFILE OpenFile(LPCSTR file_name, OFSTRUCT* record, UINT style) {
-  OFSTRUCT scratch {};
+  OFSTRUCT scratch{};
   if (!record) record = &scratch;
   std::string name;
   if (style & OF_REOPEN) {
@@ -316,9 +317,12 @@ HFILE OpenFile(LPCSTR file_name, OFSTRUCT* record, UINT style) {
 
   if (style & OF_DELETE) {
     WORD error = 0;
-    if (!r.name->exists) error = kernel::kDosFileNotFound;
-    else if (r.name->is_directory) error = kernel::kDosAccessDenied;
-    else if (unlink(r.name->host_path.c_str()) != 0) error = kernel::DosErrorOf(errno);
+    if (!r.name->exists)
+      error = kernel::kDosFileNotFound;
+    else if (r.name->is_directory)
+      error = kernel::kDosAccessDenied;
+    else if (unlink(r.name->host_path.c_str()) != 0)
+      error = kernel::DosErrorOf(errno);
     record->nErrCode = error;
     return error ? HFILE_ERROR : 1;
   }
@@ -342,12 +346,12 @@ HFILE OpenFile(LPCSTR file_name, OFSTRUCT* record, UINT style) {
 }
 
 HFILE _lopen(LPCSTR path, int mode) {
-  OFSTRUCT record {};
+  OFSTRUCT record{};
   return OpenFile(path, &record, static_cast<UINT>(mode) & 0x3);
 }
 
 HFILE _lcreat(LPCSTR path, int) {
-  OFSTRUCT record {};
+  OFSTRUCT record{};
   return OpenFile(path, &record, OF_CREATE | OF_READWRITE);
 }
 
@@ -374,8 +378,7 @@ UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
     // A write of nothing cuts the file at the current position.
     const off_t here = lseek(f->fd, 0, SEEK_CUR);
     struct stat st {};
-    if (here >= 0 && fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        ftruncate(f->fd, here) != 0) {
+    if (here >= 0 && fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(f->fd, here) != 0) {
       f->failed = true;
       return static_cast<UINT>(-1);
     }

@@ -57,7 +57,7 @@ struct Heap {
   std::optional<std::uint64_t> budget;
   std::uint64_t in_use = 0;
   std::uint64_t clock = 0;
-  std::set<WORD> handles;                                  // every live block
+  std::set<WORD> handles;                                               // every live block
   std::map<std::uintptr_t, std::pair<std::uint64_t, WORD>> by_address;  // start -> end, handle
 };
 
@@ -145,7 +145,8 @@ bool MakeRoom(std::uint64_t bytes, const Block* keep) {
 }
 
 WORD Allocate(HandleKind kind, UINT flags, std::uint64_t bytes) {
-  const std::uint64_t limit = kind == HandleKind::LocalMemory ? kMaxLocalBlockBytes : kMaxBlockBytes;
+  const std::uint64_t limit =
+      kind == HandleKind::LocalMemory ? kMaxLocalBlockBytes : kMaxBlockBytes;
   if (bytes > limit) return 0;
   auto block = std::make_unique<Block>();
   block->kind = kind;
@@ -179,7 +180,8 @@ WORD Reallocate(HandleKind kind, WORD handle, std::uint64_t bytes, UINT flags) {
     b->discardable = b->moveable && (flags & GMEM_DISCARDABLE) != 0;
     return handle;
   }
-  const std::uint64_t limit = kind == HandleKind::LocalMemory ? kMaxLocalBlockBytes : kMaxBlockBytes;
+  const std::uint64_t limit =
+      kind == HandleKind::LocalMemory ? kMaxLocalBlockBytes : kMaxBlockBytes;
   if (bytes > limit) return 0;
   if (bytes == 0) {
     if (!b->moveable || b->locks > 0) return 0;
@@ -232,7 +234,8 @@ UINT Flags(HandleKind kind, WORD handle) {
   const Block* b = Find(handle, kind);
   if (!b) return GMEM_INVALID_HANDLE;
   UINT flags = b->locks & GMEM_LOCKCOUNT;
-  if (b->discardable) flags |= kind == HandleKind::LocalMemory ? LMEM_DISCARDABLE : GMEM_DISCARDABLE;
+  if (b->discardable)
+    flags |= kind == HandleKind::LocalMemory ? LMEM_DISCARDABLE : GMEM_DISCARDABLE;
   if (b->shared) flags |= GMEM_DDESHARE;
   if (b->discarded) flags |= GMEM_DISCARDED;
   return flags;

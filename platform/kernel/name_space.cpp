@@ -111,9 +111,7 @@ std::string NormaliseFolder(std::string folder) {
   return JoinHost("", parts);
 }
 
-std::vector<DriveMapping> DefaultMap() {
-  return {{2, NormaliseFolder(HomeFolder())}, {25, "/"}};
-}
+std::vector<DriveMapping> DefaultMap() { return {{2, NormaliseFolder(HomeFolder())}, {25, "/"}}; }
 
 std::vector<DriveMapping> ConfiguredMap() {
   if (const char* env = std::getenv("GLINTMARK_OMBREL_DRIVES"); env && env[0]) {
@@ -228,7 +226,8 @@ std::vector<DriveMapping> ParseDriveMap(std::string_view text) {
     const auto eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
     std::string_view letter = entry.substr(0, eq);
-    while (!letter.empty() && (letter.back() == ' ' || letter.back() == ':')) letter.remove_suffix(1);
+    while (!letter.empty() && (letter.back() == ' ' || letter.back() == ':'))
+      letter.remove_suffix(1);
     if (letter.size() != 1) continue;
     const unsigned char up = ToUpperChar(static_cast<unsigned char>(letter[0]));
     if (up < 'A' || up > 'Z') continue;
@@ -329,9 +328,8 @@ bool Glob(std::string_view name, std::string_view pattern) {
       star = p++;
       resume = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' ||
-                ToLowerChar(static_cast<unsigned char>(pattern[p])) ==
-                    ToLowerChar(static_cast<unsigned char>(name[n])))) {
+               (pattern[p] == '?' || ToLowerChar(static_cast<unsigned char>(pattern[p])) ==
+                                         ToLowerChar(static_cast<unsigned char>(name[n])))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

@@ -40,10 +40,10 @@ void ResetNameSpace();
 std::vector<DriveMapping> ParseDriveMap(std::string_view text);
 
 struct ResolvedName {
-  int drive = -1;          // -1: a host path that lies on no mapped drive
-  std::string host_path;   // absolute host path, host case for existing components
-  std::string dos_path;    // "C:\ICONS\SMILE.ICO"; the host path when drive is -1
-  bool exists = false;     // the last component exists
+  int drive = -1;         // -1: a host path that lies on no mapped drive
+  std::string host_path;  // absolute host path, host case for existing components
+  std::string dos_path;   // "C:\ICONS\SMILE.ICO"; the host path when drive is -1
+  bool exists = false;    // the last component exists
   bool is_directory = false;
 };
 

@@ -39,13 +39,14 @@ int CopyNameList(const std::vector<std::string>& names, char* buffer, int size) 
 
 }  // namespace
 
-int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR default_value, char* buffer,
-                     int size) {
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR default_value, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   const std::string fallback = default_value ? default_value : "";
   const auto doc = platform::kernel::LoadWinIni();
-  if (!section) return CopyNameList(doc ? doc->Sections() : std::vector<std::string>{}, buffer, size);
-  if (!key) return CopyNameList(doc ? doc->Keys(section) : std::vector<std::string>{}, buffer, size);
+  if (!section)
+    return CopyNameList(doc ? doc->Sections() : std::vector<std::string>{}, buffer, size);
+  if (!key)
+    return CopyNameList(doc ? doc->Keys(section) : std::vector<std::string>{}, buffer, size);
   std::optional<std::string> value;
   if (doc) value = doc->Get(section, key);
   return CopyBounded(value ? *value : fallback, buffer, size);

@@ -45,9 +45,7 @@ LPSTR lstrcat(LPSTR dest, LPCSTR src) {
 
 int lstrcmp(LPCSTR a, LPCSTR b) { return Sign(std::strcmp(OrEmpty(a), OrEmpty(b))); }
 
-int lstrcmpi(LPCSTR a, LPCSTR b) {
-  return platform::kernel::CompareNoCase(OrEmpty(a), OrEmpty(b));
-}
+int lstrcmpi(LPCSTR a, LPCSTR b) { return platform::kernel::CompareNoCase(OrEmpty(a), OrEmpty(b)); }
 
 int lstrlen(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
 

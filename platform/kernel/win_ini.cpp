@@ -232,8 +232,8 @@ void IniDocument::DeleteSection(std::string_view section) {
   std::vector<bool> drop(lines_.size(), false);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const long owner = owners[i];
-    drop[i] = owner >= 0 &&
-              EqualNoCase(lines_[static_cast<std::size_t>(owner)].name, Trim(section));
+    drop[i] =
+        owner >= 0 && EqualNoCase(lines_[static_cast<std::size_t>(owner)].name, Trim(section));
   }
   RemoveLines(drop);
 }

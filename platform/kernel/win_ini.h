@@ -43,10 +43,10 @@ class IniDocument {
   enum class Kind { Header, Entry, Other };
   struct Line {
     Kind kind = Kind::Other;
-    std::string text;     // the line without its ending
-    std::string ending;   // "\n", "\r\n" or "" for a last line without one
-    std::string name;     // Header: section name; Entry: key (both trimmed)
-    std::string value;    // Entry: value (trimmed)
+    std::string text;    // the line without its ending
+    std::string ending;  // "\n", "\r\n" or "" for a last line without one
+    std::string name;    // Header: section name; Entry: key (both trimmed)
+    std::string value;   // Entry: value (trimmed)
   };
   static Line Classify(std::string text, std::string ending);
   // Index of each line's section header (-1 before the first header).

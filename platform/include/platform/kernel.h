@@ -61,14 +61,14 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 // with GMEM_MOVEABLE (its address then changes). Returns the handle, or 0 when the
 // request cannot be met, in which case the block is left exactly as it was.
 HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags);
-void* GlobalLock(HGLOBAL mem);      // nullptr for a bad or discarded block
-BOOL GlobalUnlock(HGLOBAL mem);     // TRUE while the block stays locked
-DWORD GlobalSize(HGLOBAL mem);      // 0 for a bad or discarded block
+void* GlobalLock(HGLOBAL mem);   // nullptr for a bad or discarded block
+BOOL GlobalUnlock(HGLOBAL mem);  // TRUE while the block stays locked
+DWORD GlobalSize(HGLOBAL mem);   // 0 for a bad or discarded block
 UINT GlobalFlags(HGLOBAL mem);
 // 0 on success, the handle on failure (a locked block is not freed: its address is
 // still in use).
 HGLOBAL GlobalFree(HGLOBAL mem);
-HGLOBAL GlobalDiscard(HGLOBAL mem);  // the handle, or 0 for a fixed or locked block
+HGLOBAL GlobalDiscard(HGLOBAL mem);         // the handle, or 0 for a fixed or locked block
 HGLOBAL GlobalHandle(const void* pointer);  // the block a pointer lies in, or 0
 
 // Local blocks are reached through LocalLock too, fixed ones included (their address
@@ -79,7 +79,7 @@ void* LocalLock(HLOCAL mem);
 BOOL LocalUnlock(HLOCAL mem);
 UINT LocalSize(HLOCAL mem);
 UINT LocalFlags(HLOCAL mem);
-HLOCAL LocalFree(HLOCAL mem);       // 0 on success
+HLOCAL LocalFree(HLOCAL mem);  // 0 on success
 
 // ---- Files ---------------------------------------------------------------------------
 //
@@ -152,9 +152,9 @@ HFILE OpenFile(LPCSTR file_name, OFSTRUCT* record, UINT style);
 UINT _lread(HFILE file, void* buffer, UINT bytes);         // bytes read; (UINT)-1 on error
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes);  // bytes written; (UINT)-1 on error
 LONG _llseek(HFILE file, LONG offset, int origin);  // origin 0 start, 1 current, 2 end; -1 on error
-HFILE _lclose(HFILE file);                           // 0, or HFILE_ERROR
-HFILE _lopen(LPCSTR path, int mode);                 // mode OF_READ, OF_WRITE or OF_READWRITE
-HFILE _lcreat(LPCSTR path, int attribute);           // creates or truncates, read and write
+HFILE _lclose(HFILE file);                          // 0, or HFILE_ERROR
+HFILE _lopen(LPCSTR path, int mode);                // mode OF_READ, OF_WRITE or OF_READWRITE
+HFILE _lcreat(LPCSTR path, int attribute);          // creates or truncates, read and write
 
 // ---- DOS services ----------------------------------------------------------------------
 
@@ -190,8 +190,7 @@ int DosGetFileDateTime(HFILE file, WORD* date, WORD* time);
 // key nullptr the buffer receives the section's key names, each followed by a zero, and
 // one more zero at the end (names that do not fit whole are left out); with section
 // nullptr, likewise the section names.
-int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR default_value, char* buffer,
-                     int size);
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR default_value, char* buffer, int size);
 // Sets a key (value nullptr deletes every entry of the key; key nullptr deletes the
 // section). FALSE when the file cannot be written or the text cannot be stored (a line
 // break in any part, "=" in a key, "]" in a section name).
@@ -211,7 +210,7 @@ inline LPCSTR MAKEINTATOM(WORD value) {
 }
 ATOM AddAtom(LPCSTR name);
 ATOM FindAtom(LPCSTR name);
-ATOM DeleteAtom(ATOM atom);  // 0 on success, the atom on failure
+ATOM DeleteAtom(ATOM atom);                           // 0 on success, the atom on failure
 UINT GetAtomName(ATOM atom, char* buffer, int size);  // characters copied, 0 on failure
 
 // ---- Strings and formatting ---------------------------------------------------------

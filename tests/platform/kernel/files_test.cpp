@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include "platform/kernel/files.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 
 #include "drive_fixture.h"
 #include "platform/kernel.h"
-#include "platform/kernel/files.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class FilesTest : public DriveTest {
 };
 
 std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  tm t {};
+  tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
   t.tm_mday = day;
@@ -57,23 +58,32 @@ struct ModeCase {
 
 TEST_F(FilesTest, OpenModes) {
   const ModeCase cases[] = {
-      {"read", "C:\\ICONS\\SMILE.ICO", OF_READ, 0, "smile", nullptr, "smile-icon", "C:\\Icons\\Smile.ICO"},
-      {"write keeps the rest", "icons/smile.ico", OF_WRITE, 0, nullptr, "SMILE", "SMILE-icon", "C:\\Icons\\Smile.ICO"},
-      {"read and write", "C:\\Icons\\Smile.ICO", OF_READWRITE, 0, "smile", "XX", "XXile-icon", "C:\\Icons\\Smile.ICO"},
-      {"create truncates", "C:\\ICONS\\SMILE.ICO", OF_CREATE | OF_READWRITE, 0, "", "new", "new", "C:\\Icons\\Smile.ICO"},
-      {"create write-only", "C:\\ICONS\\SMILE.ICO", OF_CREATE | OF_WRITE, 0, nullptr, "w", "w", "C:\\Icons\\Smile.ICO"},
-      {"create makes the name as given", "C:\\ICONS\\Fresh.ico", OF_CREATE, 0, "", "fresh", nullptr, "C:\\Icons\\Fresh.ico"},
-      {"read a missing file", "C:\\ICONS\\NONE.ICO", OF_READ, 2, nullptr, nullptr, nullptr, nullptr},
-      {"write a missing file", "C:\\ICONS\\NONE.ICO", OF_WRITE, 2, nullptr, nullptr, nullptr, nullptr},
+      {"read", "C:\\ICONS\\SMILE.ICO", OF_READ, 0, "smile", nullptr, "smile-icon",
+       "C:\\Icons\\Smile.ICO"},
+      {"write keeps the rest", "icons/smile.ico", OF_WRITE, 0, nullptr, "SMILE", "SMILE-icon",
+       "C:\\Icons\\Smile.ICO"},
+      {"read and write", "C:\\Icons\\Smile.ICO", OF_READWRITE, 0, "smile", "XX", "XXile-icon",
+       "C:\\Icons\\Smile.ICO"},
+      {"create truncates", "C:\\ICONS\\SMILE.ICO", OF_CREATE | OF_READWRITE, 0, "", "new", "new",
+       "C:\\Icons\\Smile.ICO"},
+      {"create write-only", "C:\\ICONS\\SMILE.ICO", OF_CREATE | OF_WRITE, 0, nullptr, "w", "w",
+       "C:\\Icons\\Smile.ICO"},
+      {"create makes the name as given", "C:\\ICONS\\Fresh.ico", OF_CREATE, 0, "", "fresh", nullptr,
+       "C:\\Icons\\Fresh.ico"},
+      {"read a missing file", "C:\\ICONS\\NONE.ICO", OF_READ, 2, nullptr, nullptr, nullptr,
+       nullptr},
+      {"write a missing file", "C:\\ICONS\\NONE.ICO", OF_WRITE, 2, nullptr, nullptr, nullptr,
+       nullptr},
       {"read a directory", "C:\\ICONS\\SUB", OF_READ, 5, nullptr, nullptr, nullptr, nullptr},
-      {"create in a missing folder", "C:\\NOPE\\A.ICO", OF_CREATE, 3, nullptr, nullptr, nullptr, nullptr},
+      {"create in a missing folder", "C:\\NOPE\\A.ICO", OF_CREATE, 3, nullptr, nullptr, nullptr,
+       nullptr},
       {"unmapped drive", "Q:\\A.ICO", OF_READ, 15, nullptr, nullptr, nullptr, nullptr},
       {"invalid access", "C:\\ICONS\\SMILE.ICO", 3, 12, nullptr, nullptr, nullptr, nullptr},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.label);
     tree.Write("Icons/Smile.ICO", "smile-icon");
-    OFSTRUCT of {};
+    OFSTRUCT of{};
     const HFILE f = OpenFile(c.name, &of, c.style);
     EXPECT_EQ(of.cBytes, sizeof(OFSTRUCT));
     if (c.error) {
@@ -105,7 +115,7 @@ TEST_F(FilesTest, OpenModes) {
 }
 
 TEST_F(FilesTest, ExistParseDeleteAndReopen) {
-  OFSTRUCT of {};
+  OFSTRUCT of{};
   const HFILE exist = OpenFile("c:\\icons\\smile.ico", &of, OF_EXIST);
   EXPECT_GT(exist, 0);  // positive: callers tell it from 0 (cancel) and -1 (absent)
   EXPECT_STREQ(of.szPathName, "C:\\Icons\\Smile.ICO");
@@ -137,7 +147,7 @@ TEST_F(FilesTest, ReportedPathNeverCut) {
   while (deep.size() < 140) deep += "/Quite Long Folder Name";
   tree.Write(deep + "/a.txt", "deep");
   ASSERT_EQ(DosChangeDirectory(("C:\\" + deep).c_str()), 0);
-  OFSTRUCT of {};
+  OFSTRUCT of{};
   HFILE f = OpenFile("a.txt", &of, OF_READ);
   ASSERT_GT(f, 0);
   EXPECT_STREQ(of.szPathName, "a.txt");  // the full path does not fit: the name as given
@@ -159,8 +169,8 @@ TEST_F(FilesTest, SeekOriginsAndReads) {
   const HFILE f = OpenFile("C:\\DIGITS.TXT", nullptr, OF_READ);
   ASSERT_GT(f, 0);
   const SeekCase cases[] = {
-      {3, 0, 3, "3"},   {2, 1, 6, "6"},  {-1, 2, 9, "9"}, {0, 2, 10, ""},
-      {-11, 2, -1, ""}, {5, 7, -1, ""},  {-3, 1, 7, "7"}, {20, 0, 20, ""},
+      {3, 0, 3, "3"},   {2, 1, 6, "6"}, {-1, 2, 9, "9"}, {0, 2, 10, ""},
+      {-11, 2, -1, ""}, {5, 7, -1, ""}, {-3, 1, 7, "7"}, {20, 0, 20, ""},
   };
   for (const SeekCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.offset << " from " << c.origin);

@@ -1,3 +1,5 @@
+#include "platform/kernel/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/kernel/memory.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "platform/kernel/name_space.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 
 #include "drive_fixture.h"
 #include "platform/kernel.h"
-#include "platform/kernel/name_space.h"
 #include "platform/kernel/settings_folder.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct PathCase {
   std::string name;
   std::string dos;  // expected full DOS path; empty when the name must fail
   bool exists;
-  int error;        // DOS error when it fails
+  int error;  // DOS error when it fails
 };
 
 // The DOS form of a host folder that lies only on Z: ("/").
@@ -45,7 +46,8 @@ TEST_F(DriveTest, PathFormsResolveToOneDosName) {
       {"C:icons/SUB", "C:\\Icons\\Sub", true, 0},
       {"D:SUNSET.BMP", "D:\\Sunset.Bmp", true, 0},
       {"D:\\..\\Icons", "D:\\Icons", false, 0},  // ".." does not climb out of D:
-      {"C:\\MIXED CASE FOLDER\\long file name.TXT", "C:\\Mixed Case Folder\\Long File Name.txt", true, 0},
+      {"C:\\MIXED CASE FOLDER\\long file name.TXT", "C:\\Mixed Case Folder\\Long File Name.txt",
+       true, 0},
       {"C:\\ICONS\\NEW.ICO", "C:\\Icons\\NEW.ICO", false, 0},  // a new name keeps its case
       {"C:\\", "C:\\", true, 0},
       // Host paths, as typed on a command line, upper-cased by a dialog, or relative.

@@ -37,14 +37,11 @@ const char kForeign[] =
 
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("GLINTMARK_OMBREL_HOME", tree.Path("settings").c_str(), 1);
-  }
+  void SetUp() override { setenv("GLINTMARK_OMBREL_HOME", tree.Path("settings").c_str(), 1); }
   void TearDown() override { unsetenv("GLINTMARK_OMBREL_HOME"); }
   void Install(const std::string& text) { tree.Write("settings/WIN.INI", text); }
   std::string Ini() const { return tree.Read("settings/WIN.INI"); }
-  std::string Get(const char* section, const char* key, const char* fallback = "",
-                  int size = 128) {
+  std::string Get(const char* section, const char* key, const char* fallback = "", int size = 128) {
     char buffer[256];
     std::memset(buffer, '#', sizeof buffer);
     const int n = GetProfileString(section, key, fallback, buffer, size);
@@ -68,8 +65,8 @@ TEST_F(ProfileTest, ReadsValuesDefaultsAndBounds) {
   Install(kForeign);
   const ReadCase cases[] = {
       {"windows", "DEVICE", "", 80, "PostScript Printer,PSCRIPT,LPT1:"},
-      {"WINDOWS", "load", "fallback", 80, ""},  // present but empty: not the default
-      {"unknown section", "X", "", 80, "1"},    // blanks around key and value go
+      {"WINDOWS", "load", "fallback", 80, ""},           // present but empty: not the default
+      {"unknown section", "X", "", 80, "1"},             // blanks around key and value go
       {"extensions", "gif", "", 80, "other.exe ^.gif"},  // the first of two
       {"extensions", "bmp", "", 40, ""},
       {"extensions", "bmp", nullptr, 40, ""},
@@ -218,8 +215,9 @@ TEST_F(ProfileTest, IntegerValues) {
   const struct {
     const char* key;
     UINT expected;
-  } cases[] = {{"a", 42}, {"b", static_cast<UINT>(-7)}, {"c", 12}, {"d", 0},
-               {"e", 0},  {"f", 3},                     {"missing", 99}};
+  } cases[] = {
+      {"a", 42},      {"b", static_cast<UINT>(-7)}, {"c", 12}, {"d", 0}, {"e", 0}, {"f", 3},
+      {"missing", 99}};
   for (const auto& c : cases) EXPECT_EQ(GetProfileInt("n", c.key, 99), c.expected) << c.key;
   EXPECT_EQ(GetProfileInt("nosuch", "a", -1), static_cast<UINT>(-1));
 }

@@ -48,7 +48,8 @@ TEST(StringsTest, AnsiUpperAndLowerKnowLatin1Letters) {
       {"C:\\Icons\\a_b-1.Ico", "C:\\ICONS\\A_B-1.ICO", "c:\\icons\\a_b-1.ico"},
       // a-grave, e-acute, thorn become capitals; sharp s, y-diaeresis and the
       // multiplication and division signs have no other case.
-      {"\xE0\xE9\xFE\xDF\xFF\xD7\xF7", "\xC0\xC9\xDE\xDF\xFF\xD7\xF7", "\xE0\xE9\xFE\xDF\xFF\xD7\xF7"},
+      {"\xE0\xE9\xFE\xDF\xFF\xD7\xF7", "\xC0\xC9\xDE\xDF\xFF\xD7\xF7",
+       "\xE0\xE9\xFE\xDF\xFF\xD7\xF7"},
       {"", "", ""},
   };
   for (const CaseCase& c : cases) {

@@ -1,10 +1,10 @@
 // A temporary folder tree for the kernel tests, removed with everything in it.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <string>
 
 namespace kernel_test {
