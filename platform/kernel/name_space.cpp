@@ -88,16 +88,22 @@ bool Exists(const std::string& host) {
 }
 
 // The host's spelling of `name` in `folder`: the exact name when it exists, else the first
-// (in byte order) entry equal to it without regard to case.
-std::optional<std::string> MatchEntry(const std::string& folder, const std::string& name) {
-  if (Exists(JoinHost(folder, {name}))) return name;
+// (in byte order) entry equal to it without regard to case. Where a directory is wanted,
+// only directories count, so "ICONS" finds the folder "Icons" beside a file "ICONS".
+std::optional<std::string> MatchEntry(const std::string& folder, const std::string& name,
+                                      bool want_directory) {
+  auto fits = [&](const std::string& entry) {
+    const std::string path = JoinHost(folder, {entry});
+    return want_directory ? IsDirectory(path) : Exists(path);
+  };
+  if (fits(name)) return name;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
   while (const dirent* e = readdir(dir)) {
-    const std::string_view entry = e->d_name;
+    const std::string entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if (EqualNoCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    if (EqualNoCase(entry, name) && (!best || entry < *best) && fits(entry)) best = entry;
   }
   closedir(dir);
   return best;
@@ -199,10 +205,10 @@ Resolution Walk(int drive, const std::string& folder, Components parts) {
   std::string host = folder;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    const auto match = MatchEntry(host, parts[i]);
+    const auto match = MatchEntry(host, parts[i], !last);
+    if (!last && !match) return {std::nullopt, kDosPathNotFound};
     if (match) parts[i] = *match;
     const std::string next = JoinHost(host, {parts[i]});
-    if (!last && (!match || !IsDirectory(next))) return {std::nullopt, kDosPathNotFound};
     host = next;
   }
   ResolvedName r;

@@ -17,6 +17,8 @@ class DriveTest : public ::testing::Test {
     tree.MakeDir("Icons/Sub");
     tree.Write("pics/Sunset.Bmp", "BMsunset");
     tree.Write("Mixed Case Folder/Long File Name.txt", "long");
+    tree.Write("MIXED", "a file whose name differs only in case from the folder Mixed");
+    tree.MakeDir("Mixed");
     platform::kernel::SetDriveMap({{2, tree.root()}, {3, tree.Path("pics")}, {25, "/"}});
     DosSelectDisk(2);
   }

@@ -49,6 +49,7 @@ TEST_F(DriveTest, PathFormsResolveToOneDosName) {
       {"C:\\MIXED CASE FOLDER\\long file name.TXT", "C:\\Mixed Case Folder\\Long File Name.txt",
        true, 0},
       {"C:\\ICONS\\NEW.ICO", "C:\\Icons\\NEW.ICO", false, 0},  // a new name keeps its case
+      {"C:\\MIXED\\x", "C:\\Mixed\\x", false, 0},              // the folder, not the file beside it
       {"C:\\", "C:\\", true, 0},
       // Host paths, as typed on a command line, upper-cased by a dialog, or relative.
       {tree.Path("Icons/Smile.ICO"), "C:\\Icons\\Smile.ICO", true, 0},
