@@ -133,7 +133,7 @@ IndexImage ReadDibBits(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const B
   image.height = h.biHeight;
   image.bits = h.biBitCount;
   const WORD count = DibColorCount(&h);
-  image.colors.assign(colors, colors + count);
+  if (colors != nullptr) image.colors.assign(colors, colors + count);
   const DWORD stride = DibRowStride(static_cast<DWORD>(h.biWidth), h.biBitCount);
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
