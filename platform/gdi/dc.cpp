@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/gdi/printer.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/gdi/system_palette.h"
 #include "platform/host/host.h"
@@ -224,17 +225,26 @@ void SetDisplayDCFactory(std::function<HDC()> factory) { DisplayFactory() = std:
 using namespace platform;
 using namespace platform::gdi;
 
-HDC CreateDC(LPCSTR driver, LPCSTR /*device*/, LPCSTR /*output*/, const void* /*init_data*/) {
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR /*output*/, const void* /*init_data*/) {
   if (!driver) return 0;
   bool display = std::strcmp(driver, "DISPLAY") == 0 || std::strcmp(driver, "display") == 0;
   if (display && DisplayFactory()) {
     if (HDC h = DisplayFactory()()) return h;
   }
-  // Without the window manager's screen, and for other drivers, the context answers
-  // queries and makes compatible bitmaps but draws nothing.
   auto dc = std::make_unique<DeviceContext>();
-  dc->kind = display ? DcKind::Display : DcKind::Info;
   dc->format = ScreenFormat();
+  if (display) {
+    // Without the window manager's screen the context answers queries and makes
+    // compatible bitmaps but draws nothing.
+    dc->kind = DcKind::Display;
+  } else {
+    if (!*driver) return 0;
+    dc->kind = DcKind::Printer;
+    dc->printer = MakePrinter(device);
+    dc->surface = &dc->printer->page;
+    dc->clip = dc->surface->Bounds();
+    dc->format = PixelFormat::Rgb32;
+  }
   InitAttributes(*dc);
   return AddDC(std::move(dc));
 }
@@ -342,6 +352,7 @@ int GetDeviceCaps(HDC handle, int index) {
   if (!dc) return 0;
   host::ScreenInfo screen;
   if (host::HasHost()) screen = host::CurrentHost().Screen();
+  if (dc->kind == DcKind::Printer) return PrinterCaps(index);
   bool palette = ScreenFormat() == PixelFormat::Indexed8;
   int dpi = screen.dots_per_inch > 0 ? screen.dots_per_inch : 96;
   switch (index) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/handle_table.h"
@@ -18,6 +20,17 @@ enum class DcKind : std::uint8_t {
   Surface,  // window, client and screen contexts of the window manager (OpenSurfaceDC)
   Display,  // CreateDC("DISPLAY"): the whole screen
   Info,     // an information-only context: answers queries, draws nothing
+  Printer,  // a printer: draws into a page that each NEWFRAME sends out as a picture file
+};
+
+// The job of a printer context: its page, the abort procedure and the document.
+struct PrinterState {
+  Surface page;
+  std::string device;
+  BOOL (*abort_proc)(HDC, int) = nullptr;
+  bool in_document = false;
+  std::string job;
+  int page_number = 0;
 };
 
 // The attributes SaveDC keeps and RestoreDC puts back.
@@ -53,6 +66,7 @@ struct DeviceContext : core::HandleObject {
   PixelFormat format = PixelFormat::Indexed8;  // format of compatible bitmaps
   DcAttributes attr;
   std::vector<DcAttributes> saved;
+  std::unique_ptr<PrinterState> printer;  // printer contexts only
 };
 
 DeviceContext* LookupDC(HDC dc);

@@ -1,6 +1,11 @@
 #include "platform/gdi/raster.h"
 
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +59,76 @@ void CopySpan(std::uint8_t, std::uint8_t* d, const std::uint8_t* s, const std::u
   std::memmove(d, s, static_cast<std::size_t>(n) * sizeof(T));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GDI_HAVE_AVX2_PATHS 1
+// Wide-register versions of the two loops that dominate fills and palette expansion,
+// used when the processor has them.
+bool HasAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+__attribute__((target("avx2"))) void FillWordsAvx2(std::uint32_t* d, std::uint32_t v, int n) {
+  int i = 0;
+  while (i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 31) != 0) d[i++] = v;
+  const __m256i vv = _mm256_set1_epi32(static_cast<int>(v));
+  for (; i + 32 <= n; i += 32) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), vv);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 8), vv);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 16), vv);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 24), vv);
+  }
+  for (; i + 8 <= n; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), vv);
+  for (; i < n; ++i) d[i] = v;
+}
+
+__attribute__((target("avx2"))) void ExpandAvx2(const std::uint8_t* s, std::uint32_t* d,
+                                                const std::uint32_t* lut, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+    __m256i index = _mm256_cvtepu8_epi32(bytes);
+    __m256i rgb = _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), rgb);
+  }
+  for (; i < n; ++i) d[i] = lut[s[i]];
+}
+#endif
+
+// Fills n 32-bit words, 16 bytes a store where the processor has them.
+inline void FillWords(std::uint32_t* d, std::uint32_t v, int n) {
+#if defined(GDI_HAVE_AVX2_PATHS)
+  if (HasAvx2()) {
+    FillWordsAvx2(d, v, n);
+    return;
+  }
+#endif
+  int i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0) d[i++] = v;
+  const __m128i vv = _mm_set1_epi32(static_cast<int>(v));
+  for (; i + 16 <= n; i += 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i), vv);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 4), vv);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 8), vv);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 12), vv);
+  }
+  for (; i + 4 <= n; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(d + i), vv);
+#endif
+  for (; i < n; ++i) d[i] = v;
+}
+
+// Expands n 8-bit pixels into 32-bit ones through a table.
+inline void Expand(const std::uint8_t* s, std::uint32_t* d, const std::uint32_t* lut, int n) {
+#if defined(GDI_HAVE_AVX2_PATHS)
+  if (HasAvx2()) {
+    ExpandAvx2(s, d, lut, n);
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i) d[i] = lut[s[i]];
+}
+
 template <class T>
 void PatCopySpan(std::uint8_t, std::uint8_t* d8, const std::uint8_t*, const std::uint32_t* pat,
                  int n) {
@@ -67,7 +142,7 @@ void PatCopySpan(std::uint8_t, std::uint8_t* d8, const std::uint8_t*, const std:
       if constexpr (sizeof(T) == 1) {
         std::memset(d, row[0], static_cast<std::size_t>(n));
       } else {
-        std::fill(d, d + n, row[0]);
+        FillWords(d, row[0], n);
       }
       return;
     }
@@ -209,8 +284,7 @@ void ConvertRow(const SourceConverter& conv, const std::uint8_t* src, int n, std
     return;
   }
   if (conv.to == PixelFormat::Rgb32) {
-    auto* d = reinterpret_cast<std::uint32_t*>(out);
-    for (int i = 0; i < n; ++i) d[i] = conv.lut[src[i]];
+    Expand(src, reinterpret_cast<std::uint32_t*>(out), conv.lut.data(), n);
   } else {
     for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(conv.lut[src[i]]);
   }
@@ -283,9 +357,10 @@ void Fill(Surface& dst, const PixelRect& rect, const PlacedPattern& pattern, std
   assert(Intersect(rect, dst.Bounds()).Width() == rect.Width() || rect.Empty());
   if (rect.Empty()) return;
   SpanFn fn = PickSpan(rop, dst.Format());
-  std::uint32_t pat[8];
+  std::uint32_t pat[8] = {};
+  const bool uses_pattern = RopUsesPattern(rop);
   for (int y = rect.top; y < rect.bottom; ++y) {
-    PatternRow(pattern, rect.left, y, pat);
+    if (uses_pattern) PatternRow(pattern, rect.left, y, pat);
     fn(rop, PixelAt(dst, rect.left, y), nullptr, pat, rect.Width());
   }
   dst.Touch(rect);
@@ -300,14 +375,29 @@ void Blit(Surface& dst, const PixelRect& rect, const Surface& src, int sx, int s
   const bool same = &dst == &src;
   // Overlapping copies within one surface run bottom-up when the block moves down.
   const bool upward = same && rect.top > sy;
+  // A converting copy writes the converted pixels straight into the destination.
+  const bool convert_direct = g_fast && rop == 0xCC && !conv.identity && !same;
   std::vector<std::uint8_t> buffer;
-  const bool staged = !conv.identity || (same && rect.top == sy);
+  const bool staged = !convert_direct && (!conv.identity || (same && rect.top == sy));
   if (staged) buffer.resize(static_cast<std::size_t>(w) * 4);
-  std::uint32_t pat[8];
+  std::uint32_t pat[8] = {};
+  const bool uses_pattern = RopUsesPattern(rop);
+  if (g_fast && rop == 0xCC && conv.identity && !same && rect.left == 0 && sx == 0 &&
+      w == dst.Width() && w == src.Width() && dst.Stride() == src.Stride()) {
+    // Whole rows on both sides: one copy of the block.
+    std::memcpy(PixelAt(dst, 0, rect.top), PixelAt(src, 0, sy),
+                static_cast<std::size_t>(dst.Stride()) * rect.Height());
+    dst.Touch(rect);
+    return;
+  }
   for (int j = 0; j < rect.Height(); ++j) {
     int row = upward ? rect.Height() - 1 - j : j;
     int y = rect.top + row;
     const std::uint8_t* s = PixelAt(src, sx, sy + row);
+    if (convert_direct) {
+      ConvertRow(conv, s, w, PixelAt(dst, rect.left, y));
+      continue;
+    }
     if (staged) {
       if (conv.identity) {
         std::memcpy(buffer.data(), s, static_cast<std::size_t>(w) * BytesPerPixel(src.Format()));
@@ -316,7 +406,7 @@ void Blit(Surface& dst, const PixelRect& rect, const Surface& src, int sx, int s
       }
       s = buffer.data();
     }
-    PatternRow(pattern, rect.left, y, pat);
+    if (uses_pattern) PatternRow(pattern, rect.left, y, pat);
     fn(rop, PixelAt(dst, rect.left, y), s, pat, w);
   }
   dst.Touch(rect);
@@ -354,7 +444,10 @@ void Stretch(Surface& dst, const PixelRect& rect, const Surface& src, const int*
     const std::uint8_t* s = from->Row(ymap[j]);
     if (sf == PixelFormat::Rgb32) {
       const auto* s32 = reinterpret_cast<const std::uint32_t*>(s);
-      if (df == PixelFormat::Rgb32) {
+      if (conv.identity) {
+        auto* d = reinterpret_cast<std::uint32_t*>(out);
+        for (int i = 0; i < w; ++i) d[i] = s32[xmap[i]];
+      } else if (df == PixelFormat::Rgb32) {
         auto* d = reinterpret_cast<std::uint32_t*>(out);
         for (int i = 0; i < w; ++i) d[i] = conv.Convert(s32[xmap[i]]);
       } else {

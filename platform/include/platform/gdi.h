@@ -380,6 +380,22 @@ constexpr int FW_BOLD = 700;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr int GDI_ERROR = -1;
 
+// Printer escapes and their failure results.
+constexpr int NEWFRAME = 1;
+constexpr int ABORTDOC = 2;
+constexpr int QUERYESCSUPPORT = 8;
+constexpr int SETABORTPROC = 9;
+constexpr int STARTDOC = 10;
+constexpr int ENDDOC = 11;
+constexpr int SP_ERROR = -1;
+constexpr int SP_APPABORT = -2;
+constexpr int SP_USERABORT = -3;
+constexpr int SP_OUTOFDISK = -4;
+
+// The abort procedure a print job registers with SETABORTPROC (passed as the input data):
+// called while a page goes out; FALSE stops the job.
+using ABORTPROC = BOOL (*)(HDC, int);
+
 // ---------------------------------------------------------------------------------------
 // Device contexts.
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* init_data);
@@ -388,6 +404,10 @@ BOOL DeleteDC(HDC dc);
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);
 int GetDeviceCaps(HDC dc, int index);
+// Printer contexts (CreateDC with any driver but "DISPLAY"): each page is written, when
+// NEWFRAME ends it, as a 24-bit BMP file "<job>-<page>.bmp" into the folder named by
+// GLINTMARK_OMBREL_PRINT_DIR, else the folder "printed" of the settings folder.
+int Escape(HDC dc, int escape, int in_size, LPCSTR in_data, void* out_data);
 
 // Objects.
 HGDIOBJ GetStockObject(int index);

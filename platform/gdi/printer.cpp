@@ -1,0 +1,201 @@
+// Printer contexts: a page in memory at the printer's resolution, the printing escapes,
+// and pages written out as picture files.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdi/printer.h"
+
+namespace platform::gdi {
+namespace {
+
+// A letter-size page at 150 dots per inch.
+constexpr int kDpi = 150;
+constexpr int kPageWidth = 1275;
+constexpr int kPageHeight = 1650;
+
+void ClearPage(Surface& page) {
+  for (int y = 0; y < page.Height(); ++y) {
+    std::uint32_t* row = page.Row32(y);
+    std::fill(row, row + page.Width(), 0x00FFFFFFu);
+  }
+}
+
+std::filesystem::path FromEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? std::filesystem::path(v) : std::filesystem::path();
+}
+
+// GLINTMARK_OMBREL_PRINT_DIR, else "printed" in the platform's settings folder.
+std::filesystem::path PrintFolder() {
+  if (auto dir = FromEnv("GLINTMARK_OMBREL_PRINT_DIR"); !dir.empty()) return dir;
+  if (auto home = FromEnv("GLINTMARK_OMBREL_HOME"); !home.empty()) return home / "printed";
+  if (auto xdg = FromEnv("XDG_CONFIG_HOME"); !xdg.empty()) return xdg / "glintmark-ombrel" / "printed";
+  auto home = FromEnv("HOME");
+  if (home.empty()) home = "/tmp";
+  return home / ".config" / "glintmark-ombrel" / "printed";
+}
+
+// The job name made safe as a file name.
+std::string FileStem(const std::string& job) {
+  std::string out;
+  for (char c : job) {
+    unsigned char u = static_cast<unsigned char>(c);
+    out.push_back((std::isalnum(u) || c == '-' || c == '_' || c == '.') ? c : '_');
+  }
+  if (out.empty() || out[0] == '.') out.insert(out.begin(), 'p');
+  return out.substr(0, 64);
+}
+
+// Writes the page as a bottom-up 24-bit BMP; a new file beside the old one first.
+bool WritePage(const Surface& page, const std::filesystem::path& path) {
+  const int row = (page.Width() * 3 + 3) & ~3;
+  const std::uint32_t image = static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(page.Height());
+  std::vector<std::uint8_t> out(54 + static_cast<std::size_t>(image), 0);
+  auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, 54 + image, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(page.Width()), 4);
+  put(22, static_cast<std::uint32_t>(page.Height()), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, image, 4);
+  put(38, static_cast<std::uint32_t>(kDpi * 10000 / 254), 4);
+  put(42, static_cast<std::uint32_t>(kDpi * 10000 / 254), 4);
+  for (int y = 0; y < page.Height(); ++y) {
+    std::uint8_t* dst = out.data() + 54 + static_cast<std::size_t>(page.Height() - 1 - y) * row;
+    const std::uint32_t* src = page.Row32(y);
+    for (int x = 0; x < page.Width(); ++x) {
+      dst[x * 3] = static_cast<std::uint8_t>(src[x]);
+      dst[x * 3 + 1] = static_cast<std::uint8_t>(src[x] >> 8);
+      dst[x * 3 + 2] = static_cast<std::uint8_t>(src[x] >> 16);
+    }
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::filesystem::path temp = path;
+  temp += ".part";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (!f) {
+      f.close();
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, path, ec);
+  return !ec;
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterState> MakePrinter(const char* device) {
+  auto p = std::make_unique<PrinterState>();
+  p->device = device ? device : "";
+  p->page.Reset(kPageWidth, kPageHeight, PixelFormat::Rgb32);
+  ClearPage(p->page);
+  return p;
+}
+
+int PrinterCaps(int index) {
+  switch (index) {
+    case TECHNOLOGY: return DT_RASPRINTER;
+    case HORZRES: return kPageWidth;
+    case VERTRES: return kPageHeight;
+    case HORZSIZE: return kPageWidth * 254 / (kDpi * 10);
+    case VERTSIZE: return kPageHeight * 254 / (kDpi * 10);
+    case LOGPIXELSX:
+    case LOGPIXELSY: return kDpi;
+    case BITSPIXEL: return 24;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case SIZEPALETTE:
+    case NUMRESERVED: return 0;
+    case COLORRES: return 24;
+    case ASPECTX:
+    case ASPECTY: return 10;
+    case ASPECTXY: return 14;
+    default: return 0;
+  }
+}
+
+std::filesystem::path PagePath(const std::string& job, int page) {
+  return PrintFolder() / (FileStem(job) + "-" + std::to_string(page) + ".bmp");
+}
+
+}  // namespace platform::gdi
+
+using namespace platform;
+using namespace platform::gdi;
+
+int Escape(HDC handle, int escape, int in_size, LPCSTR in_data, void* /*out_data*/) {
+  DeviceContext* dc = LookupDC(handle);
+  if (!dc) return SP_ERROR;
+  PrinterState* p = dc->printer.get();
+  if (escape == QUERYESCSUPPORT) {
+    if (!p || !in_data || in_size < static_cast<int>(sizeof(int))) return 0;
+    int asked = 0;
+    std::memcpy(&asked, in_data, sizeof asked);
+    switch (asked) {
+      case NEWFRAME: case ABORTDOC: case QUERYESCSUPPORT: case SETABORTPROC: case STARTDOC: case ENDDOC:
+        return 1;
+      default:
+        return 0;
+    }
+  }
+  if (!p) return 0;  // not a printer: escapes are not supported
+  switch (escape) {
+    case SETABORTPROC:
+      // The input data is the procedure itself, as the programs pass it.
+      p->abort_proc = reinterpret_cast<ABORTPROC>(const_cast<char*>(in_data));
+      return 1;
+    case STARTDOC:
+      if (p->in_document) return SP_ERROR;
+      p->in_document = true;
+      p->page_number = 0;
+      p->job = in_data ? std::string(in_data, in_size > 0 ? strnlen(in_data, static_cast<std::size_t>(in_size))
+                                                          : std::strlen(in_data))
+                       : std::string("document");
+      ClearPage(p->page);
+      return 1;
+    case NEWFRAME: {
+      if (!p->in_document) return SP_ERROR;
+      // The page goes out; the abort procedure keeps the program's messages flowing and may stop.
+      if (p->abort_proc && !p->abort_proc(handle, 0)) {
+        p->in_document = false;
+        ClearPage(p->page);
+        return SP_APPABORT;
+      }
+      // The procedure may have deleted the context.
+      dc = LookupDC(handle);
+      if (!dc || !dc->printer) return SP_ERROR;
+      p = dc->printer.get();
+      ++p->page_number;
+      bool written = WritePage(p->page, PagePath(p->job, p->page_number));
+      ClearPage(p->page);
+      return written ? 1 : SP_OUTOFDISK;
+    }
+    case ENDDOC:
+      if (!p->in_document) return SP_ERROR;
+      p->in_document = false;
+      return 1;
+    case ABORTDOC:
+      p->in_document = false;
+      ClearPage(p->page);
+      return 1;
+    default:
+      return 0;
+  }
+}
