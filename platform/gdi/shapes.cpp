@@ -294,9 +294,29 @@ Target TargetOf(HDC handle) {
   return t;
 }
 
-enum class ShapeKind { Rectangle, Ellipse };
+enum class ShapeKind { Rectangle, Ellipse, RoundRect };
 
-BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind kind) {
+// The rows of a rectangle whose corners are quarters of a `cw` by `ch` ellipse.
+std::vector<Span> RoundRectRows(int l, int t, int r, int b, int cw, int ch) {
+  int w = r - l, h = b - t;
+  std::vector<Span> rows(static_cast<std::size_t>(std::max(h, 0)), Span{l, r});
+  cw = std::min(std::max(cw, 0), w);
+  ch = std::min(std::max(ch, 0), h);
+  if (cw < 2 || ch < 2) return rows;
+  std::vector<Span> corner = EllipseRows(0, 0, cw, ch);
+  const int half = ch / 2;
+  for (int i = 0; i < half; ++i) {
+    // Row i of the corner ellipse gives the inset of rows i from the top and from the bottom.
+    const Span& c = corner[static_cast<std::size_t>(i)];
+    int inset = c.x1 > c.x0 ? c.x0 : cw / 2;
+    rows[static_cast<std::size_t>(i)] = Span{l + inset, r - inset};
+    rows[static_cast<std::size_t>(h - 1 - i)] = Span{l + inset, r - inset};
+  }
+  return rows;
+}
+
+BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind kind, int cw = 0,
+               int ch = 0) {
   Target t = TargetOf(handle);
   if (!t.dc) return FALSE;
   if (!t.surface) return TRUE;
@@ -311,9 +331,10 @@ BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind k
     // Without a pen only the inside is painted, one pixel narrower and lower.
     PixelRect r{box.left, box.top, box.right - 1, box.bottom - 1};
     if (r.Empty() || brush.null) return TRUE;
-    std::vector<Span> rows = kind == ShapeKind::Rectangle
-                                 ? std::vector<Span>(static_cast<std::size_t>(r.Height()), Span{r.left, r.right})
-                                 : EllipseRows(r.left, r.top, r.right, r.bottom);
+    std::vector<Span> rows =
+        kind == ShapeKind::Rectangle ? std::vector<Span>(static_cast<std::size_t>(r.Height()), Span{r.left, r.right})
+        : kind == ShapeKind::Ellipse ? EllipseRows(r.left, r.top, r.right, r.bottom)
+                                     : RoundRectRows(r.left, r.top, r.right, r.bottom, cw, ch);
     DrawConvex(dc, painter, r.top, rows, rows, false, pen, brush);
     return TRUE;
   }
@@ -329,13 +350,18 @@ BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind k
       }
     }
   } else {
-    outer = EllipseRows(box.left, box.top, box.right, box.bottom);
+    auto rows_of = [&](int x0, int y0, int x1, int y1) {
+      if (kind == ShapeKind::Ellipse) return EllipseRows(x0, y0, x1, y1);
+      int inset = (box.right - box.left) - (x1 - x0);  // both sides: twice the pen inset
+      return RoundRectRows(x0, y0, x1, y1, cw - inset, ch - inset);
+    };
+    outer = rows_of(box.left, box.top, box.right, box.bottom);
     if (w == 1) {
       inner = InnerRows(outer);
     } else {
-      // The inner edge is the edge of the ellipse inset by the pen's width less one.
+      // The inner edge is the edge of the shape inset by the pen's width less one.
       int d = w - 1;
-      std::vector<Span> in_rows = EllipseRows(box.left + d, box.top + d, box.right - d, box.bottom - d);
+      std::vector<Span> in_rows = rows_of(box.left + d, box.top + d, box.right - d, box.bottom - d);
       std::vector<Span> in = InnerRows(in_rows);
       inner.assign(outer.size(), Span{0, 0});
       for (std::size_t i = 0; i < in.size(); ++i) {
@@ -436,8 +462,42 @@ BOOL LineTo(HDC handle, int x, int y) {
 }
 
 BOOL Polygon(HDC handle, const POINT* points, int count) {
-  // Outlined only: the programs draw no filled polygons.
-  if (!points || count < 2) return FALSE;
+  Target t = TargetOf(handle);
+  if (!t.dc || !points || count < 2) return FALSE;
+  if (!t.surface) return TRUE;
+  std::vector<POINT> v(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) v[static_cast<std::size_t>(i)] = LogicalToSurface(*t.dc, points[i]);
+  // The inside by the alternate rule: pixels inside an odd number of times, found row by
+  // row from the edges crossing the row. Vertices name pixel centres, as the outline's do.
+  Pattern brush = BrushPattern(*t.dc, t.dc->attr.brush, t.surface->Format());
+  if (!brush.null) {
+    int top = v[0].y, bottom = v[0].y;
+    for (const POINT& p : v) {
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+    const PixelRect clip = EffectiveClip(*t.dc);
+    top = std::max(top, clip.top);
+    bottom = std::min(bottom, clip.bottom);
+    Painter painter(*t.dc, *t.surface);
+    std::vector<double> xs;
+    for (int y = top; y < bottom; ++y) {
+      double cy = y;
+      xs.clear();
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const POINT& a = v[i];
+        const POINT& b = v[(i + 1) % v.size()];
+        if ((a.y <= cy) == (b.y <= cy)) continue;
+        xs.push_back(a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+        int x0 = static_cast<int>(std::ceil(xs[i]));
+        int x1 = static_cast<int>(std::ceil(xs[i + 1]));
+        painter.Paint(y, x0, x1, brush, raster::Rop2ToRop3(t.dc->attr.rop2));
+      }
+    }
+  }
   std::vector<POINT> closed(points, points + count);
   closed.push_back(points[0]);
   return Polyline(handle, closed.data(), static_cast<int>(closed.size()));
@@ -447,9 +507,11 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   return DrawShape(dc, left, top, right, bottom, ShapeKind::Rectangle);
 }
 
-BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int /*ew*/, int /*eh*/) {
-  // Corners are drawn square.
-  return DrawShape(dc, left, top, right, bottom, ShapeKind::Rectangle);
+BOOL RoundRect(HDC handle, int left, int top, int right, int bottom, int ew, int eh) {
+  DeviceContext* dc = LookupDC(handle);
+  if (!dc) return FALSE;
+  int cw = std::abs(ScaleLengthX(*dc, ew)), ch = std::abs(ScaleLengthY(*dc, eh));
+  return DrawShape(handle, left, top, right, bottom, ShapeKind::RoundRect, cw, ch);
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {

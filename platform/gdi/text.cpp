@@ -182,7 +182,8 @@ POINT AlignedOrigin(DeviceContext& dc, int x, int y, int width, const font::Rast
     p.y -= f.ascent;
   }
   if (align & TA_UPDATECP) {
-    int advance = ScaleLengthX(dc, 1) != 0 ? width : width;
+    // The text's width in logical units.
+    int advance = DeviceToLogical(dc, POINT{width, 0}).x - DeviceToLogical(dc, POINT{0, 0}).x;
     if (horizontal == TA_LEFT) dc.attr.position.x += advance;
     if (horizontal == TA_RIGHT) dc.attr.position.x -= advance;
   }

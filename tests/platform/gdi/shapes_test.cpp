@@ -177,6 +177,22 @@ TEST_F(ShapesTest, EllipsesOfPenWidthOneAndFive) {
   EXPECT_EQ(pic[1][8], 'P');
 }
 
+TEST_F(ShapesTest, RoundRectanglesCutTheirCornersAndPolygonsFillTheirInside) {
+  HDC dc = Canvas(10, 8);
+  RoundRect(dc, 1, 1, 9, 7, 4, 4);
+  const Rows want = {
+      "..........", "..PPPPPP..", ".PBBBBBBP.", ".PBBBBBBP.", ".PBBBBBBP.", ".PBBBBBBP.", "..PPPPPP..",
+      "..........",
+  };
+  EXPECT_EQ(Pic(dc), want);
+
+  HDC poly = Canvas(7, 5);
+  const POINT tri[] = {{0, 0}, {6, 0}, {0, 4}};
+  EXPECT_TRUE(Polygon(poly, tri, 3));
+  // The outline closes back to the first point; the brush fills up to it, leaving no gap.
+  EXPECT_EQ(Pic(poly), (Rows{"PPPPPPP", "PBBBPP.", "PBBP...", "PPP....", "P......"}));
+}
+
 TEST_F(ShapesTest, ExclusiveOrShapesDrawnTwiceLeaveNothing) {
   std::mt19937 rng(5);
   HDC dc = Canvas(20, 14);
