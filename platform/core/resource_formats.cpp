@@ -237,6 +237,27 @@ bool ReadColorTable(ByteReader& r, std::size_t count, bool core, std::vector<DWO
   return true;
 }
 
+// The colour table that follows a header: 2^bits entries, or the header's count when it
+// gives a smaller one. A 24-bit image may still carry a table (a suggested palette); it is
+// stepped over so the rows are found where they are. A count larger than the depth allows
+// is refused rather than guessed at.
+bool ReadHeaderColors(ByteReader& r, const InfoHeader& h, std::vector<DWORD>* out) {
+  const bool core = h.size == 12;
+  if (h.bit_count > 8) {
+    if (h.colors_used > 256) return false;
+    std::vector<DWORD> skipped;
+    if (!ReadColorTable(r, core ? 0 : h.colors_used, core, &skipped)) return false;
+    out->clear();
+    return true;
+  }
+  std::size_t count = std::size_t{1} << h.bit_count;
+  if (!core && h.colors_used != 0) {
+    if (h.colors_used > count) return false;
+    count = h.colors_used;
+  }
+  return ReadColorTable(r, count, core, out);
+}
+
 std::size_t RowStride(std::size_t width, int bits) {
   return ((width * static_cast<std::size_t>(bits) + 31) / 32) * 4;
 }
@@ -262,6 +283,13 @@ DWORD Rgb24At(const BYTE* row, int x) {
 
 namespace {
 
+// Newer icon files may store large images as PNG streams; they are recognised by their
+// signature and left out, so the bitmap images of the same file stay usable.
+bool IsPngImage(const BYTE* bytes, std::size_t size, DWORD offset) {
+  static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return offset <= size && size - offset >= 8 && std::memcmp(bytes + offset, kSignature, 8) == 0;
+}
+
 bool ReadIconImage(const BYTE* bytes, std::size_t size, DWORD offset, DWORD length,
                    IconImage* img) {
   if (offset > size || length > size - offset) return false;
@@ -274,12 +302,7 @@ bool ReadIconImage(const BYTE* bytes, std::size_t size, DWORD offset, DWORD leng
   img->width = h.width;
   img->height = h.height / 2;
   img->bit_count = h.bit_count;
-  std::size_t ncolors = 0;
-  if (h.bit_count <= 8) {
-    ncolors = std::size_t{1} << h.bit_count;
-    if (h.colors_used != 0 && h.colors_used < ncolors) ncolors = h.colors_used;
-  }
-  if (!ReadColorTable(r, ncolors, h.size == 12, &img->colors)) return false;
+  if (!ReadHeaderColors(r, h, &img->colors)) return false;
 
   const std::size_t w = static_cast<std::size_t>(img->width);
   const std::size_t ht = static_cast<std::size_t>(img->height);
@@ -330,6 +353,7 @@ std::optional<IconFile> ParseIconFile(const BYTE* bytes, std::size_t size) {
         !r.ReadU16(&planes_or_x) || !r.ReadU16(&bits_or_y) || !r.ReadU32(&length) ||
         !r.ReadU32(&offset))
       return std::nullopt;
+    if (IsPngImage(bytes, size, offset)) continue;  // a form we do not decode; others may do
     IconImage img;
     if (!ReadIconImage(bytes, size, offset, length, &img)) return std::nullopt;
     if (file.is_cursor) {
@@ -339,6 +363,7 @@ std::optional<IconFile> ParseIconFile(const BYTE* bytes, std::size_t size) {
     }
     file.images.push_back(std::move(img));
   }
+  if (file.images.empty()) return std::nullopt;
   return file;
 }
 
@@ -384,12 +409,7 @@ std::optional<DibResource> ParseDibResource(const BYTE* bytes, std::size_t size)
   dib.height = dib.top_down ? -h.height : h.height;
   dib.bit_count = h.bit_count;
   dib.header_size = h.size;
-  std::size_t ncolors = 0;
-  if (h.bit_count <= 8) {
-    ncolors = std::size_t{1} << h.bit_count;
-    if (h.colors_used != 0 && h.colors_used < ncolors) ncolors = h.colors_used;
-  }
-  if (!ReadColorTable(r, ncolors, h.size == 12, &dib.colors)) return std::nullopt;
+  if (!ReadHeaderColors(r, h, &dib.colors)) return std::nullopt;
   dib.stride = RowStride(static_cast<std::size_t>(dib.width), dib.bit_count);
   dib.bits_offset = r.Position();
   // Both sides are at most 32768, so the product cannot overflow a 64-bit size.

@@ -138,7 +138,9 @@ std::optional<DialogTemplate> ParseDialogTemplate(const BYTE* bytes, std::size_t
 // Directory: WORD 0, WORD type (1 icon, 2 cursor), WORD count, then 16-byte entries (BYTE
 // width, height, colour count, reserved; WORD planes or hot spot x; WORD bit count or hot
 // spot y; DWORD size; DWORD offset). Each image: BITMAPINFOHEADER with the height doubled,
-// colour table, XOR rows, AND rows, rows bottom-up and 4-byte aligned.
+// colour table, XOR rows, AND rows, rows bottom-up and 4-byte aligned. Images stored as PNG
+// streams are left out of the result (a file of nothing else is refused); any other image
+// that does not parse makes the whole file refused.
 
 struct IconImage {
   int width = 0;
@@ -172,7 +174,9 @@ const IconImage* ChooseIconImage(const IconFile& file, int width, int height, in
 
 // ---- Packed DIBs (bitmap resources) ---------------------------------------------------
 // A 40-byte BITMAPINFOHEADER (or a 12-byte core header), the colour table, the rows. Only
-// uncompressed 1, 4, 8 and 24-bit images are accepted.
+// uncompressed 1, 4, 8 and 24-bit images are accepted. The table has 2^bits entries or the
+// header's smaller count (a larger count is refused); a 24-bit image's optional table is
+// stepped over.
 
 struct DibResource {
   int width = 0;

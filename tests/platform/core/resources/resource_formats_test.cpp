@@ -271,6 +271,30 @@ TEST(IconFileTest, RefusesMalformedFiles) {
   EXPECT_FALSE(ParseIconFile(many.data(), many.size()));
 }
 
+TEST(IconFileTest, LeavesOutPngImagesAndKeepsTheOthers) {
+  // Two directory entries: a PNG stream first, then the tiny bitmap image.
+  const Bytes tiny = TinyIconFile();
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+  Builder b;
+  b.u16(0).u16(1).u16(2);
+  b.u8(0).u8(0).u8(0).u8(0).u16(1).u16(32).u32(png.size()).u32(38);
+  b.b.insert(b.b.end(), tiny.begin() + 6, tiny.begin() + 22);  // the bitmap's entry
+  const std::size_t image_at = 38 + png.size();
+  for (int i = 0; i < 4; ++i) b.b[6 + 16 + 12 + i] = static_cast<BYTE>(image_at >> (8 * i));
+  b.b.insert(b.b.end(), png.begin(), png.end());
+  b.b.insert(b.b.end(), tiny.begin() + 22, tiny.end());
+  auto file = ParseIconFile(b.b.data(), b.b.size());
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->images.size(), 1u);
+  EXPECT_EQ(file->images[0].width, 2);
+
+  // A file of nothing but a PNG image has no image for us.
+  Builder only;
+  only.u16(0).u16(1).u16(1).u8(0).u8(0).u8(0).u8(0).u16(1).u16(32).u32(png.size()).u32(22);
+  only.b.insert(only.b.end(), png.begin(), png.end());
+  EXPECT_FALSE(ParseIconFile(only.b.data(), only.b.size()));
+}
+
 TEST(IconFileTest, ChoosesTheBestFittingImage) {
   IconFile file;
   auto add = [&](int w, int bits) {
@@ -342,6 +366,17 @@ TEST(DibResourceTest, ReadsCoreHeadersAnd24Bits) {
   EXPECT_EQ(r->RgbAt(0, 0), 0x102030u);
 }
 
+TEST(DibResourceTest, StepsOverTheOptionalTableOfA24BitImage) {
+  Builder rgb;
+  rgb.u32(40).u32(1).u32(1).u16(1).u16(24).u32(0).u32(4).u32(0).u32(0).u32(2).u32(0);
+  rgb.u32(0x00FF00).u32(0x0000FF);        // two suggested colours
+  rgb.u8(0x30).u8(0x20).u8(0x10).u8(0);  // the one pixel
+  auto r = ParseDibResource(rgb.b.data(), rgb.b.size());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->bits_offset, 48u);
+  EXPECT_EQ(r->RgbAt(0, 0), 0x102030u);
+}
+
 TEST(DibResourceTest, RefusesMalformedBitmaps) {
   struct Mutation {
     const char* what;
@@ -357,6 +392,7 @@ TEST(DibResourceTest, RefusesMalformedBitmaps) {
       {"two planes", 12, 2},
       {"16 bits a pixel", 14, 16},
       {"run-length compressed", 16, 2},
+      {"17 colours for 4 bits", 32, 17},
   };
   for (const Mutation& m : cases) {
     Bytes bytes = TinyDib();
