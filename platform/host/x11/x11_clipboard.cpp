@@ -285,18 +285,28 @@ bool WaitHelperEvent(State& s, int type, XEvent& ev, std::chrono::steady_clock::
   }
 }
 
-// Reads and deletes our property. Items of format 32 come as longs.
+// Reads and deletes our property. Items of format 32 come as longs. The size is asked
+// first, so the read asks for no more than is there.
 bool TakeProperty(State& s, Bytes& data, Atom& type, int& format) {
   unsigned long items = 0, after = 0;
   unsigned char* raw = nullptr;
+  if (XGetWindowProperty(s.display, s.helper, s.atoms.clipboard_property, 0, 0, False,
+                         AnyPropertyType, &type, &format, &items, &after, &raw) != Success)
+    return false;
+  if (raw) XFree(raw);
+  raw = nullptr;
+  if (type == 0L) return false;  // no such property
+  if (after > kMaxTransfer) return false;
   if (XGetWindowProperty(s.display, s.helper, s.atoms.clipboard_property, 0,
-                         static_cast<long>(kMaxTransfer / 4), True, AnyPropertyType, &type, &format,
+                         static_cast<long>((after + 3) / 4), True, AnyPropertyType, &type, &format,
                          &items, &after, &raw) != Success)
     return false;
-  if (!raw) return type != 0L;
   const std::size_t item = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-  data.assign(raw, raw + items * item);
-  XFree(raw);
+  data.clear();
+  if (raw) {
+    data.assign(raw, raw + items * item);
+    XFree(raw);
+  }
   return after == 0;
 }
 
@@ -306,8 +316,9 @@ bool Fetch(State& s, Atom target, Bytes& data, Atom& type) {
   if (owner == 0L || owner == s.helper) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.clipboard_timeout_ms);
   XDeleteProperty(s.display, s.helper, s.atoms.clipboard_property);
+  // A fresh time stamp: an owner refuses requests dated before it took the clipboard.
   XConvertSelection(s.display, s.atoms.clipboard, target, s.atoms.clipboard_property, s.helper,
-                    s.last_time ? s.last_time : CurrentTime);
+                    ServerTime(s));
   XEvent ev;
   for (;;) {
     if (!WaitHelperEvent(s, SelectionNotify, ev, deadline)) return false;
@@ -328,7 +339,10 @@ bool Fetch(State& s, Atom target, Bytes& data, Atom& type) {
       got = p.xproperty.atom == s.atoms.clipboard_property && p.xproperty.state == PropertyNewValue;
     }
     Bytes piece;
-    if (!TakeProperty(s, piece, type, format)) return false;
+    if (!TakeProperty(s, piece, type, format)) {
+      if (type == 0L) continue;  // a notice from before the first piece: nothing there yet
+      return false;
+    }
     if (piece.empty()) break;
     if (all.size() + piece.size() > kMaxTransfer) return false;
     all.insert(all.end(), piece.begin(), piece.end());

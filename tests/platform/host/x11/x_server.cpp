@@ -108,13 +108,13 @@ bool XServer::StartWindowManager() {
 void XServer::KillWindowManager() { Stop(wm_, SIGKILL); }
 
 int XServer::Run(const std::string& command) const {
-  const std::string line = "DISPLAY=" + name_ + " " + command;
+  const std::string line = "export DISPLAY=" + name_ + "; " + command;
   const int status = std::system(line.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string XServer::Output(const std::string& command) const {
-  const std::string line = "DISPLAY=" + name_ + " " + command;
+  const std::string line = "export DISPLAY=" + name_ + "; " + command;
   std::string out;
   if (FILE* f = popen(line.c_str(), "r")) {
     char buffer[4096];
@@ -166,6 +166,17 @@ bool XServer::MapSpareKey(int keycode, const char* keysym) const {
   XChangeKeyboardMapping(display_, keycode, 2, syms, 1);
   XSync(display_, False);
   return true;
+}
+
+void XServer::EmptyClipboard() const {
+  XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), None, CurrentTime);
+  XSync(display_, False);
+}
+
+void XServer::TakeClipboardAndHang() const {
+  const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), w, CurrentTime);
+  XSync(display_, False);
 }
 
 unsigned long XServer::FocusWindow() const {

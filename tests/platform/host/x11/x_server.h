@@ -42,6 +42,10 @@ class XServer {
   unsigned long Cover(int x, int y, int width, int height) const;
   void Uncover(unsigned long window) const;
   unsigned long FocusWindow() const;
+  // Takes the CLIPBOARD selection with a window of the test's connection, whose requests
+  // nobody will ever answer.
+  void TakeClipboardAndHang() const;
+  void EmptyClipboard() const;  // the owner is told, as when another program takes it
   // Puts a keysym (by name) on a spare key, as a keyboard layout with that key would.
   bool MapSpareKey(int keycode, const char* keysym) const;  // the window holding the keyboard focus
   // The pointer's current cursor as the server shows it (ARGB pixels).
