@@ -290,6 +290,69 @@ void ConvertRow(const SourceConverter& conv, const std::uint8_t* src, int n, std
   }
 }
 
+// How the destination columns of a stretch pick their source columns: every source
+// column twice from xmap[0] on (doubling), evenly spaced (a whole-number shrink), or
+// anything else (through the table).
+struct ColumnPattern {
+  enum Kind { Table, Double, Step } kind = Table;
+  int step = 0;
+};
+
+ColumnPattern ClassifyColumns(const int* xmap, int w) {
+  ColumnPattern c;
+  if (!g_fast || w < 2) return c;
+  bool doubling = true;
+  for (int i = 0; i < w && doubling; ++i) doubling = xmap[i] == xmap[0] + i / 2;
+  if (doubling) {
+    c.kind = ColumnPattern::Double;
+    return c;
+  }
+  int step = xmap[1] - xmap[0];
+  if (step <= 1) return c;
+  for (int i = 1; i < w; ++i) {
+    if (xmap[i] - xmap[i - 1] != step) return c;
+  }
+  c.kind = ColumnPattern::Step;
+  c.step = step;
+  return c;
+}
+
+// One destination row of a same-format 32-bit stretch.
+void SampleRow32(const std::uint32_t* s, const int* xmap, int w, const ColumnPattern& c,
+                 std::uint32_t* d) {
+  switch (c.kind) {
+    case ColumnPattern::Double: {
+      const std::uint32_t* from = s + xmap[0];
+      int i = 0;
+#if defined(__SSE2__)
+      for (; i + 8 <= w; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i / 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), _mm_unpackhi_epi32(v, v));
+      }
+#endif
+      for (; i < w; ++i) d[i] = from[i / 2];
+      return;
+    }
+    case ColumnPattern::Step: {
+      const std::uint32_t* from = s + xmap[0];
+      const int step = c.step;
+      int i = 0;
+      for (; i + 4 <= w; i += 4) {
+        d[i] = from[i * step];
+        d[i + 1] = from[(i + 1) * step];
+        d[i + 2] = from[(i + 2) * step];
+        d[i + 3] = from[(i + 3) * step];
+      }
+      for (; i < w; ++i) d[i] = from[i * step];
+      return;
+    }
+    case ColumnPattern::Table:
+      for (int i = 0; i < w; ++i) d[i] = s[xmap[i]];
+      return;
+  }
+}
+
 }  // namespace
 
 void SetFastPathsEnabled(bool enabled) { g_fast = enabled; }
@@ -432,6 +495,7 @@ void Stretch(Surface& dst, const PixelRect& rect, const Surface& src, const int*
   }
   std::uint32_t pat[8];
   int last_y = -1;
+  const ColumnPattern columns = ClassifyColumns(xmap, w);
   for (int j = 0; j < rect.Height(); ++j) {
     int y = rect.top + j;
     std::uint8_t* out = direct ? PixelAt(dst, rect.left, y) : buffer.data();
@@ -445,8 +509,7 @@ void Stretch(Surface& dst, const PixelRect& rect, const Surface& src, const int*
     if (sf == PixelFormat::Rgb32) {
       const auto* s32 = reinterpret_cast<const std::uint32_t*>(s);
       if (conv.identity) {
-        auto* d = reinterpret_cast<std::uint32_t*>(out);
-        for (int i = 0; i < w; ++i) d[i] = s32[xmap[i]];
+        SampleRow32(s32, xmap, w, columns, reinterpret_cast<std::uint32_t*>(out));
       } else if (df == PixelFormat::Rgb32) {
         auto* d = reinterpret_cast<std::uint32_t*>(out);
         for (int i = 0; i < w; ++i) d[i] = conv.Convert(s32[xmap[i]]);

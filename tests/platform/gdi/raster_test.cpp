@@ -156,23 +156,32 @@ TEST_F(RasterTest, MonochromeAndColourConvertByTextAndBackgroundColours) {
 }
 
 TEST_F(RasterTest, StretchGrowsToWholeCellsAndShrinksOnePixelPerCell) {
+  // Growing by a whole number k gives k by k cells; shrinking by k takes the pixel under
+  // the centre of each k by k cell (offset k / 2).
+  struct Case {
+    PixelFormat format;
+    int from, to;
+  };
+  const Case cases[] = {
+      {PixelFormat::Indexed8, 32, 192}, {PixelFormat::Rgb32, 32, 192}, {PixelFormat::Rgb32, 19, 38},
+      {PixelFormat::Indexed8, 192, 32}, {PixelFormat::Rgb32, 192, 32}, {PixelFormat::Rgb32, 51, 17},
+      {PixelFormat::Mono, 13, 39},
+  };
   std::mt19937 rng(7);
-  for (bool fast : {true, false}) {
-    platform::gdi::raster::SetFastPathsEnabled(fast);
-    HDC small = MakeDC(32, 32, PixelFormat::Indexed8);
-    Randomize(SurfaceOf(small), rng);
-    HDC big = MakeDC(192, 192, PixelFormat::Indexed8);
-    ASSERT_TRUE(StretchBlt(big, 0, 0, 192, 192, small, 0, 0, 32, 32, SRCCOPY));
-    for (int y = 0; y < 192; ++y) {
-      for (int x = 0; x < 192; ++x) {
-        ASSERT_EQ(At(SurfaceOf(big), x, y), At(SurfaceOf(small), x / 6, y / 6)) << x << "," << y;
+  for (const Case& c : cases) {
+    for (bool fast : {true, false}) {
+      platform::gdi::raster::SetFastPathsEnabled(fast);
+      HDC src = MakeDC(c.from, c.from, c.format);
+      Randomize(SurfaceOf(src), rng);
+      HDC dst = MakeDC(c.to, c.to, c.format);
+      ASSERT_TRUE(StretchBlt(dst, 0, 0, c.to, c.to, src, 0, 0, c.from, c.from, SRCCOPY));
+      auto source_of = [&](int i) { return c.to >= c.from ? i / (c.to / c.from) : i * (c.from / c.to) + c.from / c.to / 2; };
+      for (int y = 0; y < c.to; ++y) {
+        for (int x = 0; x < c.to; ++x) {
+          ASSERT_EQ(At(SurfaceOf(dst), x, y), At(SurfaceOf(src), source_of(x), source_of(y)))
+              << c.from << "->" << c.to << " at " << x << "," << y << " fast " << fast;
+        }
       }
-    }
-    // Back down: each 6 by 6 cell gives its one colour.
-    HDC back = MakeDC(32, 32, PixelFormat::Indexed8);
-    ASSERT_TRUE(StretchBlt(back, 0, 0, 32, 32, big, 0, 0, 192, 192, SRCCOPY));
-    for (int y = 0; y < 32; ++y) {
-      for (int x = 0; x < 32; ++x) ASSERT_EQ(At(SurfaceOf(back), x, y), At(SurfaceOf(small), x, y));
     }
   }
 }
