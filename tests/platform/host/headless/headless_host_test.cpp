@@ -28,8 +28,15 @@ ScreenInfo SmallScreen(PixelFormat format = PixelFormat::Indexed8) {
   return info;
 }
 
+WindowDesc Desc(PixelRect frame) {
+  WindowDesc d;
+  d.frame = frame;
+  d.title = "w";
+  return d;
+}
+
 HostWindowId AddWindow(HeadlessHost& host, PixelRect frame, std::uint8_t index) {
-  HostWindowId id = host.CreateWindow(WindowDesc{frame, "w", 0, false});
+  HostWindowId id = host.CreateWindow(Desc(frame));
   Surface s = Filled(frame.Width(), frame.Height(), index);
   host.Present(id, s, s.Bounds());
   host.ShowWindow(id, true);
@@ -67,7 +74,7 @@ TEST(HeadlessHostTest, PresentCopiesOnlyTheChangedPart) {
 
 TEST(HeadlessHostTest, ReadScreenReturnsTheComposedPixelsAndPadsOutside) {
   HeadlessHost host(SmallScreen(PixelFormat::Rgb32));
-  HostWindowId id = host.CreateWindow(WindowDesc{{0, 0, 4, 4}, "w", 0, false});
+  HostWindowId id = host.CreateWindow(Desc({0, 0, 4, 4}));
   Surface s(4, 4, PixelFormat::Rgb32);
   s.Row32(1)[1] = 0x123456;
   host.Present(id, s, s.Bounds());
@@ -108,7 +115,7 @@ TEST(HeadlessHostTest, SavedPicturesDecodeWithAnotherReader) {
 
 TEST(HeadlessHostTest, SaveFailsForAWindowWithoutContentsOrAnUnwritablePath) {
   HeadlessHost host(SmallScreen());
-  HostWindowId id = host.CreateWindow(WindowDesc{{0, 0, 4, 4}, "w", 0, false});
+  HostWindowId id = host.CreateWindow(Desc({0, 0, 4, 4}));
   EXPECT_FALSE(host.SaveWindow(id, "/tmp/never.png"));
   EXPECT_FALSE(host.SaveWindow(999, "/tmp/never.png"));
   EXPECT_FALSE(host.SaveScreen("/nonexistent-dir/x/shot.png"));

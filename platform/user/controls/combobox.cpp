@@ -1,0 +1,372 @@
+// The combo box: an edit field (CBS_DROPDOWN) or a fixed selection field
+// (CBS_DROPDOWNLIST) with a list that drops down below it. The list is a list box inside
+// the combo box's own window, which grows to its full height while the list is down and
+// comes to the front of its siblings meanwhile.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/user/controls/controls.h"
+
+namespace platform::controls {
+namespace {
+
+constexpr int kEditId = 1001;
+constexpr int kListId = 1000;
+
+struct ComboState {
+  HWND edit = 0;
+  HWND list = 0;
+  int full_height = 0;
+  int closed_height = 0;
+  bool dropped = false;
+  bool focused = false;
+  bool updating = false;  // the field is being set from the list: no edit notifications
+  HWND below = 0;         // the sibling it followed before it came to the front
+};
+
+std::map<HWND, ComboState>& States() {
+  static std::map<HWND, ComboState> states;
+  return states;
+}
+ComboState& S(HWND hwnd) { return States()[hwnd]; }
+DWORD Kind(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x03; }
+bool HasEdit(HWND hwnd) { return Kind(hwnd) != CBS_DROPDOWNLIST; }
+
+int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
+
+int FieldHeight(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  if (!dc) return 20;
+  HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return tm.tmHeight + 6;
+}
+
+void Layout(HWND hwnd) {
+  ComboState& s = S(hwnd);
+  RECT rc;
+  GetWindowRect(hwnd, &rc);
+  const int width = rc.right - rc.left;
+  s.closed_height = std::min(FieldHeight(hwnd), std::max(1, s.full_height));
+  const int height = s.dropped ? std::max(s.full_height, s.closed_height + 8) : s.closed_height;
+  SetWindowPos(hwnd, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (s.edit)
+    MoveWindow(s.edit, 0, 0, std::max(0, width - ButtonWidth() - 1), s.closed_height, TRUE);
+  if (s.list)
+    MoveWindow(s.list, 0, s.closed_height - 1, width, std::max(0, height - s.closed_height + 1),
+               TRUE);
+}
+
+int Selected(HWND hwnd) { return static_cast<int>(SendMessage(S(hwnd).list, LB_GETCURSEL, 0, 0)); }
+
+std::string ItemText(HWND hwnd, int index) {
+  char text[kMaxItemText + 1] = "";
+  if (index >= 0 && SendMessage(S(hwnd).list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0) >= 0)
+    SendMessage(S(hwnd).list, LB_GETTEXT, static_cast<WPARAM>(index), PointerParam(text));
+  return text;
+}
+
+// Shows the selected item in the field.
+void ShowSelection(HWND hwnd) {
+  ComboState& s = S(hwnd);
+  const int sel = Selected(hwnd);
+  if (s.edit) {
+    s.updating = true;
+    if (sel >= 0) SetWindowText(s.edit, ItemText(hwnd, sel).c_str());
+    if (IsWindow(hwnd)) {
+      S(hwnd).updating = false;
+      if (S(hwnd).focused) SendMessage(S(hwnd).edit, EM_SETSEL, 0, MAKELONG(0, 32767));
+    }
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void SelectByUser(HWND hwnd, int index) {
+  const int count = static_cast<int>(SendMessage(S(hwnd).list, LB_GETCOUNT, 0, 0));
+  if (count <= 0) return;
+  index = std::clamp(index, 0, count - 1);
+  if (index == Selected(hwnd)) return;
+  SendMessage(S(hwnd).list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  ShowSelection(hwnd);
+  if (IsWindow(hwnd)) Notify(hwnd, CBN_SELCHANGE);
+}
+
+void ShowList(HWND hwnd, bool drop) {
+  ComboState& s = S(hwnd);
+  if (s.dropped == drop || !s.list) return;
+  if (drop) {
+    Notify(hwnd, CBN_DROPDOWN);
+    if (!IsWindow(hwnd)) return;
+    s.below = GetWindow(hwnd, GW_HWNDPREV);
+    s.dropped = true;
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Layout(hwnd);
+    ShowWindow(s.list, SW_SHOWNA);
+  } else {
+    s.dropped = false;
+    HWND focus = GetFocus();
+    ShowWindow(s.list, SW_HIDE);
+    Layout(hwnd);
+    // Back to its place in the tab order.
+    HWND after = IsWindow(s.below) && GetParent(s.below) == GetParent(hwnd) ? s.below : HWND_TOP;
+    SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (HWND parent = GetParent(hwnd)) InvalidateRect(parent, nullptr, TRUE);
+    if (focus == s.list) SetFocus(s.edit ? s.edit : hwnd);
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (!dc) return;
+  ComboState& s = S(hwnd);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const int h = s.closed_height;
+  HBRUSH bg = ControlColors(hwnd, dc, CTLCOLOR_EDIT);
+  const int bw = ButtonWidth();
+  if (!s.edit) {
+    RECT field{0, 0, rc.right - bw - 1, h};
+    FillRect(dc, &field, bg);
+    FrameSolid(dc, field, GetSysColor(COLOR_WINDOWFRAME));
+    RECT inner{2, 2, field.right - 2, h - 2};
+    const std::string t = ItemText(hwnd, Selected(hwnd));
+    HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
+    SetBkMode(dc, TRANSPARENT);
+    if (s.focused) {
+      FillSolid(dc, inner, GetSysColor(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    }
+    DrawText(dc, t.c_str(), static_cast<int>(t.size()), &inner,
+             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (s.focused) DrawFocusRect(dc, &inner);
+    SelectObject(dc, old);
+  } else {
+    RECT gap{rc.right - bw - 1, 0, rc.right - bw, h};
+    FillRect(dc, &gap, bg);
+  }
+  // The drop-down button: a grey box with an arrow and a bar under it.
+  RECT box{rc.right - bw, 0, rc.right, h};
+  FillSolid(dc, box, GetSysColor(COLOR_BTNFACE));
+  FrameSolid(dc, box, GetSysColor(COLOR_WINDOWFRAME));
+  FillSolid(dc, RECT{box.left + 1, box.top + 1, box.right - 2, box.top + 2},
+            GetSysColor(COLOR_BTNHIGHLIGHT));
+  FillSolid(dc, RECT{box.left + 1, box.top + 1, box.left + 2, box.bottom - 2},
+            GetSysColor(COLOR_BTNHIGHLIGHT));
+  FillSolid(dc, RECT{box.left + 1, box.bottom - 2, box.right - 1, box.bottom - 1},
+            GetSysColor(COLOR_BTNSHADOW));
+  FillSolid(dc, RECT{box.right - 2, box.top + 1, box.right - 1, box.bottom - 1},
+            GetSysColor(COLOR_BTNSHADOW));
+  const int cx = (box.left + box.right) / 2, cy = h / 2 - 1;
+  const COLORREF arrow = IsWindowEnabled(hwnd) ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT);
+  for (int i = 0; i < 4; ++i)
+    FillSolid(dc, RECT{cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i}, arrow);
+  FillSolid(dc, RECT{cx - 3, cy + 4, cx + 4, cy + 5}, arrow);
+  EndPaint(hwnd, &ps);
+}
+
+LRESULT FromList(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_GETTEXT || message == WM_GETTEXTLENGTH) {
+    const std::string t = ItemText(hwnd, Selected(hwnd));
+    if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
+    char* buffer = ParamAs<char>(lparam);
+    if (!buffer || wparam == 0) return 0;
+    std::size_t n = std::min<std::size_t>(wparam - 1u, t.size());
+    std::memcpy(buffer, t.data(), n);
+    buffer[n] = '\0';
+    return static_cast<LRESULT>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE: {
+      ComboState& s = S(hwnd);
+      s = ComboState{};
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      s.full_height = rc.bottom - rc.top;
+      HINSTANCE instance = GetWindowWord(hwnd, GWW_HINSTANCE);
+      const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+      if (HasEdit(hwnd))
+        s.edit = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0,
+                              0, 10, 10, hwnd, kEditId, instance, nullptr);
+      DWORD list_style = WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
+      if (style & CBS_SORT) list_style |= LBS_SORT;
+      S(hwnd).list = CreateWindow("ListBox", "", list_style, 0, 0, 10, 10, hwnd, kListId,
+                                  instance, nullptr);
+      Layout(hwnd);
+      return S(hwnd).list ? 0 : -1;
+    }
+    case WM_NCDESTROY:
+      States().erase(hwnd);
+      ForgetControlFont(hwnd);
+      return 0;
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+      SetControlFont(hwnd, static_cast<HFONT>(wparam));
+      if (S(hwnd).edit) SendMessage(S(hwnd).edit, WM_SETFONT, wparam, lparam);
+      if (S(hwnd).list) SendMessage(S(hwnd).list, WM_SETFONT, wparam, lparam);
+      Layout(hwnd);
+      return 0;
+    case WM_GETFONT: return ControlFont(hwnd);
+    case WM_SETFOCUS:
+      S(hwnd).focused = true;
+      if (S(hwnd).edit) {
+        SetFocus(S(hwnd).edit);
+        if (IsWindow(hwnd)) SendMessage(S(hwnd).edit, EM_SETSEL, 0, MAKELONG(0, 32767));
+      } else {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        Notify(hwnd, CBN_SETFOCUS);
+      }
+      return 0;
+    case WM_KILLFOCUS: {
+      HWND to = GetFocus();
+      if (to && (to == S(hwnd).edit || to == S(hwnd).list)) return 0;
+      S(hwnd).focused = false;
+      ShowList(hwnd, false);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      if (!S(hwnd).edit) Notify(hwnd, CBN_KILLFOCUS);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      POINT p = MAKEPOINT(lparam);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      if (p.y < S(hwnd).closed_height && (!S(hwnd).edit || p.x >= rc.right - ButtonWidth())) {
+        if (GetFocus() != hwnd && !IsChild(hwnd, GetFocus())) SetFocus(hwnd);
+        if (IsWindow(hwnd)) ShowList(hwnd, !S(hwnd).dropped);
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (wparam == VK_F4 || (message == WM_SYSKEYDOWN && (wparam == VK_DOWN || wparam == VK_UP))) {
+        ShowList(hwnd, !S(hwnd).dropped);
+        return 0;
+      }
+      if (message == WM_SYSKEYDOWN) return DefWindowProc(hwnd, message, wparam, lparam);
+      switch (wparam) {
+        case VK_UP:
+        case VK_LEFT: SelectByUser(hwnd, std::max(0, Selected(hwnd) - 1)); return 0;
+        case VK_DOWN:
+        case VK_RIGHT: SelectByUser(hwnd, Selected(hwnd) + 1); return 0;
+        case VK_HOME: SelectByUser(hwnd, 0); return 0;
+        case VK_END: SelectByUser(hwnd, 0x7FFF); return 0;
+        case VK_RETURN:
+        case VK_ESCAPE: ShowList(hwnd, false); return 0;
+        default: return 0;
+      }
+    case WM_CHAR:
+      if (!S(hwnd).edit && wparam >= 0x20) {
+        const char prefix[2] = {static_cast<char>(wparam), 0};
+        int i = static_cast<int>(
+            SendMessage(S(hwnd).list, LB_FINDSTRING, static_cast<WPARAM>(Selected(hwnd)),
+                        PointerParam(prefix)));
+        if (i >= 0) SelectByUser(hwnd, i);
+      }
+      return 0;
+    case WM_COMMAND: {
+      const HWND from = LOWORD(static_cast<DWORD>(lparam));
+      const WORD code = HIWORD(static_cast<DWORD>(lparam));
+      ComboState& s = S(hwnd);
+      if (from == s.edit && s.edit) {
+        if (code == EN_CHANGE && !s.updating) Notify(hwnd, CBN_EDITCHANGE);
+        else if (code == EN_UPDATE && !s.updating) Notify(hwnd, CBN_EDITUPDATE);
+        else if (code == EN_SETFOCUS) {
+          s.focused = true;
+          Notify(hwnd, CBN_SETFOCUS);
+        } else if (code == EN_KILLFOCUS) {
+          HWND to = GetFocus();
+          if (to != s.list && to != hwnd) {
+            s.focused = false;
+            ShowList(hwnd, false);
+            Notify(hwnd, CBN_KILLFOCUS);
+          }
+        }
+      } else if (from == s.list && s.list) {
+        if (code == LBN_SELCHANGE) {
+          ShowSelection(hwnd);
+          if (IsWindow(hwnd)) Notify(hwnd, CBN_SELCHANGE);
+          // A pick with the mouse closes the list once the press is handled.
+          if (IsWindow(hwnd) && GetKeyState(VK_LBUTTON) < 0)
+            PostMessage(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+        } else if (code == LBN_DBLCLK) {
+          ShowList(hwnd, false);
+          Notify(hwnd, CBN_DBLCLK);
+        }
+      }
+      return 0;
+    }
+    case CB_ADDSTRING: return SendMessage(S(hwnd).list, LB_ADDSTRING, wparam, lparam);
+    case CB_INSERTSTRING: return SendMessage(S(hwnd).list, LB_INSERTSTRING, wparam, lparam);
+    case CB_DELETESTRING: return SendMessage(S(hwnd).list, LB_DELETESTRING, wparam, lparam);
+    case CB_GETCOUNT: return SendMessage(S(hwnd).list, LB_GETCOUNT, wparam, lparam);
+    case CB_GETCURSEL: return SendMessage(S(hwnd).list, LB_GETCURSEL, wparam, lparam);
+    case CB_GETLBTEXT: return SendMessage(S(hwnd).list, LB_GETTEXT, wparam, lparam);
+    case CB_GETLBTEXTLEN: return SendMessage(S(hwnd).list, LB_GETTEXTLEN, wparam, lparam);
+    case CB_FINDSTRING: return SendMessage(S(hwnd).list, LB_FINDSTRING, wparam, lparam);
+    case CB_DIR: return SendMessage(S(hwnd).list, LB_DIR, wparam, lparam);
+    case CB_RESETCONTENT:
+      SendMessage(S(hwnd).list, LB_RESETCONTENT, 0, 0);
+      if (S(hwnd).edit) {
+        S(hwnd).updating = true;
+        SetWindowText(S(hwnd).edit, "");
+        S(hwnd).updating = false;
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return CB_OKAY;
+    case CB_SETCURSEL: {
+      LRESULT r = SendMessage(S(hwnd).list, LB_SETCURSEL, wparam, lparam);
+      if (r == LB_ERR && S(hwnd).edit) {
+        S(hwnd).updating = true;
+        SetWindowText(S(hwnd).edit, "");
+        S(hwnd).updating = false;
+      }
+      ShowSelection(hwnd);
+      return r;
+    }
+    case CB_SELECTSTRING: {
+      LRESULT r = SendMessage(S(hwnd).list, LB_SELECTSTRING, wparam, lparam);
+      if (r != LB_ERR) ShowSelection(hwnd);
+      return r;
+    }
+    case CB_LIMITTEXT:
+      if (!S(hwnd).edit) return CB_ERR;
+      SendMessage(S(hwnd).edit, EM_LIMITTEXT, wparam, 0);
+      return TRUE;
+    case CB_GETEDITSEL:
+      return S(hwnd).edit ? SendMessage(S(hwnd).edit, EM_GETSEL, 0, 0) : CB_ERR;
+    case CB_SETEDITSEL:
+      if (!S(hwnd).edit) return CB_ERR;
+      SendMessage(S(hwnd).edit, EM_SETSEL, 0, lparam);
+      return TRUE;
+    case CB_SHOWDROPDOWN: ShowList(hwnd, wparam != 0); return TRUE;
+    case WM_SETTEXT:
+      if (S(hwnd).edit) return SendMessage(S(hwnd).edit, WM_SETTEXT, wparam, lparam);
+      return CB_ERR;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+      if (S(hwnd).edit) return SendMessage(S(hwnd).edit, message, wparam, lparam);
+      return FromList(hwnd, message, wparam, lparam);
+    case WM_ENABLE:
+      if (S(hwnd).edit) EnableWindow(S(hwnd).edit, wparam != 0);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    default: return DefWindowProc(hwnd, message, wparam, lparam);
+  }
+}
+
+}  // namespace platform::controls

@@ -1,0 +1,62 @@
+// The standard controls' window classes ("Static", "Button", "Edit", "ListBox", "ComboBox",
+// "ScrollBar") and what the dialog manager and the directory lists share with them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/user.h"
+
+namespace platform::controls {
+
+// Registers the control classes and the dialog class when they are not registered (a test
+// session clears every class when it ends, so each entry point of the dialog manager asks).
+void RegisterControlClasses();
+
+// Sends WM_COMMAND to the control's parent (for a pop-up, its owner) with the control's
+// number, the notification code in the high word and the control in the low word.
+void Notify(HWND control, WORD code);
+
+// The font a control draws with: the one WM_SETFONT gave it, else its dialog's.
+HFONT ControlFont(HWND control);
+void SetControlFont(HWND control, HFONT font);
+void ForgetControlFont(HWND control);
+
+// Lines of text with their mnemonic: '&' marks the next character, "&&" is one '&'.
+char MnemonicOf(const std::string& text);
+char UpperChar(char c);  // ASCII letters only, as mnemonics compare
+
+// Drawing helpers in the platform's look.
+void FillSolid(HDC dc, const RECT& r, COLORREF color);
+void FrameSolid(HDC dc, const RECT& r, COLORREF color);
+
+// Colours a control asks its parent for with WM_CTLCOLOR; the brush is the one to erase
+// with (the parent's, or a white one of the control's own).
+HBRUSH ControlColors(HWND control, HDC dc, int kind);
+constexpr int CTLCOLOR_MSGBOX = 0;
+constexpr int CTLCOLOR_EDIT = 1;
+constexpr int CTLCOLOR_LISTBOX = 2;
+constexpr int CTLCOLOR_BTN = 3;
+constexpr int CTLCOLOR_DLG = 4;
+constexpr int CTLCOLOR_SCROLLBAR = 5;
+constexpr int CTLCOLOR_STATIC = 6;
+
+// LB_DIR and CB_DIR: adds the entries of the current directory that match the pattern and
+// the attributes (DDL_ values) to a list box; the index of the last one added, or LB_ERR.
+LRESULT AddDirectoryEntries(HWND list, UINT attributes, const char* pattern);
+
+// Presses a button as a click would: automatic boxes change their mark, the parent hears.
+void ClickButton(HWND button);
+
+// A scroll bar control's range and position. The first parameter of SBM_SETPOS is the
+// position, its second whether to redraw; SBM_SETRANGE takes the range as low and high
+// word of the second parameter and redraws when the first is not 0.
+constexpr UINT SBM_SETPOS = WM_USER + 0x70;
+constexpr UINT SBM_GETPOS = WM_USER + 0x71;
+constexpr UINT SBM_SETRANGE = WM_USER + 0x72;
+constexpr UINT SBM_GETRANGE = WM_USER + 0x73;
+
+// The longest text a list item keeps; longer items are cut.
+constexpr int kMaxItemText = 255;
+
+}  // namespace platform::controls

@@ -1,0 +1,141 @@
+// Static controls: text (left, centred, right, with or without '&' mnemonics), black and
+// grey rectangles and frames, and icons. They take no input of their own: mouse input
+// passes through to the window beneath, as a dialog that draws under its frames expects.
+#include <map>
+
+#include "platform/user/controls/controls.h"
+
+namespace platform::controls {
+namespace {
+
+struct StaticState {
+  HICON icon = 0;
+};
+
+std::map<HWND, StaticState>& States() {
+  static std::map<HWND, StaticState> states;
+  return states;
+}
+
+DWORD Kind(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x0F; }
+
+void LoadIconFromText(HWND hwnd, LPCSTR text) {
+  HINSTANCE instance = GetWindowWord(hwnd, GWW_HINSTANCE);
+  HICON icon = text && *text ? LoadIcon(instance, text) : 0;
+  if (!icon && text && *text) icon = LoadIcon(0, text);
+  States()[hwnd].icon = icon;
+}
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (!dc) return;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+  const DWORD kind = style & 0x0F;
+  switch (kind) {
+    case SS_BLACKRECT: FillSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME)); break;
+    case SS_GRAYRECT: FillSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW)); break;
+    case SS_WHITERECT: FillSolid(dc, rc, GetSysColor(COLOR_WINDOW)); break;
+    case SS_BLACKFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME)); break;
+    case SS_GRAYFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW)); break;
+    case SS_WHITEFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_WINDOW)); break;
+    case SS_ICON: {
+      HBRUSH bg = ControlColors(hwnd, dc, CTLCOLOR_STATIC);
+      FillRect(dc, &rc, bg);
+      if (HICON icon = States()[hwnd].icon) DrawIcon(dc, 0, 0, icon);
+      break;
+    }
+    default: {
+      HBRUSH bg = ControlColors(hwnd, dc, CTLCOLOR_STATIC);
+      FillRect(dc, &rc, bg);
+      char text[1024];
+      int n = GetWindowText(hwnd, text, sizeof text);
+      HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
+      SetBkMode(dc, TRANSPARENT);
+      if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+      UINT format = DT_WORDBREAK | DT_EXPANDTABS;
+      if (kind == SS_CENTER) format |= DT_CENTER;
+      else if (kind == SS_RIGHT) format |= DT_RIGHT;
+      else if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) format = DT_SINGLELINE;
+      if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+      DrawText(dc, text, n, &rc, format);
+      SelectObject(dc, old);
+      break;
+    }
+  }
+  EndPaint(hwnd, &ps);
+}
+
+// Mouse input goes on to the parent, in its client coordinates.
+LRESULT PassMouseToParent(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  HWND parent = GetParent(hwnd);
+  if (!parent || (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) == 0) return 0;
+  POINT p = MAKEPOINT(lparam);
+  ClientToScreen(hwnd, &p);
+  ScreenToClient(parent, &p);
+  // Statics take double clicks only to hand them on; a parent without them gets a press.
+  if (message == WM_LBUTTONDBLCLK && !(GetClassWord(parent, GCW_STYLE) & CS_DBLCLKS))
+    message = WM_LBUTTONDOWN;
+  return SendMessage(parent, message, wparam,
+                     MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+}
+
+}  // namespace
+
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      if (Kind(hwnd) == SS_ICON) {
+        auto* cs = ParamAs<CREATESTRUCT>(lparam);
+        LoadIconFromText(hwnd, cs ? cs->lpszName : nullptr);
+        // An icon control is as large as the icon.
+        if (States()[hwnd].icon)
+          SetWindowPos(hwnd, 0, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
+    case WM_NCDESTROY:
+      States().erase(hwnd);
+      ForgetControlFont(hwnd);
+      return 0;
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETTEXT: {
+      if (Kind(hwnd) == SS_ICON) {
+        LoadIconFromText(hwnd, ParamAs<const char>(lparam));
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+      }
+      LRESULT r = DefWindowProc(hwnd, message, wparam, lparam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateWindow(hwnd);
+      return r;
+    }
+    case STM_SETICON: {
+      HICON old = States()[hwnd].icon;
+      States()[hwnd].icon = static_cast<HICON>(wparam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return old;
+    }
+    case STM_GETICON: return States()[hwnd].icon;
+    case WM_SETFONT:
+      SetControlFont(hwnd, static_cast<HFONT>(wparam));
+      if (lparam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return ControlFont(hwnd);
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      return PassMouseToParent(hwnd, message, wparam, lparam);
+    default: return DefWindowProc(hwnd, message, wparam, lparam);
+  }
+}
+
+}  // namespace platform::controls

@@ -1,0 +1,218 @@
+// The dialog manager's keyboard: Tab and Shift+Tab through the controls that are tab stops,
+// the arrow keys within a group, Enter for the default push button, Escape for Cancel and
+// mnemonic letters; every other message goes on to its window.
+#include <string>
+#include <vector>
+
+#include "platform/user/controls/controls.h"
+#include "platform/user/dialogs/dialog_manager.h"
+
+namespace platform::dialogs {
+namespace {
+
+bool Usable(HWND h) {
+  const LONG style = GetWindowLong(h, GWL_STYLE);
+  return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+std::vector<HWND> Children(HWND dialog) {
+  std::vector<HWND> out;
+  for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
+  return out;
+}
+
+int IndexOf(const std::vector<HWND>& list, HWND h) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == h) return static_cast<int>(i);
+  return -1;
+}
+
+LRESULT CodeOf(HWND h) { return h ? SendMessage(h, WM_GETDLGCODE, 0, 0) : 0; }
+
+// The control a mnemonic letter names, searching after `from` and wrapping round.
+HWND MnemonicTarget(HWND dialog, HWND from, char letter) {
+  const std::vector<HWND> kids = Children(dialog);
+  const int n = static_cast<int>(kids.size());
+  const int start = IndexOf(kids, from);
+  for (int k = 1; k <= n; ++k) {
+    HWND h = kids[static_cast<std::size_t>((start + k + n) % n)];
+    if (!Usable(h)) continue;
+    const LRESULT code = CodeOf(h);
+    if (!(code & (DLGC_STATIC | DLGC_BUTTON))) continue;
+    if ((code & DLGC_STATIC) && (GetWindowLong(h, GWL_STYLE) & SS_NOPREFIX) &&
+        (GetWindowLong(h, GWL_STYLE) & 0x0F) <= SS_RIGHT)
+      continue;
+    char text[256];
+    GetWindowText(h, text, sizeof text);
+    if (controls::MnemonicOf(text) == letter) return h;
+  }
+  return 0;
+}
+
+// Acts on a mnemonic: a label hands the focus to the control after it, a button is pressed.
+bool Mnemonic(HWND dialog, HWND focus, WPARAM ch) {
+  const char letter = controls::UpperChar(static_cast<char>(ch));
+  if (letter <= ' ') return false;
+  HWND target = MnemonicTarget(dialog, ControlOf(dialog, focus), letter);
+  if (!target) return false;
+  const LRESULT code = CodeOf(target);
+  if (code & DLGC_STATIC) {
+    const std::vector<HWND> kids = Children(dialog);
+    for (int i = IndexOf(kids, target) + 1; i < static_cast<int>(kids.size()); ++i) {
+      HWND h = kids[static_cast<std::size_t>(i)];
+      if (Usable(h) && !(CodeOf(h) & DLGC_STATIC)) {
+        FocusControl(dialog, h);
+        return true;
+      }
+    }
+    return true;
+  }
+  if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+    controls::ClickButton(target);
+    return true;
+  }
+  FocusControl(dialog, target);
+  if (IsWindow(target)) controls::ClickButton(target);
+  return true;
+}
+
+void Press(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (button && !IsWindowEnabled(button)) {
+    MessageBeep(0);
+    return;
+  }
+  SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(button, BN_CLICKED));
+}
+
+void Dispatch(MSG* msg) {
+  TranslateMessage(msg);
+  DispatchMessage(msg);
+}
+
+}  // namespace
+
+HWND ControlOf(HWND dialog, HWND hwnd) {
+  while (hwnd && GetParent(hwnd) != dialog) {
+    if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return 0;
+    hwnd = GetParent(hwnd);
+  }
+  return hwnd;
+}
+
+void FocusControl(HWND dialog, HWND control) {
+  if (!control || !IsWindow(control)) return;
+  if (CodeOf(control) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, MAKELONG(0, 32767));
+  if (IsWindow(control)) SetFocus(control);
+  if (DialogState* s = StateOf(dialog); s && IsWindow(control)) s->saved_focus = control;
+}
+
+}  // namespace platform::dialogs
+
+using namespace platform;
+using namespace platform::dialogs;
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  const std::vector<HWND> kids = Children(dialog);
+  const int n = static_cast<int>(kids.size());
+  if (n == 0) return 0;
+  int at = IndexOf(kids, ControlOf(dialog, control));
+  if (at < 0) at = previous ? 0 : n - 1;
+  for (int k = 1; k <= n; ++k) {
+    const int i = previous ? (at - k + 2 * n) % n : (at + k) % n;
+    HWND h = kids[static_cast<std::size_t>(i)];
+    if (Usable(h) && (GetWindowLong(h, GWL_STYLE) & WS_TABSTOP)) return h;
+  }
+  return control;
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+  const std::vector<HWND> kids = Children(dialog);
+  const int at = IndexOf(kids, ControlOf(dialog, control));
+  if (at < 0) return 0;
+  // The group runs from a control marked WS_GROUP up to the next one so marked.
+  int first = at;
+  while (first > 0 && !(GetWindowLong(kids[static_cast<std::size_t>(first)], GWL_STYLE) & WS_GROUP))
+    --first;
+  int last = at;
+  while (last + 1 < static_cast<int>(kids.size()) &&
+         !(GetWindowLong(kids[static_cast<std::size_t>(last + 1)], GWL_STYLE) & WS_GROUP))
+    ++last;
+  const int size = last - first + 1;
+  for (int k = 1; k < size; ++k) {
+    const int off = previous ? (at - first - k + 2 * size) % size : (at - first + k) % size;
+    HWND h = kids[static_cast<std::size_t>(first + off)];
+    if (Usable(h)) return h;
+  }
+  return kids[static_cast<std::size_t>(at)];
+}
+
+BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
+  if (!msg || !IsWindow(dialog)) return FALSE;
+  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  HWND focus = msg->hwnd;
+  const LRESULT code = CodeOf(focus);
+  switch (msg->message) {
+    case WM_KEYDOWN: {
+      if (code & DLGC_WANTALLKEYS) break;
+      switch (msg->wParam) {
+        case VK_TAB: {
+          if (code & DLGC_WANTTAB) break;
+          const bool back = GetKeyState(VK_SHIFT) < 0;
+          if (HWND next = GetNextDlgTabItem(dialog, focus, back ? TRUE : FALSE))
+            FocusControl(dialog, next);
+          return TRUE;
+        }
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+          if (code & DLGC_WANTARROWS) break;
+          const bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
+          HWND current = ControlOf(dialog, focus);
+          HWND next = GetNextDlgGroupItem(dialog, current, back ? TRUE : FALSE);
+          if (next && next != current) {
+            FocusControl(dialog, next);
+            if (IsWindow(next) && (CodeOf(next) & DLGC_RADIOBUTTON)) controls::ClickButton(next);
+          }
+          return TRUE;
+        }
+        case VK_RETURN: {
+          if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+            Press(dialog, GetDlgCtrlID(focus));
+            return TRUE;
+          }
+          const LONG def = static_cast<LONG>(SendMessage(dialog, DM_GETDEFID, 0, 0));
+          const int id = HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID
+                             ? LOWORD(static_cast<DWORD>(def))
+                             : IDOK;
+          Press(dialog, id);
+          return TRUE;
+        }
+        case VK_ESCAPE: {
+          HWND cancel = GetDlgItem(dialog, IDCANCEL);
+          if (cancel && !IsWindowEnabled(cancel)) return TRUE;
+          SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELONG(cancel, BN_CLICKED));
+          return TRUE;
+        }
+        default: break;
+      }
+      break;
+    }
+    case WM_CHAR:
+      // Keys the dialog took itself leave no character behind.
+      if (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B) {
+        if (!(code & DLGC_WANTALLKEYS)) return TRUE;
+        break;
+      }
+      if (code & DLGC_WANTCHARS) break;
+      Mnemonic(dialog, focus, msg->wParam);
+      return TRUE;
+    case WM_SYSCHAR:
+      if (Mnemonic(dialog, focus, msg->wParam)) return TRUE;
+      break;
+    default: break;
+  }
+  Dispatch(msg);
+  return TRUE;
+}

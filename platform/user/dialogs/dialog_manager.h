@@ -1,0 +1,51 @@
+// The dialog manager's own records: what each dialog window keeps (its procedure, its font
+// and dialog units, how it ended), and the calls its parts share.
+#pragma once
+
+#include <string>
+
+#include "platform/core/resource_formats.h"
+#include "platform/user.h"
+
+namespace platform::dialogs {
+
+struct DialogState {
+  DLGPROC proc = nullptr;
+  HFONT font = 0;
+  bool own_font = false;  // made for the template: deleted with the dialog
+  int base_x = 8, base_y = 16;  // pixels per 4 horizontal and 8 vertical dialog units
+  bool ended = false;
+  int result = 0;
+  HWND saved_focus = 0;  // the control that had the focus when the dialog went inactive
+  int def_id = 0;        // set by DM_SETDEFID (0: none set)
+};
+
+// The record of a dialog window, or nullptr for any other window.
+DialogState* StateOf(HWND dialog);
+
+// Makes a dialog window from a template: the window, every control it names (a control of
+// a class that does not exist is left out), WM_INITDIALOG. Not shown yet unless the template
+// says WS_VISIBLE and `modal` is false. 0 when the window cannot be made.
+HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HWND owner,
+                        DLGPROC proc, LPARAM init_param, bool modal);
+
+// Shows a dialog made by CreateFromTemplate and runs it modally until EndDialog (or until it
+// is destroyed, or WM_QUIT). The owner is disabled meanwhile and comes back active. Returns
+// the result EndDialog gave.
+int RunModal(HWND dialog, HWND owner);
+
+// Gives a control the focus as the dialog manager does: an edit field gets all its text
+// selected.
+void FocusControl(HWND dialog, HWND control);
+
+// The child of the dialog that holds `hwnd` (itself, or the control an inner window such as
+// a combo box's field belongs to), or 0.
+HWND ControlOf(HWND dialog, HWND hwnd);
+
+// The first control that takes the focus with Tab (or the first control at all).
+HWND FirstTabItem(HWND dialog);
+
+// The top-level window of any window (itself when it is one).
+HWND TopLevelWindow(HWND hwnd);
+
+}  // namespace platform::dialogs

@@ -1,0 +1,379 @@
+// Dialog windows: made from a template laid out in dialog units, with the dialog's own
+// procedure asked first about every message and the default handling after it; modal
+// dialogs with their nested loop and EndDialog; modeless dialogs.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/resources.h"
+#include "platform/user/controls/controls.h"
+#include "platform/user/dialogs/dialog_manager.h"
+#include "platform/user/modal_loop.h"
+
+namespace platform::dialogs {
+namespace {
+
+constexpr const char* kDialogClass = "Dialog";
+
+std::map<HWND, std::unique_ptr<DialogState>>& States() {
+  static std::map<HWND, std::unique_ptr<DialogState>> states;
+  return states;
+}
+
+// Handed from CreateFromTemplate to WM_NCCREATE through the creation parameter.
+struct Creation {
+  std::unique_ptr<DialogState> state;
+};
+
+HWND DefaultButton(HWND dialog) {
+  for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) return h;
+  }
+  return 0;
+}
+
+// The brush the dialog's background is erased with: what its procedure answers for the
+// dialog itself, or the window colour.
+void EraseBackground(HWND dialog, HDC dc) {
+  HBRUSH brush = 0;
+  if (DialogState* s = StateOf(dialog); s && s->proc)
+    brush = static_cast<HBRUSH>(
+        s->proc(dialog, WM_CTLCOLOR, dc, MAKELONG(dialog, controls::CTLCOLOR_DLG)));
+  RECT box;
+  GetClipBox(dc, &box);
+  if (brush) {
+    FillRect(dc, &box, brush);
+  } else {
+    HBRUSH own = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRect(dc, &box, own);
+    DeleteObject(own);
+  }
+}
+
+LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* cs = ParamAs<CREATESTRUCT>(lparam);
+    auto* creation = cs ? static_cast<Creation*>(cs->lpCreateParams) : nullptr;
+    if (creation && creation->state) States()[hwnd] = std::move(creation->state);
+    else if (!StateOf(hwnd)) States()[hwnd] = std::make_unique<DialogState>();
+  }
+  DialogState* s = StateOf(hwnd);
+  if (s && s->proc && message != WM_NCDESTROY && message != WM_NCCREATE) {
+    DLGPROC proc = s->proc;
+    if (BOOL r = proc(hwnd, message, wparam, lparam)) return r;
+  }
+  return DefDlgProc(hwnd, message, wparam, lparam);
+}
+
+int Scale(int units, int base, int per) { return units * base / per; }
+
+std::string ItemText(const core::DialogItemTemplate& item) {
+  if (item.text_is_id) return "#" + std::to_string(item.text_id);
+  return item.text;
+}
+
+}  // namespace
+
+void RegisterDialogClassNow() {
+  WNDCLASS wc{};
+  if (GetClassInfo(0, kDialogClass, &wc)) return;
+  wc.style = CS_DBLCLKS | CS_SAVEBITS | CS_GLOBALCLASS;
+  wc.lpfnWndProc = DialogWindowProc;
+  wc.hCursor = LoadCursor(0, IDC_ARROW);
+  wc.lpszClassName = kDialogClass;
+  RegisterClass(&wc);
+}
+
+DialogState* StateOf(HWND dialog) {
+  auto it = States().find(dialog);
+  if (it == States().end()) return nullptr;
+  if (!IsWindow(dialog)) {
+    States().erase(it);
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+HWND TopLevelWindow(HWND hwnd) {
+  while (hwnd && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
+  return hwnd;
+}
+
+HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HWND owner,
+                        DLGPROC proc, LPARAM init_param, bool modal) {
+  controls::RegisterControlClasses();
+  auto state = std::make_unique<DialogState>();
+  state->proc = proc;
+  if (tmpl.has_font) {
+    // Points at 96 dots per inch, as a character height.
+    const int height = -((tmpl.point_size * 96 + 36) / 72);
+    state->font = CreateFont(height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, tmpl.face_name.c_str());
+    state->own_font = state->font != 0;
+  }
+  if (!state->font) state->font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  if (HDC dc = GetDC(0)) {
+    HGDIOBJ old = SelectObject(dc, state->font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(0, dc);
+    if (tm.tmAveCharWidth > 0) state->base_x = tm.tmAveCharWidth;
+    if (tm.tmHeight > 0) state->base_y = tm.tmHeight;
+  }
+  const int bx = state->base_x, by = state->base_y;
+  DialogState* raw = state.get();
+  HFONT font = state->font;
+  const bool own_font = state->own_font;
+
+  DWORD style = tmpl.style;
+  if (!(style & WS_CHILD)) style |= WS_POPUP;
+  if ((style & DS_MODALFRAME) && (style & WS_CAPTION) == 0) style |= WS_DLGFRAME;
+  const bool visible = (style & WS_VISIBLE) != 0;
+  style &= ~WS_VISIBLE;
+
+  RECT r{0, 0, Scale(tmpl.cx, bx, 4), Scale(tmpl.cy, by, 8)};
+  HMENU menu = 0;
+  if (tmpl.menu_is_id) menu = LoadMenu(instance, MAKEINTRESOURCE(tmpl.menu_id));
+  else if (!tmpl.menu_name.empty()) menu = LoadMenu(instance, tmpl.menu_name.c_str());
+  AdjustWindowRect(&r, style, menu != 0);
+  POINT at{Scale(tmpl.x, bx, 4), Scale(tmpl.y, by, 8)};
+  // Positions count from the owner's client area (from the screen with DS_ABSALIGN).
+  if (owner && !(tmpl.style & DS_ABSALIGN)) ClientToScreen(owner, &at);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (!(style & WS_CHILD)) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    at.x = std::clamp<int>(at.x, 0, std::max(0, sw - width));
+    at.y = std::clamp<int>(at.y, 0, std::max(0, sh - height));
+  }
+
+  Creation creation{std::move(state)};
+  const char* cls = tmpl.class_name.empty() ? kDialogClass : tmpl.class_name.c_str();
+  HWND dialog = CreateWindowEx(0, cls, tmpl.caption.c_str(), style, at.x, at.y, width, height,
+                               owner, menu, instance, &creation);
+  if (!dialog) {
+    if (own_font) DeleteObject(font);
+    return 0;
+  }
+  if (!StateOf(dialog)) {
+    // A dialog of a class of the program's own: its procedure hands on to DefDlgProc.
+    if (creation.state) States()[dialog] = std::move(creation.state);
+    else States()[dialog] = std::make_unique<DialogState>();
+  }
+  (void)raw;
+
+  for (const core::DialogItemTemplate& item : tmpl.items) {
+    const char* item_class =
+        item.cls == core::DialogClass::Named ? item.class_name.c_str() : core::DialogClassName(item.cls);
+    const std::string text = ItemText(item);
+    HWND control = CreateWindowEx(
+        0, item_class, text.c_str(), item.style | WS_CHILD, Scale(item.x, bx, 4),
+        Scale(item.y, by, 8), Scale(item.cx, bx, 4), Scale(item.cy, by, 8), dialog, item.id,
+        instance, nullptr);
+    if (!IsWindow(dialog)) return 0;
+    if (!control) continue;  // a missing class: the dialog goes on without it
+    // Controls keep the template's order, which is the order Tab visits them in.
+    SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    SendMessage(control, WM_SETFONT, font, FALSE);
+  }
+  DialogState* s = StateOf(dialog);
+  if (!s) return 0;
+  s->font = font;
+  s->own_font = own_font;
+  s->base_x = bx;
+  s->base_y = by;
+
+  HWND first = FirstTabItem(dialog);
+  const LRESULT wants_focus =
+      SendMessage(dialog, WM_INITDIALOG, first, init_param);
+  if (!IsWindow(dialog)) return 0;
+  s = StateOf(dialog);
+  if (wants_focus && s) s->saved_focus = FirstTabItem(dialog);
+  else if (s && GetFocus() && IsChild(dialog, GetFocus())) s->saved_focus = GetFocus();
+  if (visible && !modal && s && !s->ended) {
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    if (IsWindow(dialog) && (s = StateOf(dialog)) && s->saved_focus) FocusControl(dialog, s->saved_focus);
+  }
+  return dialog;
+}
+
+int RunModal(HWND dialog, HWND owner) {
+  DialogState* s = StateOf(dialog);
+  if (!s) return -1;
+  if (!s->ended) {
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    s = StateOf(dialog);
+    if (s && s->saved_focus && IsWindow(s->saved_focus)) FocusControl(dialog, s->saved_focus);
+    user::ModalLoopOptions options;
+    options.owner = owner;
+    options.dialog = dialog;
+    options.filter = [dialog](MSG& m) { return IsDialogMessage(dialog, &m) != FALSE; };
+    user::RunModalLoop(
+        [dialog] {
+          DialogState* x = StateOf(dialog);
+          return !x || x->ended;
+        },
+        options);
+  }
+  s = StateOf(dialog);
+  const int result = s ? s->result : 0;
+  if (IsWindow(dialog)) DestroyWindow(dialog);
+  return result;
+}
+
+HWND FirstTabItem(HWND dialog) {
+  HWND first_any = 0;
+  for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    const LONG style = GetWindowLong(h, GWL_STYLE);
+    if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+    if (style & WS_TABSTOP) return h;
+    if (!first_any && !(SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) first_any = h;
+  }
+  return first_any;
+}
+
+}  // namespace platform::dialogs
+
+namespace platform::controls {
+void RegisterDialogClass() { dialogs::RegisterDialogClassNow(); }
+}  // namespace platform::controls
+
+using namespace platform;
+using namespace platform::dialogs;
+
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  DialogState* s = StateOf(dialog);
+  switch (message) {
+    case WM_ERASEBKGND:
+      EraseBackground(dialog, static_cast<HDC>(wparam));
+      return 1;
+    case WM_CTLCOLOR: return 0;
+    case WM_CLOSE: {
+      HWND cancel = GetDlgItem(dialog, IDCANCEL);
+      if (cancel && !IsWindowEnabled(cancel)) {
+        MessageBeep(0);
+        return 0;
+      }
+      PostMessage(dialog, WM_COMMAND, IDCANCEL, MAKELONG(cancel, BN_CLICKED));
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (!s) break;
+      if (wparam == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && IsChild(dialog, f)) s->saved_focus = f;
+      } else {
+        HWND f = IsWindow(s->saved_focus) && IsChild(dialog, s->saved_focus) ? s->saved_focus
+                                                                            : FirstTabItem(dialog);
+        if (f) FocusControl(dialog, f);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (s) {
+        HWND f = IsWindow(s->saved_focus) && IsChild(dialog, s->saved_focus) ? s->saved_focus
+                                                                            : FirstTabItem(dialog);
+        if (f) FocusControl(dialog, f);
+      }
+      return 0;
+    case WM_NEXTDLGCTL: {
+      HWND to = lparam ? static_cast<HWND>(wparam)
+                       : GetNextDlgTabItem(dialog, ControlOf(dialog, GetFocus()), wparam != 0);
+      if (to && IsChild(dialog, to)) FocusControl(dialog, to);
+      return 0;
+    }
+    case DM_GETDEFID: {
+      if (s && s->def_id) return MAKELONG(static_cast<WORD>(s->def_id), DC_HASDEFID);
+      if (HWND b = DefaultButton(dialog))
+        return MAKELONG(static_cast<WORD>(GetDlgCtrlID(b)), DC_HASDEFID);
+      return 0;
+    }
+    case DM_SETDEFID: {
+      if (!s) return FALSE;
+      if (HWND old = DefaultButton(dialog)) SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+      s = StateOf(dialog);
+      if (!s) return FALSE;
+      s->def_id = wparam;
+      HWND b = GetDlgItem(dialog, wparam);
+      if (b && (SendMessage(b, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+        SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+      return TRUE;
+    }
+    case WM_GETFONT: return s ? s->font : 0;
+    case WM_NCDESTROY: {
+      auto it = States().find(dialog);
+      if (it != States().end()) {
+        if (it->second->own_font) DeleteObject(it->second->font);
+        States().erase(it);
+      }
+      return DefWindowProc(dialog, message, wparam, lparam);
+    }
+    default: break;
+  }
+  return DefWindowProc(dialog, message, wparam, lparam);
+}
+
+namespace {
+const core::DialogTemplate* LoadTemplate(LPCSTR name, core::DialogTemplate& out) {
+  const core::ResourceData* data = core::FindResourceData(RT_DIALOG, name);
+  if (!data) return nullptr;
+  auto parsed = core::ParseDialogTemplate(data->bytes, data->size);
+  if (!parsed) return nullptr;
+  out = std::move(*parsed);
+  return &out;
+}
+}  // namespace
+
+int DialogBoxParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc,
+                   LPARAM init_param) {
+  core::DialogTemplate tmpl;
+  if (!LoadTemplate(template_name, tmpl)) return -1;
+  if (owner && !IsWindow(owner)) owner = 0;
+  HWND top = TopLevelWindow(owner);
+  HWND dialog = CreateFromTemplate(instance, tmpl, top, proc, init_param, true);
+  if (!dialog) return -1;
+  return RunModal(dialog, top);
+}
+
+int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc) {
+  return DialogBoxParam(instance, template_name, owner, proc, 0);
+}
+
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc,
+                       LPARAM init_param) {
+  core::DialogTemplate tmpl;
+  if (!LoadTemplate(template_name, tmpl)) return 0;
+  if (owner && !IsWindow(owner)) owner = 0;
+  return CreateFromTemplate(instance, tmpl, TopLevelWindow(owner), proc, init_param, false);
+}
+
+HWND CreateDialog(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc) {
+  return CreateDialogParam(instance, template_name, owner, proc, 0);
+}
+
+void EndDialog(HWND dialog, int result) {
+  DialogState* s = StateOf(dialog);
+  if (!s) return;
+  s->ended = true;
+  s->result = result;
+}
+
+LONG GetDialogBaseUnits() {
+  TEXTMETRIC tm{};
+  if (HDC dc = GetDC(0)) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(0, dc);
+  }
+  return MAKELONG(static_cast<WORD>(tm.tmAveCharWidth), static_cast<WORD>(tm.tmHeight));
+}
+
+void MapDialogRect(HWND dialog, LPRECT rect) {
+  DialogState* s = StateOf(dialog);
+  if (!s || !rect) return;
+  rect->left = rect->left * s->base_x / 4;
+  rect->right = rect->right * s->base_x / 4;
+  rect->top = rect->top * s->base_y / 8;
+  rect->bottom = rect->bottom * s->base_y / 8;
+}

@@ -1,0 +1,426 @@
+// Mouse and keyboard: host events become the classic input messages (hit-tested, with
+// key-state flags, double clicks and activation by click), the key-state table, mouse
+// capture, pointer confinement and the cursor.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "platform/user/cursor_icon.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/window_manager.h"
+
+namespace platform::user {
+namespace {
+
+struct InputState {
+  std::array<std::uint8_t, 256> keys{};  // 0x80 down, 0x01 toggled
+  HWND capture = 0;
+  POINT cursor{0, 0};
+  bool cursor_known = false;
+  bool clipped = false;
+  RECT clip{};
+  HCURSOR cursor_shape = 0;
+  int show_count = 0;
+  UINT double_click_ms = 500;
+  // The last button press, for double clicks.
+  HWND last_hwnd = 0;
+  UINT last_button_message = 0;
+  std::uint32_t last_time = 0;
+  POINT last_point{};
+  std::uint8_t last_key_char = 0;
+  WORD last_key_vk = 0;
+};
+
+InputState& S() {
+  static InputState s;
+  return s;
+}
+
+HWND WindowOfHost(host::HostWindowId id) {
+  if (!id) return 0;
+  for (HWND h : TopLevelOrder())
+    if (Window* w = LookupWindow(h); w && w->host_window == id) return h;
+  return 0;
+}
+
+bool EnabledChain(HWND hwnd) {
+  Window* w = LookupWindow(hwnd);
+  while (w) {
+    if (w->style & WS_DISABLED) return false;
+    if (IsTopLevel(*w)) return true;
+    w = LookupWindow(w->parent);
+  }
+  return false;
+}
+
+LPARAM PackPoint(int x, int y) {
+  return MAKELONG(static_cast<WORD>(static_cast<std::int16_t>(x)),
+                  static_cast<WORD>(static_cast<std::int16_t>(y)));
+}
+
+void SyncModifiers(const host::Event& e) {
+  auto set = [](int vk, bool down) {
+    if (down) S().keys[vk] |= 0x80;
+    else S().keys[vk] &= static_cast<std::uint8_t>(~0x80);
+  };
+  set(VK_SHIFT, e.shift);
+  set(VK_CONTROL, e.control);
+  set(VK_MENU, e.alt);
+}
+
+UINT ButtonMessage(host::MouseButton b, bool down) {
+  switch (b) {
+    case host::MouseButton::Left: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case host::MouseButton::Right: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case host::MouseButton::Middle: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default: return 0;
+  }
+}
+
+int ButtonKey(host::MouseButton b) {
+  switch (b) {
+    case host::MouseButton::Left: return VK_LBUTTON;
+    case host::MouseButton::Right: return VK_RBUTTON;
+    case host::MouseButton::Middle: return VK_MBUTTON;
+    default: return 0;
+  }
+}
+
+MSG Make(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, const host::Event& e) {
+  return MSG{hwnd, message, wparam, lparam, e.time_ms, S().cursor};
+}
+
+void MouseEvent(const host::Event& e) {
+  InputState& s = S();
+  POINT p{e.x, e.y};
+  if (s.clipped) {
+    p.x = std::clamp(p.x, s.clip.left, std::max(s.clip.left, s.clip.right - 1));
+    p.y = std::clamp(p.y, s.clip.top, std::max(s.clip.top, s.clip.bottom - 1));
+  }
+  s.cursor = p;
+  s.cursor_known = true;
+  SyncModifiers(e);
+  const bool down = e.type == host::EventType::ButtonDown;
+  const bool up = e.type == host::EventType::ButtonUp;
+  if (down || up) SetKeyDown(ButtonKey(e.button), down);
+
+  // With the capture, everything goes to the capturing window as client input.
+  if (Window* cw = LookupWindow(s.capture)) {
+    POINT o = ClientScreenOrigin(*cw);
+    UINT msg = e.type == host::EventType::MouseMove ? WM_MOUSEMOVE : ButtonMessage(e.button, down);
+    if (msg) PostInput(Make(s.capture, msg, MouseKeyFlags(), PackPoint(p.x - o.x, p.y - o.y), e));
+    return;
+  }
+
+  HWND top = WindowOfHost(e.window);
+  HWND target = top ? DeepestChildAt(top, p) : WindowAtScreenPoint(p);
+  if (!target) return;
+  LRESULT hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(p.x, p.y));
+  if (!LookupWindow(target)) return;
+  if (!EnabledChain(target)) hit = HTERROR;
+  UINT base = e.type == host::EventType::MouseMove ? WM_MOUSEMOVE : ButtonMessage(e.button, down);
+  if (!base) return;
+  SendMessage(target, WM_SETCURSOR, target, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(base)));
+  if (!LookupWindow(target)) return;
+  if (hit == HTERROR || hit == HTNOWHERE) {
+    if (down && hit == HTERROR) MessageBeep(0);
+    return;
+  }
+
+  if (down) {
+    Window* w = LookupWindow(target);
+    Window* topw = w ? TopLevelOf(*w) : nullptr;
+    if (topw && topw->handle != ActiveWindowInternal()) {
+      LRESULT how = SendMessage(target, WM_MOUSEACTIVATE, topw->handle,
+                                MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(base)));
+      if (how != MA_NOACTIVATE && LookupWindow(topw->handle))
+        ActivateWindow(topw->handle, WA_CLICKACTIVE);
+      if (how == MA_ACTIVATEANDEAT || !LookupWindow(target)) return;
+    }
+  }
+
+  UINT message = base;
+  if (down) {
+    // A second press of the same button on the same window, soon and near enough.
+    bool dbl = s.last_hwnd == target && s.last_button_message == base &&
+               e.time_ms - s.last_time <= s.double_click_ms &&
+               std::abs(p.x - s.last_point.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+               std::abs(p.y - s.last_point.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+    Window* w = LookupWindow(target);
+    bool wants = hit != HTCLIENT || (w && w->window_class && (w->window_class->style & CS_DBLCLKS));
+    if (dbl && wants) {
+      message = base + 2;  // the double-click message follows the up message
+      s.last_hwnd = 0;
+    } else {
+      s.last_hwnd = target;
+      s.last_button_message = base;
+      s.last_time = e.time_ms;
+      s.last_point = p;
+    }
+  }
+  if (hit == HTCLIENT) {
+    Window* w = LookupWindow(target);
+    POINT o = ClientScreenOrigin(*w);
+    PostInput(Make(target, message, MouseKeyFlags(), PackPoint(p.x - o.x, p.y - o.y), e));
+  } else {
+    // The non-client messages sit 0x160 below the client ones.
+    UINT nc = message - (WM_MOUSEMOVE - WM_NCMOUSEMOVE);
+    PostInput(Make(target, nc, static_cast<WPARAM>(hit), PackPoint(p.x, p.y), e));
+  }
+}
+
+void KeyEvent(const host::Event& e) {
+  InputState& s = S();
+  const bool down = e.type == host::EventType::KeyDown;
+  const int vk = e.virtual_key & 0xFF;
+  const bool was_down = (s.keys[vk] & 0x80) != 0;
+  if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) SyncModifiers(e);
+  SetKeyDown(vk, down);
+  const bool alt = (s.keys[VK_MENU] & 0x80) != 0;
+  HWND target = GetFocus();
+  bool sys = alt || vk == VK_F10 || vk == VK_MENU;
+  if (!target) {
+    target = ActiveWindowInternal();
+    sys = true;  // with no focus, keys go to the active window as system keys
+  }
+  if (!target) return;
+  if (down) {
+    s.last_key_char = e.character;
+    s.last_key_vk = static_cast<WORD>(vk);
+  }
+  DWORD lparam = 1;  // repeat count
+  if (alt) lparam |= 1u << 29;
+  if (down && (e.repeat || was_down)) lparam |= 1u << 30;
+  if (!down) lparam |= 3u << 30;
+  UINT message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  PostInput(Make(target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(lparam), e));
+}
+
+}  // namespace
+
+HWND CaptureWindow() { return LookupWindow(S().capture) ? S().capture : 0; }
+
+void SetKeyDown(int vk, bool down) {
+  if (vk <= 0 || vk > 255) return;
+  std::uint8_t& k = S().keys[vk];
+  if (down) {
+    if (!(k & 0x80)) k ^= 0x01;
+    k |= 0x80;
+  } else {
+    k &= static_cast<std::uint8_t>(~0x80);
+  }
+}
+
+WPARAM MouseKeyFlags() {
+  const auto& k = S().keys;
+  WPARAM f = 0;
+  if (k[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
+  if (k[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
+  if (k[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
+  if (k[VK_SHIFT] & 0x80) f |= MK_SHIFT;
+  if (k[VK_CONTROL] & 0x80) f |= MK_CONTROL;
+  return f;
+}
+
+std::uint8_t CharacterForKey(WPARAM virtual_key) {
+  InputState& s = S();
+  if (s.last_key_vk == virtual_key && s.last_key_char) return s.last_key_char;
+  const bool shift = (s.keys[VK_SHIFT] & 0x80) != 0;
+  const bool control = (s.keys[VK_CONTROL] & 0x80) != 0;
+  const bool caps = (s.keys[VK_CAPITAL] & 0x01) != 0;
+  const int vk = virtual_key & 0xFF;
+  if (vk >= 'A' && vk <= 'Z') {
+    if (control) return static_cast<std::uint8_t>(vk - 'A' + 1);
+    return static_cast<std::uint8_t>((shift != caps) ? vk : vk + 0x20);
+  }
+  if (control) return 0;
+  if (vk >= '0' && vk <= '9') {
+    static const char shifted[] = ")!@#$%^&*(";
+    return static_cast<std::uint8_t>(shift ? shifted[vk - '0'] : vk);
+  }
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return static_cast<std::uint8_t>('0' + vk - VK_NUMPAD0);
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_BACK: return '\b';
+    case VK_TAB: return '\t';
+    case VK_ESCAPE: return 0x1B;
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DECIMAL: return '.';
+    case VK_DIVIDE: return '/';
+    case 0xBA: return shift ? ':' : ';';
+    case 0xBB: return shift ? '+' : '=';
+    case 0xBC: return shift ? '<' : ',';
+    case 0xBD: return shift ? '_' : '-';
+    case 0xBE: return shift ? '>' : '.';
+    case 0xBF: return shift ? '?' : '/';
+    case 0xC0: return shift ? '~' : '`';
+    case 0xDB: return shift ? '{' : '[';
+    case 0xDC: return shift ? '|' : '\\';
+    case 0xDD: return shift ? '}' : ']';
+    case 0xDE: return shift ? '"' : '\'';
+    default: return 0;
+  }
+}
+
+void TranslateHostEvent(const host::Event& e) {
+  switch (e.type) {
+    case host::EventType::MouseMove:
+    case host::EventType::ButtonDown:
+    case host::EventType::ButtonUp:
+      MouseEvent(e);
+      break;
+    case host::EventType::KeyDown:
+    case host::EventType::KeyUp:
+      KeyEvent(e);
+      break;
+    case host::EventType::Char: {
+      HWND target = GetFocus() ? GetFocus() : ActiveWindowInternal();
+      if (target) PostInput(Make(target, WM_CHAR, e.character, 1, e));
+      break;
+    }
+    case host::EventType::CloseRequest:
+      if (HWND h = WindowOfHost(e.window)) PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case host::EventType::SessionEnd:
+      SendEndSession();
+      break;
+    case host::EventType::FocusIn:
+      if (HWND h = WindowOfHost(e.window)) {
+        Window* w = LookupWindow(h);
+        if (w && !(w->style & WS_DISABLED)) ActivateWindow(h, WA_ACTIVE);
+      }
+      break;
+    case host::EventType::FocusOut:
+      if (!e.window || WindowOfHost(e.window) == ActiveWindowInternal()) SetAppActive(false);
+      break;
+    case host::EventType::Moved:
+      if (HWND h = WindowOfHost(e.window)) {
+        Window* w = LookupWindow(h);
+        if (w && !w->minimized) PlaceWindow(h, ToRect(e.rect), true);
+      }
+      break;
+    case host::EventType::Expose:
+      if (HWND h = WindowOfHost(e.window)) {
+        Window* w = LookupWindow(h);
+        if (w && host::HasHost()) host::CurrentHost().Present(w->host_window, w->surface, e.rect);
+      }
+      break;
+    case host::EventType::PaletteChanged:
+      SendMessage(0xFFFF, WM_PALETTECHANGED, 0, 0);
+      break;
+    case host::EventType::DisplayLost:
+      PostQuitMessage(0);
+      break;
+    case host::EventType::None:
+      break;
+  }
+}
+
+void ResetInput() { S() = InputState{}; }
+
+}  // namespace platform::user
+
+using namespace platform;
+using namespace platform::user;
+
+HWND SetCapture(HWND hwnd) {
+  HWND old = CaptureWindow();
+  Window* w = LookupWindow(hwnd);
+  if (!w) return old;
+  S().capture = hwnd;
+  if (host::HasHost()) {
+    Window* top = TopLevelOf(*w);
+    host::CurrentHost().CapturePointer(top ? top->host_window : 0, true);
+  }
+  return old;
+}
+
+void ReleaseCapture() {
+  HWND old = S().capture;
+  S().capture = 0;
+  if (host::HasHost() && old) {
+    Window* w = LookupWindow(old);
+    Window* top = w ? TopLevelOf(*w) : nullptr;
+    host::CurrentHost().CapturePointer(top ? top->host_window : 0, false);
+  }
+}
+
+HWND GetCapture() { return CaptureWindow(); }
+
+void ClipCursor(const RECT* rect) {
+  InputState& s = S();
+  s.clipped = rect != nullptr;
+  if (rect) s.clip = *rect;
+  if (!host::HasHost()) return;
+  HWND active = ActiveWindowInternal();
+  Window* w = LookupWindow(active);
+  if (rect) {
+    PixelRect area = ToPixelRect(*rect);
+    host::CurrentHost().ConfinePointer(w ? w->host_window : 0, &area);
+    s.cursor.x = std::clamp(s.cursor.x, rect->left, std::max(rect->left, rect->right - 1));
+    s.cursor.y = std::clamp(s.cursor.y, rect->top, std::max(rect->top, rect->bottom - 1));
+  } else {
+    host::CurrentHost().ConfinePointer(w ? w->host_window : 0, nullptr);
+  }
+}
+
+void GetClipCursor(LPRECT rect) {
+  if (!rect) return;
+  if (S().clipped) *rect = S().clip;
+  else *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+void GetCursorPos(LPPOINT point) {
+  if (!point) return;
+  InputState& s = S();
+  if (!s.cursor_known && host::HasHost()) {
+    host::CurrentHost().PointerPosition(s.cursor.x, s.cursor.y);
+    s.cursor_known = true;
+  }
+  *point = s.cursor;
+}
+
+void SetCursorPos(int x, int y) {
+  InputState& s = S();
+  if (s.clipped) {
+    x = std::clamp(x, s.clip.left, std::max(s.clip.left, s.clip.right - 1));
+    y = std::clamp(y, s.clip.top, std::max(s.clip.top, s.clip.bottom - 1));
+  }
+  s.cursor = POINT{x, y};
+  s.cursor_known = true;
+  if (host::HasHost()) host::CurrentHost().WarpPointer(x, y);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old = S().cursor_shape;
+  if (cursor && !IsCursorHandle(cursor)) return old;
+  S().cursor_shape = cursor;
+  if (cursor != old) ApplyCursor(cursor);
+  return old;
+}
+
+int ShowCursor(BOOL show) {
+  S().show_count += show ? 1 : -1;
+  return S().show_count;
+}
+
+int GetKeyState(int virtual_key) {
+  if (virtual_key <= 0 || virtual_key > 255) return 0;
+  std::uint8_t k = S().keys[virtual_key];
+  return static_cast<std::int16_t>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
+}
+
+int GetAsyncKeyState(int virtual_key) {
+  if (virtual_key <= 0 || virtual_key > 255) return 0;
+  return (S().keys[virtual_key] & 0x80) ? static_cast<std::int16_t>(0x8000) : 0;
+}
+
+UINT GetDoubleClickTime() { return S().double_click_ms; }
+void SetDoubleClickTime(UINT ms) { S().double_click_ms = ms ? ms : 500; }
+
+void MessageBeep(UINT /*kind*/) {
+  if (host::HasHost()) host::CurrentHost().Beep();
+}

@@ -1,0 +1,26 @@
+// The message queue's own calls, for the loops inside the window manager (menu tracking,
+// drags, the dialog manager's modal loops) and for tests.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/user.h"
+
+namespace platform::user {
+
+// Looks for the next message as GetMessage would, without waiting.
+bool FindMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove);
+// Presents changed surfaces and waits for host input or the next timer.
+void WaitForMessage();
+// Whether a message is ready without waiting.
+bool HasPendingWork();
+// The exit code of a WM_QUIT waiting in the queue (pending says whether there is one).
+int PendingQuitCode(bool& pending);
+// Queues an input message (made from a host event).
+void PostInput(const MSG& m);
+// The character a key makes with the current shift state (0: none).
+std::uint8_t CharacterForKey(WPARAM virtual_key);
+// Empties the queue and the timers (a new test session).
+void ResetQueue();
+
+}  // namespace platform::user

@@ -1,0 +1,48 @@
+// main() of the programs: installs the host (the desktop's X11 display, or the headless
+// screen when GLINTMARK_OMBREL_HOST=headless), then runs the program's WinMain with the
+// command-line arguments joined by spaces, and returns its exit code.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host/headless/headless_host.h"
+#include "platform/user.h"
+#include "platform/user/test_session.h"
+#ifdef HAVE_X11_HOST
+#include "platform/host/x11/x11_host.h"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace platform;
+  const char* mode = std::getenv("GLINTMARK_OMBREL_HOST");
+  if (mode && std::strcmp(mode, "headless") == 0) {
+    host::InstallHost(host::CreateHeadlessHost(host::ScreenInfoFromEnvironment()));
+  } else {
+#ifdef HAVE_X11_HOST
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+      std::string error;
+      std::unique_ptr<host::Host> x11 = host::CreateX11Host(error);
+      if (!x11) {
+        std::fprintf(stderr, "cannot open the X11 display %s: %s\n", display, error.c_str());
+        return 1;
+      }
+      host::InstallHost(std::move(x11));
+    }
+#endif
+    if (!host::HasHost()) {
+      std::fputs("no X11 display: set DISPLAY, or run under xvfb-run\n", stderr);
+      return 1;
+    }
+  }
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+  int code = WinMain(user::ProgramInstance(), 0, command_line.data(), SW_SHOWNORMAL);
+  user::ResetWindowManager();
+  host::ReleaseHost();
+  return code;
+}

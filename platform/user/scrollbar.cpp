@@ -1,0 +1,260 @@
+// The scroll bars of a window (WS_HSCROLL, WS_VSCROLL): their range and position, their
+// drawing (arrow boxes, a grey track and a thumb), and tracking them with the mouse.
+#include <algorithm>
+
+#include "platform/user/message_queue.h"
+#include "platform/user/window_manager.h"
+
+namespace platform::user {
+namespace {
+
+void Fill(HDC dc, int l, int t, int r, int b, COLORREF color) {
+  if (r <= l || b <= t) return;
+  RECT rc{l, t, r, b};
+  HBRUSH br = CreateSolidBrush(color);
+  FillRect(dc, &rc, br);
+  DeleteObject(br);
+}
+
+void Box(HDC dc, const RECT& r, bool pressed) {
+  Fill(dc, r.left, r.top, r.right, r.bottom, GetSysColor(COLOR_BTNFACE));
+  COLORREF light = GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+  Fill(dc, r.left + 1, r.top + 1, r.right - 1, r.top + 2, light);
+  Fill(dc, r.left + 1, r.top + 1, r.left + 2, r.bottom - 1, light);
+  if (!pressed) {
+    COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
+    Fill(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, dark);
+    Fill(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, dark);
+  }
+  COLORREF black = RGB(0, 0, 0);
+  Fill(dc, r.left, r.top, r.right, r.top + 1, black);
+  Fill(dc, r.left, r.bottom - 1, r.right, r.bottom, black);
+  Fill(dc, r.left, r.top, r.left + 1, r.bottom, black);
+  Fill(dc, r.right - 1, r.top, r.right, r.bottom, black);
+}
+
+// An arrow in a box: dir 0 up, 1 down, 2 left, 3 right.
+void Arrow(HDC dc, const RECT& r, int dir, bool enabled) {
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  COLORREF c = enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT);
+  for (int i = 0; i < 4; ++i) {
+    switch (dir) {
+      case 0: Fill(dc, cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i, c); break;
+      case 1: Fill(dc, cx - i, cy + 1 - i, cx + i + 1, cy + 2 - i, c); break;
+      case 2: Fill(dc, cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1, c); break;
+      default: Fill(dc, cx + 1 - i, cy - i, cx + 2 - i, cy + i + 1, c); break;
+    }
+  }
+}
+
+struct BarGeometry {
+  int length = 0, thickness = 0;
+  int thumb = -1;  // offset of the thumb along the bar, -1 when there is none
+};
+
+BarGeometry Geometry(const RECT& bar, bool vertical, const ScrollBar& sb, bool enabled) {
+  BarGeometry g;
+  g.length = vertical ? Height(bar) : Width(bar);
+  g.thickness = vertical ? Width(bar) : Height(bar);
+  const int track = g.length - 3 * g.thickness;
+  if (enabled && sb.max > sb.min && track >= 0) {
+    g.thumb = g.thickness + static_cast<int>(static_cast<long long>(sb.pos - sb.min) * track /
+                                             (sb.max - sb.min));
+  }
+  return g;
+}
+
+RECT Part(const RECT& bar, bool vertical, int from, int to) {
+  return vertical ? RECT{bar.left, bar.top + from, bar.right, bar.top + to}
+                  : RECT{bar.left + from, bar.top, bar.left + to, bar.bottom};
+}
+
+ScrollBar* BarOf(Window& w, int bar) {
+  if (bar == SB_HORZ) return &w.hscroll;
+  if (bar == SB_VERT) return &w.vscroll;
+  return nullptr;
+}
+
+void Redraw(HWND hwnd) {
+  if (Window* w = LookupWindow(hwnd); w && IsShownOnScreen(*w)) DrawNonClientArea(hwnd);
+}
+
+void SetShown(HWND hwnd, int bar, bool show) {
+  Window* w = LookupWindow(hwnd);
+  if (!w) return;
+  DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+  bool now = (w->style & bit) != 0;
+  if (now == show) return;
+  if (show) w->style |= bit;
+  else w->style &= ~bit;
+  if (ScrollBar* sb = BarOf(*w, bar)) sb->shown = show;
+  InvalidateFrame(*w);
+  PlaceWindow(hwnd, w->rect, true);
+}
+
+}  // namespace
+
+void DrawScrollBar(HDC dc, const RECT& bar, bool vertical, const ScrollBar& sb, bool enabled) {
+  BarGeometry g = Geometry(bar, vertical, sb, enabled);
+  const int t = g.thickness;
+  Fill(dc, bar.left, bar.top, bar.right, bar.bottom, GetSysColor(COLOR_SCROLLBAR));
+  COLORREF black = RGB(0, 0, 0);
+  Fill(dc, bar.left, bar.top, bar.right, bar.top + 1, black);
+  Fill(dc, bar.left, bar.bottom - 1, bar.right, bar.bottom, black);
+  Fill(dc, bar.left, bar.top, bar.left + 1, bar.bottom, black);
+  Fill(dc, bar.right - 1, bar.top, bar.right, bar.bottom, black);
+  RECT first = Part(bar, vertical, 0, t), last = Part(bar, vertical, g.length - t, g.length);
+  Box(dc, first, false);
+  Box(dc, last, false);
+  Arrow(dc, first, vertical ? 0 : 2, enabled && sb.max > sb.min);
+  Arrow(dc, last, vertical ? 1 : 3, enabled && sb.max > sb.min);
+  if (g.thumb >= 0) Box(dc, Part(bar, vertical, g.thumb, g.thumb + t), false);
+}
+
+void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
+  Window* w = LookupWindow(hwnd);
+  if (!w || !host::HasHost()) return;
+  const bool vertical = bar == SB_VERT;
+  const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+  NcLayout L = ComputeNcLayout(*w, Width(w->rect), Height(w->rect));
+  const RECT bar_rect = vertical ? L.vscroll : L.hscroll;
+  const ScrollBar* bar_state = BarOf(*w, bar);
+  if (!bar_state) return;
+  const ScrollBar sb = *bar_state;
+  if (sb.max <= sb.min) return;
+  BarGeometry g = Geometry(bar_rect, vertical, sb, true);
+  POINT origin = WindowScreenOrigin(*w);
+  auto along = [&](POINT p) {
+    return vertical ? p.y - origin.y - bar_rect.top : p.x - origin.x - bar_rect.left;
+  };
+  const int at = along(screen);
+  int code;
+  if (at < g.thickness) code = SB_LINEUP;
+  else if (at >= g.length - g.thickness) code = SB_LINEDOWN;
+  else if (g.thumb >= 0 && at >= g.thumb && at < g.thumb + g.thickness) code = SB_THUMBTRACK;
+  else code = at < g.thumb ? SB_PAGEUP : SB_PAGEDOWN;
+
+  host::Host& h = host::CurrentHost();
+  auto send = [&](int c, int pos) {
+    SendMessage(hwnd, message, static_cast<WPARAM>(c), MAKELONG(static_cast<WORD>(pos), 0));
+  };
+  if (code == SB_THUMBTRACK) {
+    const int grab = at - g.thumb;
+    const int track = g.length - 3 * g.thickness;
+    int pos = sb.pos;
+    for (;;) {
+      PresentAll();
+      host::Event e;
+      if (!h.WaitEvent(e, -1)) continue;
+      if (!LookupWindow(hwnd)) return;
+      if (e.type == host::EventType::MouseMove || e.type == host::EventType::ButtonUp) {
+        SetCursorPos(e.x, e.y);
+        int offset = std::clamp(along(POINT{e.x, e.y}) - grab - g.thickness, 0, std::max(0, track));
+        int p = track > 0 ? sb.min + static_cast<int>(static_cast<long long>(offset) *
+                                                          (sb.max - sb.min) / track + 0)
+                          : sb.min;
+        if (e.type == host::EventType::ButtonUp) {
+          SetKeyDown(VK_LBUTTON, false);
+          send(SB_THUMBPOSITION, p);
+          break;
+        }
+        if (p != pos) {
+          pos = p;
+          send(SB_THUMBTRACK, p);
+          UpdateWindow(hwnd);
+        }
+      } else if (e.type == host::EventType::DisplayLost) {
+        TranslateHostEvent(e);
+        break;
+      } else if (e.type != host::EventType::KeyDown && e.type != host::EventType::KeyUp &&
+                 e.type != host::EventType::Char && e.type != host::EventType::ButtonDown) {
+        TranslateHostEvent(e);
+      }
+    }
+  } else {
+    // The arrows and the track repeat while the button is held: first after a pause.
+    send(code, 0);
+    UpdateWindow(hwnd);
+    int wait = 400;
+    for (;;) {
+      PresentAll();
+      host::Event e;
+      if (!h.WaitEvent(e, wait)) {
+        if (!LookupWindow(hwnd)) return;
+        send(code, 0);
+        UpdateWindow(hwnd);
+        wait = 100;
+        continue;
+      }
+      if (!LookupWindow(hwnd)) return;
+      if (e.type == host::EventType::ButtonUp) {
+        SetCursorPos(e.x, e.y);
+        SetKeyDown(VK_LBUTTON, false);
+        break;
+      }
+      if (e.type == host::EventType::DisplayLost) {
+        TranslateHostEvent(e);
+        break;
+      }
+      if (e.type == host::EventType::MouseMove) SetCursorPos(e.x, e.y);
+    }
+  }
+  if (LookupWindow(hwnd)) send(SB_ENDSCROLL, 0);
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
+  Window* w = LookupWindow(hwnd);
+  if (!w) return 0;
+  ScrollBar* sb = BarOf(*w, bar);
+  if (!sb) return 0;
+  int old = sb->pos;
+  sb->pos = sb->max > sb->min ? std::clamp(pos, sb->min, sb->max) : sb->min;
+  if (redraw && old != sb->pos) Redraw(hwnd);
+  return old;
+}
+
+int GetScrollPos(HWND hwnd, int bar) {
+  Window* w = LookupWindow(hwnd);
+  if (!w) return 0;
+  ScrollBar* sb = BarOf(*w, bar);
+  return sb ? sb->pos : 0;
+}
+
+void SetScrollRange(HWND hwnd, int bar, int min_pos, int max_pos, BOOL redraw) {
+  Window* w = LookupWindow(hwnd);
+  if (!w) return;
+  if (bar == SB_BOTH) {
+    SetScrollRange(hwnd, SB_HORZ, min_pos, max_pos, redraw);
+    SetScrollRange(hwnd, SB_VERT, min_pos, max_pos, redraw);
+    return;
+  }
+  ScrollBar* sb = BarOf(*w, bar);
+  if (!sb) return;
+  if (max_pos < min_pos) std::swap(min_pos, max_pos);
+  sb->min = min_pos;
+  sb->max = max_pos;
+  sb->pos = std::clamp(sb->pos, min_pos, max_pos);
+  // A range of 0 to 0 takes the bar away; any other range shows it.
+  SetShown(hwnd, bar, !(min_pos == 0 && max_pos == 0));
+  if (redraw) Redraw(hwnd);
+}
+
+void GetScrollRange(HWND hwnd, int bar, int* min_pos, int* max_pos) {
+  Window* w = LookupWindow(hwnd);
+  ScrollBar* sb = w ? BarOf(*w, bar) : nullptr;
+  if (min_pos) *min_pos = sb ? sb->min : 0;
+  if (max_pos) *max_pos = sb ? sb->max : 0;
+}
+
+void ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+  if (bar == SB_BOTH) {
+    ShowScrollBar(hwnd, SB_HORZ, show);
+    ShowScrollBar(hwnd, SB_VERT, show);
+    return;
+  }
+  if (bar == SB_HORZ || bar == SB_VERT) SetShown(hwnd, bar, show != FALSE);
+}

@@ -1,0 +1,116 @@
+// What the parts of the window manager ask of one another. Nothing outside platform/user
+// includes this; tests and the dialog manager use the narrower headers (modal_loop.h,
+// test_session.h, clipboard_store.h).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/user/window.h"
+
+namespace platform::user {
+
+// --- Classes ---
+std::shared_ptr<WindowClass> FindClass(LPCSTR name);
+bool SameName(const std::string& a, const char* b);
+
+// --- Geometry and state (window_pos.cpp) ---
+// Recomputes the client rectangle with WM_NCCALCSIZE after the window rectangle changed.
+void RecalcClient(HWND hwnd);
+// Moves and sizes a window (parent coordinates), sending WM_MOVE and WM_SIZE as needed.
+void PlaceWindow(HWND hwnd, const RECT& rect, bool repaint);
+// Gives a top-level window a surface that fits its frame (or its icon), and tells the host.
+void SyncHostFrame(Window& w);
+void SendSizeAndMove(HWND hwnd);
+RECT MinimizedRect(const Window& w);
+void MinMaxInfoFor(HWND hwnd, MINMAXINFO& info);
+void BringToTopInternal(HWND hwnd);  // z-order only, no activation
+HWND DeepestChildAt(HWND top, POINT screen);
+
+// --- Painting (paint.cpp) ---
+// Adds to the update area (client coordinates; nullptr: the whole client area). Children
+// under the area are invalidated too, so that they paint over their parent.
+void InvalidateClient(Window& w, const PixelRect* area, bool erase);
+void InvalidateFrame(Window& w);
+void InvalidateWholeWindow(Window& w, bool erase);
+// Finds a window that needs WM_PAINT (within `filter` and its children, 0: any) and
+// draws pending frames and icons on the way. 0 when nothing needs painting.
+HWND NextWindowToPaint(HWND filter);
+// Shows every changed surface through the host.
+void PresentAll();
+void PaintIconic(Window& w);
+void RedrawIconsOfClass(const WindowClass& c);
+// Detaches device contexts from a surface about to be freed or reallocated.
+void ForgetSurfaceOf(Window& w);
+
+// --- Non-client area (nonclient.cpp) ---
+struct NcLayout {
+  int frame = 0;      // thickness of the frame on every side
+  bool thick = false;
+  bool dialog = false;
+  RECT caption{};     // the caption band (without its bottom line); empty when none
+  RECT system_box{}, minimize_box{}, maximize_box{};
+  RECT menu_bar{};    // the menu bar (without its bottom line)
+  RECT vscroll{}, hscroll{}, size_box{};
+  RECT client{};
+};
+// The layout of a window of the given style and size (window coordinates).
+NcLayout ComputeNcLayout(Window& w, int width, int height);
+int FrameThickness(DWORD style);
+LRESULT DefaultHitTest(HWND hwnd, POINT screen);
+void PaintNonClient(HWND hwnd);  // sends WM_NCPAINT
+void DrawNonClientArea(HWND hwnd);  // what DefWindowProc does for it
+void DrawNonClientPressed(HWND hwnd, int hit);  // with a caption box shown pressed
+// Runs the move or size drag loop (hit is HTCAPTION for a move, a border code for sizing).
+void DragMoveOrSize(HWND hwnd, int hit, POINT start);
+
+// --- Focus and activation (focus.cpp) ---
+void ActivateWindow(HWND hwnd, WPARAM how);
+void DeactivateApp();
+void ForgetWindow(HWND hwnd);  // the window is going: drop it from focus, capture, active
+HWND ActiveWindowInternal();
+void SetAppActive(bool active);
+
+// --- Messages (message_queue.cpp) ---
+void RemoveMessagesFor(HWND hwnd);
+void KillTimersOf(HWND hwnd);
+void SendEndSession();
+std::uint32_t Now();
+void SetInputState(HWND capture);
+// Reads host events into messages; blocks up to timeout_ms when there is nothing (-1: until
+// something arrives). True when anything is queued afterwards.
+bool PumpHost(int timeout_ms);
+
+// --- Input (input.cpp) ---
+void TranslateHostEvent(const host::Event& e);
+void SetKeyDown(int vk, bool down);
+WPARAM MouseKeyFlags();
+HWND CaptureWindow();
+void ApplyCursor(HCURSOR cursor);
+
+// --- Menus (menu.cpp, menu_track.cpp) ---
+int MenuBarHeight(HMENU menu, int width);
+void DrawMenuBarInto(HDC dc, HMENU menu, const RECT& bar, int highlighted);
+void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu);
+void TrackMenuFromKeyboard(HWND hwnd, WPARAM key);
+HMENU MakeSystemMenu(Window& w);
+void DestroyMenuTree(HMENU menu);
+bool IsMenuActive();
+
+// --- Scroll bars (scrollbar.cpp) ---
+void DrawScrollBar(HDC dc, const RECT& bar, bool vertical, const ScrollBar& sb, bool enabled);
+void TrackScrollBar(HWND hwnd, int bar, POINT screen);
+
+// --- Cursors and icons (cursor_icon.cpp) ---
+void DrawIconOnSurface(Surface& s, int x, int y, HICON icon);
+// The surface of the screen for GetDC(0): composed or read through the host.
+Surface& ScreenSurface();
+
+// --- Clipboard (clipboard.cpp) ---
+void ClipboardOwnerDestroyed(HWND hwnd);
+
+// --- Foreign windows (window.cpp) ---
+HWND ForeignWindowHandle(host::ForeignWindowId id);
+
+}  // namespace platform::user

@@ -1,0 +1,112 @@
+// The clipboard: one opener, ownership, the clipboard owning what it is given, and delayed
+// rendering with WM_RENDERFORMAT and WM_RENDERALLFORMATS.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/user/test_session.h"
+#include "tests/platform/user/recorder.h"
+
+namespace {
+using namespace user_test;
+using platform::user::TestSession;
+
+HGLOBAL Text(const char* s) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(std::strlen(s) + 1));
+  std::memcpy(GlobalLock(h), s, std::strlen(s) + 1);
+  GlobalUnlock(h);
+  return h;
+}
+
+std::string Read(HGLOBAL h) {
+  const char* p = static_cast<const char*>(GlobalLock(h));
+  std::string s = p ? p : "";
+  GlobalUnlock(h);
+  return s;
+}
+
+class ClipboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterRecordingClass("ClipWClass");
+    owner = CreateWindow("ClipWClass", "owner", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    reader = CreateWindow("ClipWClass", "reader", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    // The owner makes CF_TEXT when asked.
+    rec.handler = [this](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT&) {
+      if (h == owner && m == WM_RENDERFORMAT && wp == CF_TEXT) SetClipboardData(CF_TEXT, Text("rendered"));
+      if (h == owner && m == WM_RENDERALLFORMATS) {
+        OpenClipboard(h);
+        SetClipboardData(CF_TEXT, Text("all"));
+        CloseClipboard();
+      }
+      return false;
+    };
+    rec.Clear();
+  }
+  TestSession session;
+  Recorder rec;
+  HWND owner = 0, reader = 0;
+};
+
+TEST_F(ClipboardTest, DelayedFormatsAreRenderedByTheOwnerWhenFirstAskedFor) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EXPECT_FALSE(OpenClipboard(reader)) << "one opener at a time";
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_EQ(SetClipboardData(CF_TEXT, 0), 0);  // promised
+  HGLOBAL dib = Text("dib bytes");
+  EXPECT_EQ(SetClipboardData(CF_DIB, dib), dib);
+  CloseClipboard();
+  EXPECT_EQ(GetClipboardOwner(), owner);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_EQ(CountClipboardFormats(), 2);
+  EXPECT_EQ(rec.Count(WM_RENDERFORMAT), 0);
+
+  EXPECT_EQ(GetClipboardData(CF_TEXT), 0) << "the clipboard must be open";
+  ASSERT_TRUE(OpenClipboard(reader));
+  EXPECT_EQ(EnumClipboardFormats(0), CF_TEXT);
+  EXPECT_EQ(EnumClipboardFormats(CF_TEXT), CF_DIB);
+  EXPECT_EQ(EnumClipboardFormats(CF_DIB), 0u);
+  HANDLE text = GetClipboardData(CF_TEXT);
+  EXPECT_EQ(Read(text), "rendered");
+  EXPECT_EQ(GetClipboardData(CF_TEXT), text) << "rendered once";
+  EXPECT_EQ(rec.Count(WM_RENDERFORMAT), 1);
+  EXPECT_EQ(Read(GetClipboardData(CF_DIB)), "dib bytes");
+  EXPECT_EQ(GetClipboardData(CF_PALETTE), 0);
+  CloseClipboard();
+}
+
+TEST_F(ClipboardTest, EmptyingFreesTheDataAndTellsTheOldOwner) {
+  OpenClipboard(owner);
+  EmptyClipboard();
+  HGLOBAL h = Text("old");
+  SetClipboardData(CF_TEXT, h);
+  CloseClipboard();
+  EXPECT_FALSE(SetClipboardData(CF_TEXT, Text("x")) != 0) << "not open: refused";
+
+  OpenClipboard(reader);
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(rec.Count(WM_DESTROYCLIPBOARD, owner), 1);
+  EXPECT_EQ(GlobalSize(h), 0u) << "the clipboard freed what it owned";
+  EXPECT_EQ(GetClipboardOwner(), reader);
+  EXPECT_EQ(CountClipboardFormats(), 0);
+}
+
+TEST_F(ClipboardTest, AnOwnerThatGoesRendersEverythingItPromised) {
+  OpenClipboard(owner);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, 0);
+  SetClipboardData(CF_BITMAP, 0);  // promised and never made
+  CloseClipboard();
+  DestroyWindow(owner);
+  EXPECT_EQ(rec.Count(WM_RENDERALLFORMATS), 1);
+  EXPECT_EQ(GetClipboardOwner(), 0);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP)) << "an unkept promise is dropped";
+  OpenClipboard(reader);
+  EXPECT_EQ(Read(GetClipboardData(CF_TEXT)), "all");
+  CloseClipboard();
+}
+
+}  // namespace

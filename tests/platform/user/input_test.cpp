@@ -1,0 +1,182 @@
+// Mouse and keyboard input: client and non-client mouse messages with their key flags,
+// double clicks, capture and confinement, keys with TranslateMessage, and the key state.
+#include <gtest/gtest.h>
+
+#include "platform/user/test_session.h"
+#include "tests/platform/user/recorder.h"
+
+namespace {
+using namespace user_test;
+using platform::host::MouseButton;
+using platform::user::TestSession;
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterRecordingClass("PlainWClass");
+    RegisterRecordingClass("DblWClass", CS_DBLCLKS);
+    plain = CreateWindow("PlainWClass", "plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
+    dbl = CreateWindow("DblWClass", "dbl", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 200, 150, 0, 0, 0, nullptr);
+    session.Pump();
+    rec.Clear();
+    rec.ignored = {WM_SETCURSOR, WM_NCHITTEST, WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCPAINT};
+  }
+  POINT Screen(HWND h, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(h, &p);
+    return p;
+  }
+  std::vector<UINT> MouseMessages(HWND h) {
+    std::vector<UINT> out;
+    for (UINT m : rec.Messages(h))
+      if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK))
+        out.push_back(m);
+    return out;
+  }
+  TestSession session;
+  Recorder rec;
+  HWND plain = 0, dbl = 0;
+};
+
+TEST_F(InputTest, ClicksBecomeClientMessagesWithPointsAndKeyFlags) {
+  POINT p = Screen(plain, 30, 40);
+  session.Host().MoveMouse(p.x, p.y);
+  session.Host().KeyDown(VK_SHIFT);
+  session.Host().PressButton(MouseButton::Left);
+  session.Host().PressButton(MouseButton::Right);
+  session.Host().ReleaseButton(MouseButton::Right);
+  session.Host().ReleaseButton(MouseButton::Left);
+  session.Pump();
+  std::vector<Record> buttons;
+  for (const Record& r : rec.log)
+    if (r.message >= WM_LBUTTONDOWN && r.message <= WM_RBUTTONUP) buttons.push_back(r);
+  ASSERT_EQ(buttons.size(), 4u);
+  EXPECT_EQ(buttons[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(buttons[0].wParam, MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(MAKEPOINT(buttons[0].lParam).x, 30);
+  EXPECT_EQ(MAKEPOINT(buttons[0].lParam).y, 40);
+  EXPECT_EQ(buttons[1].message, WM_RBUTTONDOWN);
+  EXPECT_EQ(buttons[1].wParam, MK_LBUTTON | MK_RBUTTON | MK_SHIFT);
+  EXPECT_EQ(buttons[3].message, WM_LBUTTONUP);
+  EXPECT_EQ(buttons[3].wParam, MK_SHIFT);
+}
+
+struct DoubleCase {
+  const char* what;
+  bool use_dbl_class;
+  std::uint32_t gap_ms;
+  int dx;
+  bool expect_double;
+};
+
+TEST_F(InputTest, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
+  const DoubleCase cases[] = {
+      {"quick and close", true, 200, 1, true},
+      {"class without CS_DBLCLKS", false, 200, 0, false},
+      {"too slow", true, 600, 0, false},
+      {"too far", true, 100, 10, false},
+  };
+  for (const DoubleCase& c : cases) {
+    rec.Clear();
+    HWND h = c.use_dbl_class ? dbl : plain;
+    session.Host().AdvanceClock(5000);  // forget earlier clicks
+    POINT p = Screen(h, 50, 50);
+    session.Host().Click(p.x, p.y);
+    session.Pump();
+    session.Host().AdvanceClock(c.gap_ms);
+    session.Host().Click(p.x + c.dx, p.y);
+    session.Pump();
+    EXPECT_EQ(rec.Count(WM_LBUTTONDBLCLK), c.expect_double ? 1 : 0) << c.what;
+    EXPECT_EQ(rec.Count(WM_LBUTTONDOWN), c.expect_double ? 1 : 2) << c.what;
+  }
+}
+
+TEST_F(InputTest, CaptureSendsEverythingToTheCapturingWindowInItsCoordinates) {
+  rec.handler = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (m == WM_LBUTTONDOWN) SetCapture(h);
+    if (m == WM_LBUTTONUP) ReleaseCapture();
+    return false;
+  };
+  POINT p = Screen(plain, 10, 10);
+  session.Host().MoveMouse(p.x, p.y);
+  session.Host().PressButton(MouseButton::Left);
+  session.Pump();
+  EXPECT_EQ(GetCapture(), plain);
+  POINT far = Screen(dbl, 20, 20);  // over the other window
+  session.Host().MoveMouse(far.x, far.y);
+  session.Host().ReleaseButton(MouseButton::Left);
+  session.Pump();
+  EXPECT_EQ(MouseMessages(dbl).size(), 0u);
+  const Record* up = rec.Last(WM_LBUTTONUP);
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->hwnd, plain);
+  POINT origin = Screen(plain, 0, 0);
+  EXPECT_EQ(MAKEPOINT(up->lParam).x, far.x - origin.x);
+  EXPECT_EQ(GetCapture(), 0);
+  rec.Clear();
+  session.Host().MoveMouse(far.x, far.y + 1);
+  session.Pump();
+  EXPECT_EQ(MouseMessages(dbl), (std::vector<UINT>{WM_MOUSEMOVE}));
+}
+
+TEST_F(InputTest, ClipCursorConfinesThePointer) {
+  RECT area{10, 10, 50, 50};
+  ClipCursor(&area);
+  session.Host().MoveMouse(400, 300);
+  session.Pump();
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 49);
+  EXPECT_EQ(p.y, 49);
+  SetCursorPos(0, 0);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 10);
+  ClipCursor(nullptr);
+  SetCursorPos(300, 200);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 300);
+}
+
+TEST_F(InputTest, KeysGoToTheFocusAndTranslateToCharacters) {
+  SetFocus(dbl);
+  rec.Clear();
+  session.Host().KeyDown(VK_SHIFT);
+  session.Host().Key('A');
+  session.Host().KeyUp(VK_SHIFT);
+  session.Host().Key('B');
+  session.Host().KeyDown('C');
+  session.Host().KeyDown('C', true);  // held: the second is a repeat
+  session.Pump();
+  std::string typed;
+  for (const Record& r : rec.log)
+    if (r.message == WM_CHAR && r.hwnd == dbl) typed += static_cast<char>(r.wParam);
+  EXPECT_EQ(typed, "Abcc");
+  const Record* down = nullptr;
+  for (const Record& r : rec.log)
+    if (r.message == WM_KEYDOWN && r.wParam == 'C') down = &r;
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(down->lParam)), 1) << "repeat count";
+  EXPECT_NE(static_cast<DWORD>(down->lParam) & (1u << 30), 0u) << "was down before";
+  EXPECT_LT(GetKeyState('C'), 0);
+  EXPECT_GE(GetKeyState('B'), 0);
+  const Record* up = rec.Last(WM_KEYUP);
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(static_cast<DWORD>(up->lParam) >> 30, 3u);
+}
+
+TEST_F(InputTest, AltMakesSystemKeysAndCharacters) {
+  SetFocus(plain);
+  rec.Clear();
+  session.Host().KeyDown(VK_MENU);
+  session.Host().Key('X');
+  session.Host().KeyUp(VK_MENU);
+  session.Pump();
+  EXPECT_EQ(rec.Count(WM_KEYDOWN), 0);
+  EXPECT_GE(rec.Count(WM_SYSKEYDOWN), 2);
+  const Record* sc = rec.Last(WM_SYSCHAR);
+  ASSERT_NE(sc, nullptr);
+  EXPECT_EQ(sc->wParam, 'x');
+  EXPECT_NE(static_cast<DWORD>(sc->lParam) & (1u << 29), 0u) << "the Alt context bit";
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Menus: building and changing them, loading a template, and tracking them by mouse and by
+// keyboard with the messages programs rely on (WM_INITMENU, WM_INITMENUPOPUP,
+// WM_MENUSELECT, WM_COMMAND).
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "platform/core/resources.h"
+#include "platform/user/test_session.h"
+#include "tests/platform/user/recorder.h"
+
+namespace {
+using namespace user_test;
+using platform::host::MouseButton;
+using platform::user::TestSession;
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterRecordingClass("MenuWClass");
+    bar = CreateMenu();
+    file = CreatePopupMenu();
+    recent = CreatePopupMenu();
+    AppendMenu(recent, MF_STRING, 201, "&One");
+    AppendMenu(file, MF_STRING, 101, "&New");
+    AppendMenu(file, MF_STRING | MF_GRAYED, 102, "&Open...");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_POPUP, recent, "&Recent");
+    AppendMenu(file, MF_STRING, 103, "E&xit");
+    AppendMenu(bar, MF_POPUP, file, "&File");
+    edit = CreatePopupMenu();
+    AppendMenu(edit, MF_STRING | MF_CHECKED, 301, "&Undo\tAlt+Bksp");
+    AppendMenu(bar, MF_POPUP, edit, "&Edit");
+    w = CreateWindow("MenuWClass", "menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200, 0, bar, 0, nullptr);
+    session.Pump();
+    rec.Clear();
+    // Each time the host runs out of input, the next step of the script runs.
+    session.Host().SetIdleHandler([this] {
+      if (!script.empty()) {
+        auto step = script.front();
+        script.pop_front();
+        step();
+      }
+    });
+  }
+  // The screen point of the title of a bar item, from the window's frame metrics.
+  POINT TitlePoint(int x_offset) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return POINT{r.left + GetSystemMetrics(SM_CXFRAME) + x_offset,
+                 r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + 8};
+  }
+  // The window of the deepest open pop-up.
+  HWND OpenPopup() {
+    HWND found = 0;
+    for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT)) {
+      char name[64];
+      GetClassName(h, name, sizeof name);
+      if (std::string(name) == "PlatformMenuPopupWClass" && !found) found = h;
+    }
+    return found;
+  }
+  void ClickItem(int index) {
+    HWND popup = OpenPopup();
+    ASSERT_NE(popup, 0);
+    RECT r;
+    GetWindowRect(popup, &r);
+    session.Host().Click(r.left + 20, r.top + 1 + 18 * index + 9);
+  }
+  std::vector<Record> Of(UINT message) {
+    std::vector<Record> out;
+    for (const Record& r : rec.log)
+      if (r.message == message) out.push_back(r);
+    return out;
+  }
+  TestSession session;
+  Recorder rec;
+  HMENU bar = 0, file = 0, recent = 0, edit = 0;
+  HWND w = 0;
+  std::deque<std::function<void()>> script;
+};
+
+TEST_F(MenuTest, ClickingATitleThenAnItemSendsTheMenuMessagesAndTheCommand) {
+  POINT title = TitlePoint(12);
+  session.Host().Click(title.x, title.y);
+  script.push_back([&] { ClickItem(0); });
+  session.Pump();
+
+  auto init = Of(WM_INITMENU);
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_EQ(init[0].wParam, bar);
+  auto popup = Of(WM_INITMENUPOPUP);
+  ASSERT_EQ(popup.size(), 1u);
+  EXPECT_EQ(popup[0].wParam, file);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(popup[0].lParam)), 0);
+  auto selects = Of(WM_MENUSELECT);
+  ASSERT_GE(selects.size(), 3u);
+  EXPECT_EQ(selects.front().wParam, file) << "the pop-up title is named by its handle";
+  EXPECT_NE(LOWORD(static_cast<DWORD>(selects.front().lParam)) & MF_POPUP, 0);
+  EXPECT_EQ(HIWORD(static_cast<DWORD>(selects.front().lParam)), bar);
+  bool saw_item = false;
+  for (const Record& s : selects)
+    if (s.wParam == 101 && HIWORD(static_cast<DWORD>(s.lParam)) == file) saw_item = true;
+  EXPECT_TRUE(saw_item);
+  EXPECT_EQ(selects.back().wParam, 0);
+  EXPECT_EQ(selects.back().lParam, MAKELONG(0xFFFF, 0)) << "the menu closed";
+  auto cmd = Of(WM_COMMAND);
+  ASSERT_EQ(cmd.size(), 1u);
+  EXPECT_EQ(cmd[0].wParam, 101);
+  EXPECT_EQ(cmd[0].lParam, 0);
+  EXPECT_EQ(OpenPopup(), 0) << "no pop-up is left";
+}
+
+TEST_F(MenuTest, AGrayedItemDoesNothingAndAClickOutsideCloses) {
+  POINT title = TitlePoint(12);
+  session.Host().Click(title.x, title.y);
+  script.push_back([&] { ClickItem(1); });  // "Open...", grayed
+  session.Pump();
+  EXPECT_EQ(Of(WM_COMMAND).size(), 0u);
+  rec.Clear();
+  session.Host().Click(title.x, title.y);
+  script.push_back([&] { session.Host().Click(600, 450); });
+  session.Pump();
+  EXPECT_EQ(Of(WM_COMMAND).size(), 0u);
+  ASSERT_FALSE(Of(WM_MENUSELECT).empty());
+  EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
+}
+
+TEST_F(MenuTest, KeyboardAltArrowsAndEnterReachANestedItem) {
+  SetFocus(w);
+  session.Host().Key(VK_MENU);   // Alt alone: the bar
+  session.Host().Key(VK_DOWN);   // File opens, New selected
+  session.Host().Key(VK_DOWN);   // Open... (grayed, but selectable)
+  session.Host().Key(VK_DOWN);   // the separator is skipped: Recent
+  session.Host().Key(VK_RIGHT);  // its pop-up opens, One selected
+  session.Host().Key(VK_RETURN);
+  session.Pump();
+  auto popup = Of(WM_INITMENUPOPUP);
+  ASSERT_EQ(popup.size(), 2u);
+  EXPECT_EQ(popup[1].wParam, recent);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(popup[1].lParam)), 3) << "its position in File";
+  auto cmd = Of(WM_COMMAND);
+  ASSERT_EQ(cmd.size(), 1u);
+  EXPECT_EQ(cmd[0].wParam, 201);
+}
+
+TEST_F(MenuTest, MnemonicsOpenAndChooseAndEscapeBacksOut) {
+  SetFocus(w);
+  session.Host().KeyDown(VK_MENU);
+  session.Host().Key('E');  // Alt+E opens Edit
+  session.Host().KeyUp(VK_MENU);
+  session.Host().Key('U');  // Undo
+  session.Pump();
+  auto cmd = Of(WM_COMMAND);
+  ASSERT_EQ(cmd.size(), 1u);
+  EXPECT_EQ(cmd[0].wParam, 301);
+
+  rec.Clear();
+  session.Host().Key(VK_F10);
+  session.Host().Key(VK_RETURN);  // opens File
+  session.Host().Key(VK_ESCAPE);  // back to the bar
+  session.Host().Key(VK_ESCAPE);  // out
+  session.Pump();
+  EXPECT_EQ(Of(WM_COMMAND).size(), 0u);
+  EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u);
+  EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
+}
+
+TEST_F(MenuTest, TheSystemMenuCarriesTheWindowCommands) {
+  SetFocus(w);
+  session.Host().KeyDown(VK_MENU);
+  session.Host().Key(VK_SPACE);
+  session.Host().KeyUp(VK_MENU);
+  session.Host().Key('N');  // Mi&nimize
+  session.Pump();
+  const Record* sc = rec.Last(WM_SYSCOMMAND);
+  ASSERT_NE(sc, nullptr);
+  EXPECT_EQ(sc->wParam & 0xFFF0, SC_MINIMIZE);
+  EXPECT_TRUE(IsIconic(w));
+  HMENU sys = GetSystemMenu(w, FALSE);
+  EXPECT_EQ(GetMenuItemCount(sys), 7);
+  EXPECT_EQ(GetMenuItemID(sys, 6), SC_CLOSE);
+}
+
+TEST_F(MenuTest, ChangingItemsReportsTheirPreviousState) {
+  EXPECT_EQ(CheckMenuItem(bar, 301, MF_BYCOMMAND | MF_UNCHECKED), static_cast<BOOL>(MF_CHECKED))
+      << "found in a pop-up of the bar";
+  EXPECT_EQ(GetMenuState(bar, 301, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(EnableMenuItem(file, 102, MF_ENABLED), static_cast<BOOL>(MF_GRAYED));
+  EXPECT_EQ(EnableMenuItem(file, 999, MF_GRAYED), -1);
+  EXPECT_EQ(CheckMenuItem(file, 9, MF_BYPOSITION | MF_CHECKED), -1);
+  EXPECT_EQ(GetMenuState(file, 3, MF_BYPOSITION), (1u << 8) | MF_POPUP) << "a pop-up's item count";
+  EXPECT_EQ(GetMenuState(file, 77, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_TRUE(ModifyMenu(file, 103, MF_BYCOMMAND | MF_STRING, 103, "&Quit"));
+  char text[32];
+  EXPECT_EQ(GetMenuString(file, 4, text, sizeof text, MF_BYPOSITION), 5);
+  EXPECT_STREQ(text, "&Quit");
+  EXPECT_EQ(GetSubMenu(bar, 1), edit);
+  EXPECT_EQ(GetSubMenu(bar, 2), 0);
+  EXPECT_EQ(GetMenu(w), bar);
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_FALSE(IsMenu(bar)) << "a window's menu goes with it";
+  EXPECT_FALSE(IsMenu(recent));
+  EXPECT_EQ(CheckMenuItem(bar, 301, MF_CHECKED), -1);
+}
+
+// A menu template in the classic binary form, as the resource compiler writes it.
+const BYTE kMenuTemplate[] = {
+    0, 0, 0, 0,                                      // version, header size
+    0x10, 0, '&', 'F', 'i', 'l', 'e', 0,             // POPUP "&File"
+    0, 0, 0x65, 0, '&', 'N', 'e', 'w', 0,            //   101 "&New"
+    0x80, 0, 0x66, 0, 'E', '&', 'x', 'i', 't', 0,    //   102 "E&xit" (last)
+    0x90, 0, '&', 'H', 'e', 'l', 'p', 0,             // POPUP "&Help" (last)
+    0x80 | 0x01, 0, 0x67, 0, '&', 'A', 'b', 'o', 'u', 't', 0,  // 103 grayed (last)
+};
+const platform::core::ResourceData kEntries[] = {
+    {RT_MENU, "TestMenu", 0, kMenuTemplate, sizeof kMenuTemplate}};
+const platform::core::ResourceTable kTable{"user_tests", kEntries, 1};
+
+TEST_F(MenuTest, LoadMenuBuildsTheTemplateByNameWithoutRegardToCase) {
+  platform::core::RegisterResourceTable(&kTable);
+  HMENU m = LoadMenu(session.Instance(), "testmenu");
+  ASSERT_NE(m, 0);
+  EXPECT_EQ(GetMenuItemCount(m), 2);
+  HMENU help = GetSubMenu(m, 1);
+  EXPECT_EQ(GetMenuItemID(GetSubMenu(m, 0), 1), 102u);
+  EXPECT_EQ(GetMenuState(help, 103, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+  EXPECT_EQ(LoadMenu(session.Instance(), "NoMenu"), 0);
+  DestroyMenu(m);
+  EXPECT_FALSE(IsMenu(help));
+  platform::core::UnregisterResourceTable(&kTable);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Update areas and erasing: what InvalidateRect, ValidateRect, BeginPaint, GetUpdateRect
+// and ScrollWindow leave to paint, and what the pixels show afterwards.
+#include <gtest/gtest.h>
+
+#include "platform/user/test_session.h"
+#include "tests/platform/user/recorder.h"
+
+namespace {
+using namespace user_test;
+using platform::user::TestSession;
+
+class PaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterRecordingClass("PaintWClass", 0, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RegisterRecordingClass("RedrawWClass", CS_HREDRAW | CS_VREDRAW, static_cast<HBRUSH>(COLOR_WINDOW + 1));
+    w = CreateWindow("PaintWClass", "paint", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
+    session.Pump();
+    rec.Clear();
+  }
+  RECT Update() {
+    RECT r;
+    GetUpdateRect(w, &r, FALSE);
+    return r;
+  }
+  // The colour of a client pixel on the composed screen.
+  std::uint32_t ClientPixel(HWND hwnd, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb = session.Host().ComposeRgb(width, height);
+    return rgb[static_cast<std::size_t>(p.y) * width + p.x];
+  }
+  TestSession session;
+  Recorder rec;
+  HWND w = 0;
+};
+
+TEST_F(PaintTest, InvalidatedRectanglesJoinAndPaintOnceWithErasingOnlyWhenAsked) {
+  RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
+  InvalidateRect(w, &a, FALSE);
+  InvalidateRect(w, &b, FALSE);
+  RECT u = Update();
+  EXPECT_EQ(u.left, 10);
+  EXPECT_EQ(u.top, 5);
+  EXPECT_EQ(u.right, 40);
+  EXPECT_EQ(u.bottom, 20);
+
+  PAINTSTRUCT ps{};
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (m != WM_PAINT) return false;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    return true;
+  };
+  session.Pump();
+  EXPECT_EQ(rec.Count(WM_PAINT), 1);
+  EXPECT_EQ(rec.Count(WM_ERASEBKGND), 0) << "no erase was asked for";
+  EXPECT_EQ(ps.rcPaint.left, 10);
+  EXPECT_EQ(ps.rcPaint.bottom, 20);
+  EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
+
+  rec.Clear();
+  InvalidateRect(w, &a, FALSE);
+  InvalidateRect(w, &b, TRUE);  // one erasing request erases the whole update
+  session.Pump();
+  EXPECT_EQ(rec.Messages(w), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+  EXPECT_FALSE(ps.fErase) << "the class brush erased it";
+}
+
+TEST_F(PaintTest, BeginPaintReportsAnEraseTheWindowLeftUndone) {
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+    if (m == WM_ERASEBKGND) {
+      r = 0;  // not erased
+      return true;
+    }
+    if (m != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EXPECT_TRUE(ps.fErase);
+    EndPaint(h, &ps);
+    return true;
+  };
+  InvalidateRect(w, nullptr, TRUE);
+  session.Pump();
+  EXPECT_EQ(rec.Count(WM_PAINT), 1);
+}
+
+TEST_F(PaintTest, ValidateRectRemovesWhatItCoversAndEmptyUpdatesMakeNoPaint) {
+  InvalidateRect(w, nullptr, TRUE);
+  RECT top{0, 0, 1000, 50};
+  ValidateRect(w, &top);
+  RECT u = Update();
+  EXPECT_EQ(u.top, 50);
+  ValidateRect(w, nullptr);
+  session.Pump();
+  EXPECT_EQ(rec.Count(WM_PAINT), 0);
+  RECT outside{500, 500, 600, 600};
+  InvalidateRect(w, &outside, TRUE);  // beyond the client area: nothing to paint
+  session.Pump();
+  EXPECT_EQ(rec.Count(WM_PAINT), 0);
+}
+
+TEST_F(PaintTest, GetUpdateRectCanEraseFirst) {
+  InvalidateRect(w, nullptr, TRUE);
+  RECT r;
+  EXPECT_TRUE(GetUpdateRect(w, &r, TRUE));
+  EXPECT_EQ(rec.Count(WM_ERASEBKGND), 1);
+  PAINTSTRUCT ps;
+  BeginPaint(w, &ps);
+  EndPaint(w, &ps);
+  EXPECT_EQ(rec.Count(WM_ERASEBKGND), 1) << "already erased";
+}
+
+TEST_F(PaintTest, ChildrenUnderAnInvalidatedAreaPaintAfterTheirParent) {
+  HWND child = CreateWindow("PaintWClass", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 50, 40, w, 1, 0, nullptr);
+  HWND away = CreateWindow("PaintWClass", "", WS_CHILD | WS_VISIBLE, 150, 100, 20, 20, w, 2, 0, nullptr);
+  session.Pump();
+  rec.Clear();
+  RECT r{0, 0, 60, 60};
+  InvalidateRect(w, &r, TRUE);
+  session.Pump();
+  std::vector<HWND> painted;
+  for (const Record& x : rec.log)
+    if (x.message == WM_PAINT) painted.push_back(x.hwnd);
+  EXPECT_EQ(painted, (std::vector<HWND>{w, child}));
+  (void)away;
+}
+
+TEST_F(PaintTest, SizingInvalidatesWhatTheClassAsks) {
+  HWND r = CreateWindow("RedrawWClass", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
+  session.Pump();
+  MoveWindow(r, 0, 0, 220, 150, TRUE);
+  RECT u;
+  GetUpdateRect(r, &u, FALSE);
+  EXPECT_EQ(u.left, 0) << "CS_HREDRAW: the whole client area";
+  RECT before;
+  GetClientRect(w, &before);
+  MoveWindow(w, 0, 0, 200, 170, TRUE);
+  GetUpdateRect(w, &u, FALSE);
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_EQ(u.top, before.bottom) << "without the redraw styles only the new strip";
+  EXPECT_EQ(u.bottom, client.bottom);
+  ValidateRect(w, nullptr);
+  MoveWindow(w, 0, 0, 180, 170, TRUE);
+  EXPECT_FALSE(GetUpdateRect(w, &u, FALSE)) << "shrinking uncovers nothing";
+}
+
+TEST_F(PaintTest, EraseFillsWithTheClassBrushOrSystemColour) {
+  HDC dc = GetDC(w);
+  RECT all{0, 0, 100, 100};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(w, dc);
+  session.Pump();
+  EXPECT_EQ(ClientPixel(w, 5, 5), 0x000000u);
+  InvalidateRect(w, nullptr, TRUE);
+  session.Pump();
+  EXPECT_EQ(ClientPixel(w, 5, 5), 0xFFFFFFu);
+}
+
+TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
+  HDC dc = GetDC(w);
+  RECT dot{10, 10, 12, 12};
+  FillRect(dc, &dot, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(w, dc);
+  ValidateRect(w, nullptr);
+  ScrollWindow(w, 0, 20, nullptr, nullptr);
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(w, &u, FALSE));
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_EQ(u.top, 0);
+  EXPECT_EQ(u.left, 0);
+  EXPECT_EQ(u.right, client.right);
+  EXPECT_EQ(u.bottom, 20) << "only the uncovered strip";
+  rec.handler = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (m != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);  // paints nothing over the moved pixels
+    EndPaint(h, &ps);
+    return true;
+  };
+  session.Pump();
+  EXPECT_EQ(ClientPixel(w, 10, 30), 0x000000u) << "the dot moved with the contents";
+  EXPECT_EQ(ClientPixel(w, 10, 10), 0xFFFFFFu) << "and its old place was erased";
+}
+
+}  // namespace
