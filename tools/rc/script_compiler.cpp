@@ -434,12 +434,14 @@ class Compiler {
     ExpectComma();
     const int cy = Coordinate();
     bool has_style = false, has_font = false, menu_is_id = false;
+    int style_line = 0;
     std::uint32_t style = 0;
     std::string caption, face, menu, cls;
     std::uint16_t points = 0, menu_id = 0;
     for (;;) {
       const Token& t = Peek();
       if (IsWord(t, "STYLE")) {
+        style_line = t.line;
         Next();
         style = Styles(0);
         has_style = true;
@@ -471,6 +473,9 @@ class Compiler {
       }
     }
     if (!has_style) style = kWsPopup | kWsBorder | kWsSysMenu | (caption.empty() ? 0 : kWsCaption);
+    // The font fields follow the caption exactly when DS_SETFONT is set, so the two go
+    // together: FONT sets the style, and the style alone would promise fields never written.
+    if ((style & DS_SETFONT) && !has_font) Fail("DS_SETFONT without a FONT line", style_line);
     if (has_font) style |= DS_SETFONT;
     ExpectBegin();
     std::vector<DialogItem> items;

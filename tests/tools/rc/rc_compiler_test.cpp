@@ -262,6 +262,8 @@ TEST(RcCompilerTest, ErrorsNameTheirFileAndLine) {
       {"missing comma", "M MENU BEGIN\n MENUITEM \"a\" 1\nEND", {}, "test.rc:2: expected ',' but found '1'"},
       {"unknown menu option", "M MENU BEGIN MENUITEM \"a\", 1, BOLD END", {}, "test.rc:1: unknown menu option 'BOLD'"},
       {"unknown style", "D DIALOG 0,0,1,1\nSTYLE WS_POPUP | WS_SHINY\nBEGIN END", {}, "test.rc:2: unknown name 'WS_SHINY'"},
+      {"font style without a font", "D DIALOG 0,0,1,1\nSTYLE WS_POPUP | DS_SETFONT\nBEGIN END", {},
+       "test.rc:2: DS_SETFONT without a FONT line"},
       {"unknown control", "D DIALOG 0,0,1,1 BEGIN\n SLIDER 1, 0,0,1,1\nEND", {}, "test.rc:2: unknown control 'SLIDER'"},
       {"unknown class keyword", "D DIALOG 0,0,1,1 BEGIN\n CONTROL \"\", 1, SLIDER, 0, 0,0,1,1\nEND", {},
        "test.rc:2: unknown control class 'SLIDER'"},
