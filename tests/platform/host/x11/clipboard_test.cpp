@@ -265,9 +265,10 @@ TEST_F(ClipboardTest, MalformedImagesAreRefused) {
   const Bytes header = MakeDib(1, 1, 24, {}, [](int, int) { return 0u; });
   bmp.insert(bmp.end(), header.begin(), header.begin() + 40);
   Bytes huge = bmp;
-  huge[14 + 4] = 0xFF, huge[14 + 5] = 0xFF;  // 65535 pixels wide, with no rows behind it
+  huge.at(14 + 4) = 0xFF;  // 65535 pixels wide, with no rows behind it
+  huge.at(14 + 5) = 0xFF;
   Bytes depth = bmp;
-  depth[14 + 14] = 7;  // 7 bits a pixel
+  depth.at(14 + 14) = 7;  // 7 bits a pixel
   Write("huge.bmp", huge);
   Write("depth.bmp", depth);
   Write("garbage.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8});
