@@ -118,11 +118,12 @@ int main(int argc, char** argv) {
   if (!LoadConvertImage(session, o.input)) return 3;
   if (o.info) std::printf("%s\n", ImageTitle(session).c_str());
 
+  // The format of the image as loaded: what is not asked for stays as it was.
+  BITMAPINFOHEADER header;
+  GetDibHeader(session.InfoDib, &header);
   int status = 0;
   if (o.half_turn && !HalfTurnImage(session)) status = 1;
   if (status == 0 && !o.output.empty()) {
-    BITMAPINFOHEADER header;
-    GetDibHeader(session.InfoDib, &header);
     if (o.gif && o.bits != 0 && o.bits != header.biBitCount) {
       ShowWarning("A GIF keeps the image's own depth (%d bits)", header.biBitCount);
       status = 1;

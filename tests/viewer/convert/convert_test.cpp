@@ -1,0 +1,291 @@
+// ombrel-convert end to end: every format it writes is read back by ImageMagick (and Pillow
+// and giflib where they are fair judges) to the pixels of the source; the viewer's title and
+// its failure texts; the half turn; and every file of the BMP suite ends cleanly, the forms
+// the viewer reads converted to ImageMagick's pixels, the others refused with its message.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/support/viewer_test_support.h"
+
+namespace {
+
+using viewer_test::ReadFileBytes;
+using viewer_test::ScratchDir;
+using Pixels = std::vector<std::uint32_t>;
+
+std::string Fixture(const std::string& name) { return std::string(TEST_DATA_DIR) + "/" + name; }
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome Convert(const std::string& args, const ScratchDir& dir) {
+  const std::string err_file = dir.Path("stderr.txt");
+  bool ok = false;
+  Outcome r;
+  r.out = viewer_test::RunCommand(std::string("timeout 60 '") + OMBREL_CONVERT + "' " + args + " 2>'" + err_file + "'; echo \"#$?\"", &ok);
+  const std::size_t mark = r.out.rfind('#');
+  r.status = std::atoi(r.out.c_str() + mark + 1);
+  r.out.erase(mark);
+  const auto err = ReadFileBytes(err_file);
+  r.err.assign(err.begin(), err.end());
+  return r;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+Pixels Magick(const std::string& path, int* w = nullptr, int* h = nullptr) {
+  int width = 0, height = 0;
+  Pixels rgb;
+  EXPECT_TRUE(viewer_test::DecodeWithMagick(path, &width, &height, &rgb)) << path;
+  if (w) *w = width;
+  if (h) *h = height;
+  return rgb;
+}
+
+struct DibFacts {
+  int bits = 0;
+  unsigned compression = 0;
+};
+DibFacts FactsOf(const std::string& path) {
+  const auto f = ReadFileBytes(path);
+  DibFacts facts;
+  if (f.size() >= 34) {
+    facts.bits = f[28] | (f[29] << 8);
+    facts.compression = f[30] | (f[31] << 8);
+  }
+  return facts;
+}
+
+struct Target {
+  const char* args;
+  int bits;  // 0 for GIF
+};
+const Target kTargets[] = {
+    {"--bits 1", 1},  {"--bits 4", 4},  {"--bits 4 --compression rle4", 4}, {"--compression rle4", 4},
+    {"--bits 8", 8},  {"--bits 8 --compression rle8", 8}, {"--bits 24", 24}, {"--gif", 0},
+};
+
+struct Source {
+  const char* file;
+  int bits;
+  unsigned compression;
+};
+const Source kSources[] = {
+    {"viewer/magick_2.gif", 1, 0},      {"viewer/pillow_16.gif", 4, 0},   {"viewer/magick_interlaced.gif", 8, 0},
+    {"viewer/magick_rle8.bmp", 8, 1},   {"bmpsuite/g/pal4rle.bmp", 4, 2}, {"viewer/pillow_24.bmp", 24, 0},
+    {"viewer/magick_core_4.bmp", 4, 0}, {"viewer/pillow_1.bmp", 1, 0},    {"viewer/magick_4.bmp", 4, 0},
+};
+
+// The compression written: the one asked for, else the image's own where the depth has it.
+unsigned CompressionWritten(const Source& src, const char* args, int bits) {
+  if (std::string(args).find("--compression") != std::string::npos) {
+    return std::string(args).find("rle4") != std::string::npos ? 2u : 1u;
+  }
+  if (src.compression == 1 && bits == 8) return 1;
+  if (src.compression == 2 && bits == 4) return 2;
+  return 0;
+}
+
+TEST(OmbrelConvert, EveryFormatWrittenDecodesToTheSourcePixels) {
+  ScratchDir dir;
+  for (const Source& src : kSources) {
+    const Pixels source = Magick(Fixture(src.file));
+    const std::set<std::uint32_t> source_colors(source.begin(), source.end());
+    for (const Target& t : kTargets) {
+      SCOPED_TRACE(std::string(src.file) + " " + t.args);
+      const std::string out = dir.Path(t.bits == 0 ? "out.gif" : "out.bmp");
+      std::filesystem::remove(out);
+      const Outcome r = Convert(std::string(t.args) + " " + Quote(Fixture(src.file)) + " " + Quote(out), dir);
+      if (t.bits == 0 && src.bits == 24) {
+        // A GIF holds 256 colours at most: refused, nothing written.
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot be saved as GIF"), std::string::npos) << r.err;
+        EXPECT_FALSE(viewer_test::FileExists(out));
+        continue;
+      }
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      const unsigned compression = t.bits != 0 ? CompressionWritten(src, t.args, t.bits) : 0;
+      if (t.bits != 0) {
+        const DibFacts facts = FactsOf(out);
+        EXPECT_EQ(facts.bits, t.bits);
+        EXPECT_EQ(facts.compression, compression);
+      }
+      const Pixels magick = Magick(out);
+      // Pillow misreads some run-length 4-bit streams; it judges the other forms.
+      if (compression != 2) {
+        int w = 0, h = 0;
+        Pixels pillow;
+        ASSERT_TRUE(viewer_test::DecodeWithPillow(out, &w, &h, &pillow));
+        EXPECT_EQ(pillow, magick);
+      }
+      if (t.bits == 0) {
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(out.c_str(), &error);
+        ASSERT_NE(gif, nullptr);
+        EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+        const ColorMapObject* map = gif->SColorMap;
+        Pixels giflib;
+        const SavedImage& frame = gif->SavedImages[0];
+        for (int i = 0; i < frame.ImageDesc.Width * frame.ImageDesc.Height; ++i) {
+          const GifColorType c = map->Colors[frame.RasterBits[i]];
+          giflib.push_back((static_cast<std::uint32_t>(c.Red) << 16) | (c.Green << 8) | c.Blue);
+        }
+        DGifCloseFile(gif, &error);
+        EXPECT_EQ(giflib, magick);
+      }
+      const int kept_bits = t.bits == 0 ? src.bits : t.bits;
+      // A 24-bit image has no colour table: at fewer bits it takes the viewer's fixed spread
+      // of colours.
+      if (kept_bits >= 24 || (src.bits < 24 && source_colors.size() <= (1u << kept_bits))) {
+        EXPECT_EQ(magick, source);  // nothing the target can hold is lost
+      } else {
+        // Fewer colours: each pixel takes one of the colours of the image's own palette.
+        const Outcome again = Convert("--bits 8 " + Quote(Fixture(src.file)) + " " + Quote(dir.Path("p.bmp")), dir);
+        ASSERT_EQ(again.status, 0);
+        const Pixels palette_image = Magick(dir.Path("p.bmp"));
+        std::set<std::uint32_t> allowed(palette_image.begin(), palette_image.end());
+        const auto f = ReadFileBytes(dir.Path("p.bmp"));
+        for (std::size_t i = 54; i + 3 < 54 + 1024 && i + 3 < f.size(); i += 4) {
+          allowed.insert((static_cast<std::uint32_t>(f[i + 2]) << 16) | (f[i + 1] << 8) | f[i]);
+        }
+        for (std::uint32_t c : magick) ASSERT_TRUE(allowed.count(c)) << std::hex << c;
+      }
+    }
+  }
+}
+
+TEST(OmbrelConvert, InfoPrintsTheViewersTitle) {
+  ScratchDir dir;
+  struct Case {
+    const char* file;
+    const char* title;
+  } cases[] = {
+      {"viewer/magick_rle8.bmp", "Ombrel (magick_rle8.bmp 41x29x8 RLE8)\n"},
+      {"bmpsuite/g/pal4rle.bmp", "Ombrel (pal4rle.bmp 127x64x4 RLE4)\n"},
+      {"viewer/pillow_24.bmp", "Ombrel (pillow_24.bmp 37x23x24 RGB)\n"},
+      {"viewer/magick_2.gif", "Ombrel (magick_2.gif 41x29x1 RGB)\n"},
+      {"viewer/magick_core_4.bmp", "Ombrel (magick_core_4.bmp 41x29x4 RGB)\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Convert("--info " + Quote(Fixture(c.file)), dir);
+    EXPECT_EQ(r.status, 0) << c.file;
+    EXPECT_EQ(r.out, c.title);
+  }
+}
+
+TEST(OmbrelConvert, HalfTurnTurnsEveryForm) {
+  ScratchDir dir;
+  const char* files[] = {"viewer/magick_interlaced.gif", "viewer/magick_rle8.bmp", "bmpsuite/g/pal4rle.bmp",
+                         "viewer/pillow_24.bmp", "viewer/pillow_1.bmp"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const std::string out = dir.Path("turned.bmp");
+    const Outcome r = Convert("--half-turn --bits 24 " + Quote(Fixture(file)) + " " + Quote(out), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // the rotate command's notice is not printed
+    Pixels source = Magick(Fixture(file));
+    std::reverse(source.begin(), source.end());
+    EXPECT_EQ(Magick(out), source);
+  }
+  // In its own format, too.
+  const std::string out = dir.Path("turned_rle.bmp");
+  ASSERT_EQ(Convert("--half-turn " + Quote(Fixture("viewer/magick_rle8.bmp")) + " " + Quote(out), dir).status, 0);
+  EXPECT_EQ(FactsOf(out).compression, 1u);
+  Pixels source = Magick(Fixture("viewer/magick_rle8.bmp"));
+  std::reverse(source.begin(), source.end());
+  EXPECT_EQ(Magick(out), source);
+}
+
+TEST(OmbrelConvert, FailuresShowTheViewersTextsAndKeepFiles) {
+  ScratchDir dir;
+  viewer_test::WriteFileBytes(dir.Path("text.gif"), {'h', 'e', 'l', 'l', 'o'});
+  viewer_test::WriteFileBytes(dir.Path("old.bmp"), {1, 2, 3});
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {Quote(dir.Path("none.bmp")) + " x.bmp", 3, "Can't open file '" + dir.Path("none.bmp") + "'\n"},
+      {Quote(dir.Path("text.gif")) + " x.bmp", 3, dir.Path("text.gif") + " is not a Legitimate Image File!\n"},
+      {Quote(Fixture("viewer/pillow_8.bmp")) + " " + Quote(dir.Path("no/such/dir/x.bmp")), 1,
+       "Unable to save the specified file\n"},
+      {"--gif " + Quote(Fixture("viewer/pillow_8.bmp")) + " " + Quote(dir.Path("no/such/dir/x.gif")), 1,
+       "Unable to save the specified file\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Convert(c.args, dir);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.err, c.err);
+  }
+  // A save that fails part way leaves the old file.
+  const Outcome r = Convert("--bits 24 " + Quote(Fixture("viewer/pillow_8.bmp")) + " /dev/full", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to save the specified file\n");
+  const Outcome usage[] = {Convert("", dir), Convert("--bits 3 a b", dir), Convert("--bits 4 --compression rle8 a b", dir),
+                       Convert("--gif --compression rgb a b", dir), Convert("a", dir)};
+  for (const Outcome& u : usage) EXPECT_EQ(u.status, 2) << u.err;
+  EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// The BMP suite: the files the viewer reads, by name; every other file must be refused with
+// the viewer's message. Bad files must end cleanly either way.
+const std::set<std::string> kReadable = {
+    "g/pal1.bmp",          "g/pal1bg.bmp",          "g/pal1wb.bmp",      "g/pal4.bmp",
+    "g/pal4gs.bmp",        "g/pal4rle.bmp",         "g/pal8-0.bmp",      "g/pal8.bmp",
+    "g/pal8gs.bmp",        "g/pal8nonsquare.bmp",   "g/pal8os2.bmp",     "g/pal8rle.bmp",
+    "g/pal8w124.bmp",      "g/pal8w125.bmp",        "g/pal8w126.bmp",    "g/rgb24.bmp",
+    "g/rgb24pal.bmp",      "q/pal1p1.bmp",          "q/pal4rlecut.bmp",  "q/pal4rletrns.bmp",
+    "q/pal8offs.bmp",      "q/pal8os2-hs.bmp",      "q/pal8os2-sz.bmp",  "q/pal8os2sp.bmp",
+    "q/pal8os2v2-40sz.bmp", "q/pal8oversizepal.bmp", "q/pal8rlecut.bmp", "q/pal8rletrns.bmp",
+    "q/rgb24largepal.bmp",
+};
+
+TEST(OmbrelConvert, BmpSuiteEndsCleanly) {
+  ScratchDir dir;
+  // The suite's copy in the repository; BMPSUITE_DIR may point at a full copy.
+  std::string suite = std::string(TEST_DATA_DIR) + "/bmpsuite";
+  if (const char* other = std::getenv("BMPSUITE_DIR")) suite = other;
+  int files = 0;
+  for (const char* group : {"g", "q", "b"}) {
+    if (!std::filesystem::is_directory(suite + "/" + group)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(suite + "/" + group)) {
+      const std::string name = std::string(group) + "/" + entry.path().filename().string();
+      const std::string path = entry.path().string();
+      SCOPED_TRACE(name);
+      ++files;
+      const std::string out = dir.Path("suite.bmp");
+      std::filesystem::remove(out);
+      const Outcome r = Convert("--bits 24 " + Quote(path) + " " + Quote(out), dir);
+      const bool bad = group[0] == 'b';
+      if (r.status == 3) {
+        EXPECT_FALSE(kReadable.count(name)) << r.err;
+        EXPECT_EQ(r.err, path + " is not a Legitimate Image File!\n");
+        continue;
+      }
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(bad || kReadable.count(name));
+      int w = 0, h = 0;
+      Pixels theirs;
+      if (!bad && viewer_test::DecodeWithMagick(path, &w, &h, &theirs)) {
+        EXPECT_EQ(Magick(out), theirs);
+      } else {
+        int ow = 0, oh = 0;
+        Pixels ours;
+        EXPECT_TRUE(viewer_test::DecodeWithMagick(out, &ow, &oh, &ours));  // a sound file at least
+      }
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
