@@ -80,6 +80,15 @@ void UnpackBits(Surface& s, int bpp, const std::uint8_t* bits, std::size_t avail
           }
           break;
         }
+        case 16: {
+          // Five bits each of red, green and blue, low byte first.
+          std::size_t at = static_cast<std::size_t>(x) * 2;
+          if (at + 2 > have) continue;
+          unsigned v = src[at] | (src[at + 1] << 8);
+          auto scale = [](unsigned c) { return static_cast<BYTE>((c << 3) | (c >> 2)); };
+          color = RGB(scale((v >> 10) & 31), scale((v >> 5) & 31), scale(v & 31));
+          break;
+        }
         case 24:
         case 32: {
           std::size_t at = static_cast<std::size_t>(x) * (bpp / 8);
@@ -126,7 +135,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
   PixelFormat format = depth == 1 ? PixelFormat::Mono : ScreenFormat();
   if (!SizeAcceptable(width, height, format)) return 0;
   Surface s(width, height, format);
-  if (bits && depth != 16) {
+  if (bits) {
     std::size_t row_bytes = ((static_cast<std::size_t>(width) * depth + 15) / 16) * 2;
     UnpackBits(s, static_cast<int>(depth), static_cast<const std::uint8_t*>(bits),
                row_bytes * static_cast<std::size_t>(height), row_bytes);

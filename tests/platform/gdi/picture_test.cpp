@@ -48,7 +48,7 @@ bool WriteBmp(const Surface& s, const char* path) {
 class PictureTest : public GdiTest {};
 
 TEST_F(PictureTest, EveryPrimitiveDrawsIntoItsCell) {
-  constexpr int kCell = 64, kCols = 5, kRows = 3;
+  constexpr int kCell = 64, kCols = 5, kRows = 4;
   HDC dc = MakeDC(kCell * kCols, kCell * kRows, PixelFormat::Indexed8, 255);
   HPEN thin = CreatePen(PS_SOLID, 1, RGB(0, 0, 128));
   HPEN wide = CreatePen(PS_SOLID, 5, RGB(128, 0, 0));
@@ -154,6 +154,17 @@ TEST_F(PictureTest, EveryPrimitiveDrawsIntoItsCell) {
          SetTextAlign(dc, TA_CENTER);
          TextOut(dc, x + 32, y + 24, "Abc", 3);
          SetTextAlign(dc, TA_LEFT | TA_TOP);
+       }},
+      {"round rectangle", [&](int x, int y) {
+         SelectObject(dc, wide);
+         SelectObject(dc, yellow);
+         RoundRect(dc, x + 4, y + 8, x + 60, y + 56, 24, 24);
+       }},
+      {"polygon", [&](int x, int y) {
+         SelectObject(dc, thin);
+         SelectObject(dc, hatch);
+         const POINT star[] = {{x + 32, y + 2}, {x + 50, y + 60}, {x + 2, y + 22}, {x + 62, y + 22}, {x + 14, y + 60}};
+         Polygon(dc, star, 5);
        }},
   };
   int i = 0;
