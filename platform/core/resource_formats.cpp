@@ -111,13 +111,20 @@ std::optional<MenuTemplate> ParseMenuTemplate(const BYTE* bytes, std::size_t siz
 
 const char* DialogClassName(DialogClass cls) {
   switch (cls) {
-    case DialogClass::Button: return "Button";
-    case DialogClass::Edit: return "Edit";
-    case DialogClass::Static: return "Static";
-    case DialogClass::ListBox: return "ListBox";
-    case DialogClass::ScrollBar: return "ScrollBar";
-    case DialogClass::ComboBox: return "ComboBox";
-    case DialogClass::Named: break;
+    case DialogClass::Button:
+      return "Button";
+    case DialogClass::Edit:
+      return "Edit";
+    case DialogClass::Static:
+      return "Static";
+    case DialogClass::ListBox:
+      return "ListBox";
+    case DialogClass::ScrollBar:
+      return "ScrollBar";
+    case DialogClass::ComboBox:
+      return "ComboBox";
+    case DialogClass::Named:
+      break;
   }
   return "";
 }
@@ -265,10 +272,14 @@ std::size_t RowStride(std::size_t width, int bits) {
 // Sample of a pixel in a packed row.
 unsigned SampleAt(const BYTE* row, int x, int bits) {
   switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case 8: return row[x];
-    default: return 0;
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case 8:
+      return row[x];
+    default:
+      return 0;
   }
 }
 
@@ -388,8 +399,8 @@ const IconImage* ChooseIconImage(const IconFile& file, int width, int height, in
 // ---- Packed DIBs ----------------------------------------------------------------------
 
 DWORD DibResource::RgbAt(int x, int y) const {
-  const std::size_t row_index = top_down ? static_cast<std::size_t>(y)
-                                         : static_cast<std::size_t>(height - 1 - y);
+  const std::size_t row_index =
+      top_down ? static_cast<std::size_t>(y) : static_cast<std::size_t>(height - 1 - y);
   const BYTE* row = bits + row_index * stride;
   if (bit_count == 24) return Rgb24At(row, x);
   const unsigned s = SampleAt(row, x, bit_count);

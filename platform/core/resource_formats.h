@@ -123,7 +123,7 @@ struct DialogTemplate {
   int x = 0, y = 0, cx = 0, cy = 0;
   bool menu_is_id = false;
   WORD menu_id = 0;
-  std::string menu_name;  // empty: no menu
+  std::string menu_name;   // empty: no menu
   std::string class_name;  // empty: the dialog class
   std::string caption;
   bool has_font = false;
@@ -144,12 +144,12 @@ std::optional<DialogTemplate> ParseDialogTemplate(const BYTE* bytes, std::size_t
 
 struct IconImage {
   int width = 0;
-  int height = 0;     // of the picture (half of biHeight)
-  int bit_count = 0;  // 1, 4, 8 or 24
-  int hot_x = 0, hot_y = 0;  // cursors; 0 for icons
+  int height = 0;             // of the picture (half of biHeight)
+  int bit_count = 0;          // 1, 4, 8 or 24
+  int hot_x = 0, hot_y = 0;   // cursors; 0 for icons
   std::vector<DWORD> colors;  // colour table as 0x00RRGGBB; empty for 24 bits
   // Decoded pixels, top row first, one entry per pixel:
-  std::vector<BYTE> index;    // colour table index (0 for 24 bits)
+  std::vector<BYTE> index;     // colour table index (0 for 24 bits)
   std::vector<DWORD> xor_rgb;  // XOR colour as 0x00RRGGBB
   std::vector<BYTE> and_mask;  // 1 = screen shows through, 0 = opaque
 
@@ -180,7 +180,7 @@ const IconImage* ChooseIconImage(const IconFile& file, int width, int height, in
 
 struct DibResource {
   int width = 0;
-  int height = 0;       // always positive here
+  int height = 0;         // always positive here
   bool top_down = false;  // the header's height was negative
   int bit_count = 0;
   std::size_t header_size = 0;  // 40 or 12

@@ -23,7 +23,9 @@ class ByteWriter {
     bytes_.insert(bytes_.end(), s.begin(), s.end());
     U8(0);
   }
-  void Bytes(const std::vector<std::uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
+  void Bytes(const std::vector<std::uint8_t>& b) {
+    bytes_.insert(bytes_.end(), b.begin(), b.end());
+  }
   std::size_t Size() const { return bytes_.size(); }
   std::vector<std::uint8_t>& Data() { return bytes_; }
   std::vector<std::uint8_t> Take() { return std::move(bytes_); }

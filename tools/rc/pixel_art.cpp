@@ -72,9 +72,15 @@ void WriteRows(ByteWriter& w, int width, int height, int bits, Value value) {
     for (int x = 0; x < width; ++x) {
       const std::uint32_t v = value(x, y);
       switch (bits) {
-        case 1: row[x >> 3] |= static_cast<std::uint8_t>((v & 1) << (7 - (x & 7))); break;
-        case 4: row[x >> 1] |= static_cast<std::uint8_t>((v & 0xF) << ((x & 1) ? 0 : 4)); break;
-        case 8: row[x] = static_cast<std::uint8_t>(v); break;
+        case 1:
+          row[x >> 3] |= static_cast<std::uint8_t>((v & 1) << (7 - (x & 7)));
+          break;
+        case 4:
+          row[x >> 1] |= static_cast<std::uint8_t>((v & 0xF) << ((x & 1) ? 0 : 4));
+          break;
+        case 8:
+          row[x] = static_cast<std::uint8_t>(v);
+          break;
         case 24:
           row[3 * x] = v & 0xFF;
           row[3 * x + 1] = (v >> 8) & 0xFF;
@@ -187,8 +193,8 @@ std::vector<std::uint8_t> EncodeIcon(const PixelArt& art) {
   const std::size_t image_size = 40 + 16 * 4 + xor_size + and_size;
   ByteWriter w;
   w.U16(0);
-  w.U16(1);  // icon
-  w.U16(1);  // one image
+  w.U16(1);                // icon
+  w.U16(1);                // one image
   w.U8(art.width & 0xFF);  // 256 is written as 0
   w.U8(art.height & 0xFF);
   w.U8(16);

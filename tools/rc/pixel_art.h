@@ -35,7 +35,7 @@ struct PixelArt {
   std::vector<int> row_lines;         // the art file's line of each row, for messages
   bool has_hotspot = false;
   int hot_x = 0, hot_y = 0;
-  int bits = 0;  // 0 when not given
+  int bits = 0;                             // 0 when not given
   std::vector<std::uint32_t> extra_colors;  // colours added by "color", in order
   int hotspot_line = 0;
   int bits_line = 0;

@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     const Picture& p = pictures[n];
     const int ox = gap + static_cast<int>(n % columns) * cell;
     const int oy = gap + static_cast<int>(n / columns) * cell;
-    std::cout << p.label << " " << p.width << "x" << p.height << " at column "
-              << n % columns << ", row " << n / columns << "\n";
+    std::cout << p.label << " " << p.width << "x" << p.height << " at column " << n % columns
+              << ", row " << n / columns << "\n";
     for (int y = 0; y < p.height * scale; ++y) {
       for (int x = 0; x < p.width * scale; ++x) {
         const std::size_t at = static_cast<std::size_t>(y / scale) * p.width + x / scale;
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[2], std::ios::binary);
   out << "P6\n" << width << " " << height << "\n255\n";
   for (DWORD c : sheet) {
-    const char rgb[3] = {static_cast<char>(c >> 16), static_cast<char>(c >> 8), static_cast<char>(c)};
+    const char rgb[3] = {static_cast<char>(c >> 16), static_cast<char>(c >> 8),
+                         static_cast<char>(c)};
     out.write(rgb, 3);
   }
   return out ? 0 : 1;

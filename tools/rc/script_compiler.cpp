@@ -46,8 +46,8 @@ constexpr ControlKind kControlKinds[] = {
 };
 
 constexpr std::pair<std::string_view, DialogClass> kClassNames[] = {
-    {"BUTTON", DialogClass::Button},   {"EDIT", DialogClass::Edit},
-    {"STATIC", DialogClass::Static},   {"LISTBOX", DialogClass::ListBox},
+    {"BUTTON", DialogClass::Button},       {"EDIT", DialogClass::Edit},
+    {"STATIC", DialogClass::Static},       {"LISTBOX", DialogClass::ListBox},
     {"SCROLLBAR", DialogClass::ScrollBar}, {"COMBOBOX", DialogClass::ComboBox},
 };
 
@@ -108,10 +108,14 @@ class Compiler {
   }
   static std::string Describe(const Token& t) {
     switch (t.kind) {
-      case TokenKind::End: return "end of file";
-      case TokenKind::String: return "\"" + t.text + "\"";
-      case TokenKind::Directive: return "'" + t.text + "'";
-      default: return "'" + t.text + "'";
+      case TokenKind::End:
+        return "end of file";
+      case TokenKind::String:
+        return "\"" + t.text + "\"";
+      case TokenKind::Directive:
+        return "'" + t.text + "'";
+      default:
+        return "'" + t.text + "'";
     }
   }
   bool IsPunct(const Token& t, char c) const {
@@ -185,10 +189,14 @@ class Compiler {
   std::int64_t Expression() {
     std::int64_t v = Primary();
     for (;;) {
-      if (AcceptPunct('|')) v = static_cast<std::uint32_t>(v) | static_cast<std::uint32_t>(Primary());
-      else if (AcceptPunct('+')) v += Primary();
-      else if (AcceptPunct('-')) v -= Primary();
-      else return v;
+      if (AcceptPunct('|'))
+        v = static_cast<std::uint32_t>(v) | static_cast<std::uint32_t>(Primary());
+      else if (AcceptPunct('+'))
+        v += Primary();
+      else if (AcceptPunct('-'))
+        v -= Primary();
+      else
+        return v;
     }
   }
   int Coordinate() {
@@ -201,7 +209,8 @@ class Compiler {
   std::uint16_t Id() {
     const int line = Peek().line;
     const std::int64_t v = Expression();
-    if (v < -32768 || v > 0xFFFF) Fail("number " + std::to_string(v) + " does not fit 16 bits", line);
+    if (v < -32768 || v > 0xFFFF)
+      Fail("number " + std::to_string(v) + " does not fit 16 bits", line);
     return static_cast<std::uint16_t>(v);
   }
   // Styles: constants joined by |, each may be NOT to remove it from the defaults.
@@ -247,7 +256,8 @@ class Compiler {
     }
     Next();
     const Token& type = Next();
-    if (type.kind != TokenKind::Name) Fail("expected a resource type but found " + Describe(type), type.line);
+    if (type.kind != TokenKind::Name)
+      Fail("expected a resource type but found " + Describe(type), type.line);
     if (type.text == "ICON") {
       res.type = RT_ICON;
       res.bytes = EncodeIcon(Art(ExpectString("an art file name")));
@@ -290,7 +300,8 @@ class Compiler {
                                               : Upper(other.name) == Upper(res.name);
       if (other.type == res.type && same_name) {
         throw CompileError(res.file, res.line,
-                           "duplicate resource " + (res.name.empty() ? std::to_string(res.id) : res.name) +
+                           "duplicate resource " +
+                               (res.name.empty() ? std::to_string(res.id) : res.name) +
                                " (first at line " + std::to_string(other.line) + ")");
       }
     }
@@ -315,7 +326,8 @@ class Compiler {
     pos_ = 0;
     if (Peek().kind == TokenKind::End) Fail("#define " + name + " has no value", t.line);
     const std::int64_t value = Expression();
-    if (Peek().kind != TokenKind::End) Fail("unexpected " + Describe(Peek()) + " after #define value", t.line);
+    if (Peek().kind != TokenKind::End)
+      Fail("unexpected " + Describe(Peek()) + " after #define value", t.line);
     tokens_ = std::move(saved);
     pos_ = saved_pos;
     defines_[name] = value;
@@ -368,13 +380,20 @@ class Compiler {
     std::uint16_t flags = 0;
     while (AcceptPunct(',')) {
       const Token& t = Next();
-      if (IsWord(t, "CHECKED")) flags |= MF_CHECKED;
-      else if (IsWord(t, "GRAYED")) flags |= MF_GRAYED;
-      else if (IsWord(t, "INACTIVE")) flags |= MF_DISABLED;
-      else if (IsWord(t, "MENUBREAK")) flags |= MF_MENUBREAK;
-      else if (IsWord(t, "MENUBARBREAK")) flags |= MF_MENUBARBREAK;
-      else if (IsWord(t, "HELP")) flags |= MF_HELP;
-      else Fail("unknown menu option " + Describe(t), t.line);
+      if (IsWord(t, "CHECKED"))
+        flags |= MF_CHECKED;
+      else if (IsWord(t, "GRAYED"))
+        flags |= MF_GRAYED;
+      else if (IsWord(t, "INACTIVE"))
+        flags |= MF_DISABLED;
+      else if (IsWord(t, "MENUBREAK"))
+        flags |= MF_MENUBREAK;
+      else if (IsWord(t, "MENUBARBREAK"))
+        flags |= MF_MENUBARBREAK;
+      else if (IsWord(t, "HELP"))
+        flags |= MF_HELP;
+      else
+        Fail("unknown menu option " + Describe(t), t.line);
     }
     return flags;
   }
@@ -510,8 +529,10 @@ class Compiler {
       w.U16(static_cast<std::uint16_t>(item.cy));
       w.U16(item.id);
       w.U32(item.style);
-      if (item.cls == DialogClass::Named) w.CString(item.class_name);
-      else w.U8(static_cast<std::uint32_t>(item.cls));
+      if (item.cls == DialogClass::Named)
+        w.CString(item.class_name);
+      else
+        w.U8(static_cast<std::uint32_t>(item.cls));
       if (item.text_is_id) {
         w.U8(0xFF);
         w.U16(item.text_id);

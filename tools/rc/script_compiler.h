@@ -37,11 +37,11 @@
 namespace rc {
 
 struct CompiledResource {
-  int type = 0;            // RT_* number
-  std::string name;        // empty when numbered
-  std::uint16_t id = 0;    // the number when name is empty
+  int type = 0;          // RT_* number
+  std::string name;      // empty when numbered
+  std::uint16_t id = 0;  // the number when name is empty
   std::vector<std::uint8_t> bytes;
-  std::string file;        // where it was declared, for messages
+  std::string file;  // where it was declared, for messages
   int line = 0;
 };
 

@@ -78,10 +78,14 @@ std::vector<Token> TokenizeScript(const std::string& text, const std::string& fi
       for (; j < n; ++j) {
         const char d = text[j];
         int v;
-        if (d >= '0' && d <= '9') v = d - '0';
-        else if (base == 16 && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-        else if (base == 16 && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-        else break;
+        if (d >= '0' && d <= '9')
+          v = d - '0';
+        else if (base == 16 && d >= 'a' && d <= 'f')
+          v = d - 'a' + 10;
+        else if (base == 16 && d >= 'A' && d <= 'F')
+          v = d - 'A' + 10;
+        else
+          break;
         value = value * base + v;
         if (value > 0xFFFFFFFFll) fail("number too large");
         ++digits;
@@ -112,13 +116,26 @@ std::vector<Token> TokenizeScript(const std::string& text, const std::string& fi
           if (i + 1 >= n) fail("unterminated string");
           const char e = text[i + 1];
           switch (e) {
-            case 'n': value += '\n'; break;
-            case 'r': value += '\r'; break;
-            case 't': value += '\t'; break;
-            case 'a': value += '\a'; break;
-            case '\\': value += '\\'; break;
-            case '"': value += '"'; break;
-            default: fail(std::string("unknown escape \\") + e + " in string");
+            case 'n':
+              value += '\n';
+              break;
+            case 'r':
+              value += '\r';
+              break;
+            case 't':
+              value += '\t';
+              break;
+            case 'a':
+              value += '\a';
+              break;
+            case '\\':
+              value += '\\';
+              break;
+            case '"':
+              value += '"';
+              break;
+            default:
+              fail(std::string("unknown escape \\") + e + " in string");
           }
           i += 2;
           continue;

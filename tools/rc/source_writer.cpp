@@ -8,13 +8,20 @@ namespace {
 
 const char* TypeName(int type) {
   switch (type) {
-    case 1: return "RT_CURSOR";
-    case 2: return "RT_BITMAP";
-    case 3: return "RT_ICON";
-    case 4: return "RT_MENU";
-    case 5: return "RT_DIALOG";
-    case 6: return "RT_STRING";
-    case 10: return "RT_RCDATA";
+    case 1:
+      return "RT_CURSOR";
+    case 2:
+      return "RT_BITMAP";
+    case 3:
+      return "RT_ICON";
+    case 4:
+      return "RT_MENU";
+    case 5:
+      return "RT_DIALOG";
+    case 6:
+      return "RT_STRING";
+    case 10:
+      return "RT_RCDATA";
   }
   return "0";
 }
@@ -79,8 +86,7 @@ std::string WriteResourceSource(const std::vector<CompiledResource>& resources,
       << "  Registrar() { platform::core::RegisterResourceTable(&kTable); }\n"
       << "} kRegistrar;\n\n"
       << "}  // namespace\n\n"
-      << "const platform::core::ResourceTable& " << Identifier(module)
-      << "_resource_table();\n"
+      << "const platform::core::ResourceTable& " << Identifier(module) << "_resource_table();\n"
       << "const platform::core::ResourceTable& " << Identifier(module)
       << "_resource_table() { return kTable; }\n";
   return out.str();

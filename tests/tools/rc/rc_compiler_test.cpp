@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "platform/core/resource_formats.h"
 #include "platform/core/resources.h"
@@ -23,11 +23,12 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 CompileResult Compile(const std::string& script, const Files& files = {}) {
-  return CompileScript(script, "test.rc", "dir", [&](const std::string& path) -> std::optional<std::string> {
-    auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
-    return it->second;
-  });
+  return CompileScript(script, "test.rc", "dir",
+                       [&](const std::string& path) -> std::optional<std::string> {
+                         auto it = files.find(path);
+                         if (it == files.end()) return std::nullopt;
+                         return it->second;
+                       });
 }
 
 CompiledResource Only(const CompileResult& r) {
@@ -192,8 +193,8 @@ TEST(RcCompilerTest, IconsKeepColoursAndMakeTheMaskFromSeeThroughPixels) {
 
 TEST(RcCompilerTest, CursorsAreMonochromeAndTakeTheirHotSpot) {
   const Files art = {{"dir/c.txt", "hotspot 2 1\nkW.~\nkW.~\n"}};
-  for (const auto& [script, hx, hy] :
-       {std::tuple{"C CURSOR \"c.txt\"", 2, 1}, std::tuple{"C CURSOR \"c.txt\" HOTSPOT 3, 0", 3, 0}}) {
+  for (const auto& [script, hx, hy] : {std::tuple{"C CURSOR \"c.txt\"", 2, 1},
+                                       std::tuple{"C CURSOR \"c.txt\" HOTSPOT 3, 0", 3, 0}}) {
     const auto res = Only(Compile(script, art));
     EXPECT_EQ(res.type, RT_CURSOR);
     auto file = platform::core::ParseIconFile(res.bytes.data(), res.bytes.size());
@@ -253,51 +254,115 @@ TEST(RcCompilerTest, ErrorsNameTheirFileAndLine) {
   const std::vector<Case> cases = {
       {"unknown type", "\nX FOO \"a\"", {}, "test.rc:2: unknown resource type 'FOO'"},
       {"missing art file", "I ICON \"none.txt\"", {}, "test.rc:1: cannot read 'dir/none.txt'"},
-      {"unterminated string", "M MENU BEGIN\n MENUITEM \"x, 1\nEND", {}, "test.rc:2: unterminated string"},
+      {"unterminated string",
+       "M MENU BEGIN\n MENUITEM \"x, 1\nEND",
+       {},
+       "test.rc:2: unterminated string"},
       {"unterminated comment", "/* x\n\n", {}, "test.rc:1: unterminated comment"},
-      {"unknown escape", "M MENU BEGIN MENUITEM \"\\q\", 1 END", {}, "test.rc:1: unknown escape \\q in string"},
+      {"unknown escape",
+       "M MENU BEGIN MENUITEM \"\\q\", 1 END",
+       {},
+       "test.rc:1: unknown escape \\q in string"},
       {"menu without END", "M MENU BEGIN\n MENUITEM \"a\", 1\n", {}, "test.rc:3: menu has no END"},
-      {"empty popup", "M MENU BEGIN\n POPUP \"p\" BEGIN END\nEND", {}, "test.rc:2: popup \"p\" has no items"},
+      {"empty popup",
+       "M MENU BEGIN\n POPUP \"p\" BEGIN END\nEND",
+       {},
+       "test.rc:2: popup \"p\" has no items"},
       {"empty menu", "M MENU BEGIN END", {}, "test.rc:1: a menu needs at least one item"},
-      {"missing comma", "M MENU BEGIN\n MENUITEM \"a\" 1\nEND", {}, "test.rc:2: expected ',' but found '1'"},
-      {"unknown menu option", "M MENU BEGIN MENUITEM \"a\", 1, BOLD END", {}, "test.rc:1: unknown menu option 'BOLD'"},
-      {"unknown style", "D DIALOG 0,0,1,1\nSTYLE WS_POPUP | WS_SHINY\nBEGIN END", {}, "test.rc:2: unknown name 'WS_SHINY'"},
-      {"font style without a font", "D DIALOG 0,0,1,1\nSTYLE WS_POPUP | DS_SETFONT\nBEGIN END", {},
+      {"missing comma",
+       "M MENU BEGIN\n MENUITEM \"a\" 1\nEND",
+       {},
+       "test.rc:2: expected ',' but found '1'"},
+      {"unknown menu option",
+       "M MENU BEGIN MENUITEM \"a\", 1, BOLD END",
+       {},
+       "test.rc:1: unknown menu option 'BOLD'"},
+      {"unknown style",
+       "D DIALOG 0,0,1,1\nSTYLE WS_POPUP | WS_SHINY\nBEGIN END",
+       {},
+       "test.rc:2: unknown name 'WS_SHINY'"},
+      {"font style without a font",
+       "D DIALOG 0,0,1,1\nSTYLE WS_POPUP | DS_SETFONT\nBEGIN END",
+       {},
        "test.rc:2: DS_SETFONT without a FONT line"},
-      {"unknown control", "D DIALOG 0,0,1,1 BEGIN\n SLIDER 1, 0,0,1,1\nEND", {}, "test.rc:2: unknown control 'SLIDER'"},
-      {"unknown class keyword", "D DIALOG 0,0,1,1 BEGIN\n CONTROL \"\", 1, SLIDER, 0, 0,0,1,1\nEND", {},
+      {"unknown control",
+       "D DIALOG 0,0,1,1 BEGIN\n SLIDER 1, 0,0,1,1\nEND",
+       {},
+       "test.rc:2: unknown control 'SLIDER'"},
+      {"unknown class keyword",
+       "D DIALOG 0,0,1,1 BEGIN\n CONTROL \"\", 1, SLIDER, 0, 0,0,1,1\nEND",
+       {},
        "test.rc:2: unknown control class 'SLIDER'"},
-      {"dialog without END", "D DIALOG 0,0,1,1 BEGIN\n LTEXT \"a\", 1, 0,0,1,1\n", {}, "test.rc:3: dialog has no END"},
-      {"number too wide", "M MENU BEGIN\nMENUITEM \"a\", 70000\nEND", {}, "test.rc:2: number 70000 does not fit 16 bits"},
-      {"coordinate out of range", "D DIALOG 0,0,40000,1 BEGIN END", {}, "test.rc:1: coordinate 40000 out of range"},
+      {"dialog without END",
+       "D DIALOG 0,0,1,1 BEGIN\n LTEXT \"a\", 1, 0,0,1,1\n",
+       {},
+       "test.rc:3: dialog has no END"},
+      {"number too wide",
+       "M MENU BEGIN\nMENUITEM \"a\", 70000\nEND",
+       {},
+       "test.rc:2: number 70000 does not fit 16 bits"},
+      {"coordinate out of range",
+       "D DIALOG 0,0,40000,1 BEGIN END",
+       {},
+       "test.rc:1: coordinate 40000 out of range"},
       {"duplicate name in another case", "I ICON \"i.txt\"\ni ICON \"i.txt\"", icon,
        "test.rc:2: duplicate resource i (first at line 1)"},
-      {"resource number 0", "0 ICON \"i.txt\"", icon, "test.rc:1: resource number must be 1 to 65535"},
+      {"resource number 0", "0 ICON \"i.txt\"", icon,
+       "test.rc:1: resource number must be 1 to 65535"},
       {"define without value", "#define A\n", {}, "test.rc:1: #define A has no value"},
       {"unknown directive", "#include \"x.h\"\n", {}, "test.rc:1: unknown directive '#include'"},
       {"stray character", "I ICON \"i.txt\" @", icon, "test.rc:1: unexpected character '@'"},
-      {"hot spot outside", "C CURSOR \"i.txt\" HOTSPOT 2, 0", icon, "test.rc:1: hotspot lies outside the picture"},
+      {"hot spot outside", "C CURSOR \"i.txt\" HOTSPOT 2, 0", icon,
+       "test.rc:1: hotspot lies outside the picture"},
       // Errors in art files name the art file.
-      {"ragged row", "I ICON \"a.txt\"", {{"dir/a.txt", "# x\nkkk\nkk\n"}}, "dir/a.txt:3: row is 2 pixels wide, the first row 3"},
-      {"unknown letter", "I ICON \"a.txt\"", {{"dir/a.txt", "kk\nkz\n"}}, "dir/a.txt:2: unknown colour letter 'z'"},
-      {"no rows", "I ICON \"a.txt\"", {{"dir/a.txt", "# nothing\n"}}, "dir/a.txt:1: no rows of pixels"},
-      {"art hot spot outside", "C CURSOR \"a.txt\"", {{"dir/a.txt", "hotspot 5 0\nkk\n"}},
+      {"ragged row",
+       "I ICON \"a.txt\"",
+       {{"dir/a.txt", "# x\nkkk\nkk\n"}},
+       "dir/a.txt:3: row is 2 pixels wide, the first row 3"},
+      {"unknown letter",
+       "I ICON \"a.txt\"",
+       {{"dir/a.txt", "kk\nkz\n"}},
+       "dir/a.txt:2: unknown colour letter 'z'"},
+      {"no rows",
+       "I ICON \"a.txt\"",
+       {{"dir/a.txt", "# nothing\n"}},
+       "dir/a.txt:1: no rows of pixels"},
+      {"art hot spot outside",
+       "C CURSOR \"a.txt\"",
+       {{"dir/a.txt", "hotspot 5 0\nkk\n"}},
        "dir/a.txt:1: hotspot lies outside the picture"},
-      {"unknown directive in art", "I ICON \"a.txt\"", {{"dir/a.txt", "size 2 2\nkk\n"}},
+      {"unknown directive in art",
+       "I ICON \"a.txt\"",
+       {{"dir/a.txt", "size 2 2\nkk\n"}},
        "dir/a.txt:1: unknown directive 'size'"},
-      {"directive after rows", "I ICON \"a.txt\"", {{"dir/a.txt", "kk\nbits 4\n"}},
+      {"directive after rows",
+       "I ICON \"a.txt\"",
+       {{"dir/a.txt", "kk\nbits 4\n"}},
        "dir/a.txt:2: 'bits' after the first row of pixels"},
-      {"blank line inside the picture", "I ICON \"a.txt\"", {{"dir/a.txt", "kk\n\nkk\n"}},
+      {"blank line inside the picture",
+       "I ICON \"a.txt\"",
+       {{"dir/a.txt", "kk\n\nkk\n"}},
        "dir/a.txt:2: blank line inside the picture"},
-      {"colour in a cursor", "C CURSOR \"a.txt\"", {{"dir/a.txt", "kW\nkR\n"}},
+      {"colour in a cursor",
+       "C CURSOR \"a.txt\"",
+       {{"dir/a.txt", "kW\nkR\n"}},
        "dir/a.txt:2: cursors use only k (black), W (white), '.' and '~'"},
-      {"added colour in an icon", "I ICON \"a.txt\"", {{"dir/a.txt", "color p 010203\nkp\n"}},
+      {"added colour in an icon",
+       "I ICON \"a.txt\"",
+       {{"dir/a.txt", "color p 010203\nkp\n"}},
        "dir/a.txt:2: icons use the sixteen standard colours only"},
-      {"transparency in a bitmap", "B BITMAP \"a.txt\"", {{"dir/a.txt", "k.\n"}},
+      {"transparency in a bitmap",
+       "B BITMAP \"a.txt\"",
+       {{"dir/a.txt", "k.\n"}},
        "dir/a.txt:1: '.' and '~' are for icons and cursors, not bitmaps"},
-      {"colour in a 1-bit bitmap", "B BITMAP \"a.txt\"", {{"dir/a.txt", "bits 1\nkR\n"}},
+      {"colour in a 1-bit bitmap",
+       "B BITMAP \"a.txt\"",
+       {{"dir/a.txt", "bits 1\nkR\n"}},
        "dir/a.txt:1: a 1-bit bitmap uses only k (black) and W (white)"},
-      {"bad bits", "B BITMAP \"a.txt\"", {{"dir/a.txt", "bits 3\nk\n"}}, "dir/a.txt:1: bits must be 1, 4, 8 or 24"},
+      {"bad bits",
+       "B BITMAP \"a.txt\"",
+       {{"dir/a.txt", "bits 3\nk\n"}},
+       "dir/a.txt:1: bits must be 1, 4, 8 or 24"},
   };
   for (const Case& c : cases) {
     try {
@@ -328,8 +393,8 @@ TEST(RcToolTest, WritesSourceAndDependenciesOrFailsWithTheMessage) {
   const std::string rc = RC_PATH;
   const auto out = dir / "out.cpp";
   const auto dep = dir / "out.d";
-  const std::string run = rc + " --module demo --output " + out.string() + " --depfile " +
-                          dep.string() + " ";
+  const std::string run =
+      rc + " --module demo --output " + out.string() + " --depfile " + dep.string() + " ";
 
   ASSERT_EQ(std::system((run + (dir / "good.rc").string()).c_str()), 0);
   const std::string source = ReadFile(out);

@@ -4,13 +4,13 @@
 // icons and bitmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,11 +38,10 @@ struct Named {
 };
 
 std::vector<Named> EditorNames() {
-  std::vector<Named> names = {{RT_ICON, "MyIcon"},          {RT_CURSOR, "SQUARE"},
-                              {RT_BITMAP, "ID_DEFBMP"},     {RT_BITMAP, "GLINTBMP"},
-                              {RT_MENU, "GLINTMARKMENU"},   {RT_DIALOG, "SaveBox"},
-                              {RT_DIALOG, "FILEOPEN"},      {RT_DIALOG, "RIPEXEBOX"},
-                              {RT_DIALOG, "AddIcon"}};
+  std::vector<Named> names = {
+      {RT_ICON, "MyIcon"},     {RT_CURSOR, "SQUARE"},      {RT_BITMAP, "ID_DEFBMP"},
+      {RT_BITMAP, "GLINTBMP"}, {RT_MENU, "GLINTMARKMENU"}, {RT_DIALOG, "SaveBox"},
+      {RT_DIALOG, "FILEOPEN"}, {RT_DIALOG, "RIPEXEBOX"},   {RT_DIALOG, "AddIcon"}};
   for (int i = 1; i <= 18; ++i) names.push_back({RT_ICON, "Icon" + std::to_string(i)});
   for (int i = 1; i <= 5; ++i) names.push_back({RT_CURSOR, "Hour" + std::to_string(i)});
   for (int i = 0; i <= 7; ++i) names.push_back({RT_BITMAP, "ID_TOOL" + std::to_string(i)});
@@ -51,8 +50,8 @@ std::vector<Named> EditorNames() {
 }
 
 std::vector<Named> ViewerNames() {
-  return {{RT_ICON, "SHOWICON"},    {RT_MENU, "OMBREL"},     {RT_DIALOG, "DLGOPENBOX"},
-          {RT_DIALOG, "YESNO"},     {RT_DIALOG, "DLGFLIPBOX"}, {RT_DIALOG, "#100"},
+  return {{RT_ICON, "SHOWICON"}, {RT_MENU, "OMBREL"},       {RT_DIALOG, "DLGOPENBOX"},
+          {RT_DIALOG, "YESNO"},  {RT_DIALOG, "DLGFLIPBOX"}, {RT_DIALOG, "#100"},
           {RT_DIALOG, "PRTDLG"}};
 }
 
@@ -101,9 +100,10 @@ std::string MenuOf(const char* module, const char* name) {
 }
 
 TEST(ProgramResourcesTest, EditorMenuHasEveryItemAndCommand) {
-  const char* colors[] = {"&Black",  "&White",  "&Red",     "&Fuchsia",   "&Lt. Green", "&Yellow",
-                          "&Navy Blue", "&Teal", "&Maroon", "&Purple",   "&Green",     "&Olive",
-                          "&Dk. Blue", "&Sea Green", "&Iron Gray", "&Uranium"};
+  const char* colors[] = {"&Black",     "&White",     "&Red",       "&Fuchsia",
+                          "&Lt. Green", "&Yellow",    "&Navy Blue", "&Teal",
+                          "&Maroon",    "&Purple",    "&Green",     "&Olive",
+                          "&Dk. Blue",  "&Sea Green", "&Iron Gray", "&Uranium"};
   const int standard_index[] = {0, 15, 9, 13, 10, 11, 12, 14, 1, 5, 2, 3, 4, 6, 8, 7};
   std::string palette, clear, inverse;
   for (int i = 0; i < 16; ++i) {
@@ -113,16 +113,23 @@ TEST(ProgramResourcesTest, EditorMenuHasEveryItemAndCommand) {
     inverse += sep + colors[i] + "=" + std::to_string(900 + standard_index[i]);
   }
   std::string sizes;
-  for (int i = 1; i <= 8; ++i) sizes += (i > 1 ? "," : "") + ("&" + std::to_string(i)) + "=" + std::to_string(510 + i);
+  for (int i = 1; i <= 8; ++i)
+    sizes += (i > 1 ? "," : "") + ("&" + std::to_string(i)) + "=" + std::to_string(510 + i);
   const std::string expected =
       "&File[&New=100,&Open .ICO file...=105,Open .&EXE file...=107,&Save=110,Save &As=115,-,"
       "A&dd program item to Program Manager...=117,-,E&xit=130],"
       "&Edit[&Copy=210,&Paste=215,-,Clear &All=220],"
-      "&Colors[" + palette + "],"
+      "&Colors[" +
+      palette +
+      "],"
       "&Tools[&Pencil=400,&Line=402,&Rectangle=404,&Ellipse=406,^&Fill=401,&Snap Shot=403,"
       "&Box=405,&Disk=407],"
-      "&Utilities[&Toolbox=500,&ColorPalette=505,&LineSize[" + sizes + "],"
-      "&Set Clear Color[" + clear + "],&Set Inverse Color[" + inverse + "],&Glint Inverse=522],"
+      "&Utilities[&Toolbox=500,&ColorPalette=505,&LineSize[" +
+      sizes +
+      "],"
+      "&Set Clear Color[" +
+      clear + "],&Set Inverse Color[" + inverse +
+      "],&Glint Inverse=522],"
       "&Help[&Help Text OFF=620,&About Glintmark...=600]";
   EXPECT_EQ(MenuOf("glintmark", "GLINTMARKMENU"), expected);
 }
@@ -143,20 +150,21 @@ std::string Kind(const DialogItemTemplate& c) {
   const DWORD low = c.style & 0xFF;
   switch (c.cls) {
     case DialogClass::Button: {
-      const char* kinds[] = {"push", "defpush", "check", "autocheck", "radio", "3state",
-                             "auto3state", "group", "user", "autoradio"};
+      const char* kinds[] = {"push",   "defpush",    "check", "autocheck", "radio",
+                             "3state", "auto3state", "group", "user",      "autoradio"};
       return low < 10 ? kinds[low] : "button?";
     }
     case DialogClass::Static: {
-      const char* kinds[] = {"left", "center", "right", "icon", "blackrect", "grayrect",
-                             "whiterect", "blackframe"};
+      const char* kinds[] = {"left",      "center",   "right",     "icon",
+                             "blackrect", "grayrect", "whiterect", "blackframe"};
       return (c.style & 0x0F) < 8 ? kinds[c.style & 0x0F] : "static?";
     }
     case DialogClass::Edit:
       return std::string("edit") + ((c.style & 0x08) ? "+upper" : "") +
              ((c.style & 0x80) ? "+hscroll" : "");
     case DialogClass::ListBox:
-      return std::string("list") + ((c.style & 2) ? "+sort" : "") + ((c.style & 1) ? "+notify" : "");
+      return std::string("list") + ((c.style & 2) ? "+sort" : "") +
+             ((c.style & 1) ? "+notify" : "");
     case DialogClass::ComboBox:
       return (c.style & 3) == 2 ? "combo+dropdown" : "combo?";
     default:
@@ -192,27 +200,27 @@ std::string Header(const DialogTemplate& d) {
 constexpr DWORD kPopup = 0x80000000, kCaption = 0x00C00000, kModalFrame = 0x80,
                 kHScroll = 0x00100000, kVisible = 0x10000000, kSysMenu = 0x00080000;
 
-const std::vector<std::string> kOpenControls = {
-    "1501 left \"File &Name\" 5,10 34x8",   "1502 edit+upper+hscroll \"\" 45,5 84x12",
-    "1510 left \"&Files:\" 5,30 37x8",      "1511 list+sort+notify \"\" 5,40 50x65",
-    "1520 left \"&Directories\" 70,30 48x8", "1521 list+sort+notify \"\" 70,40 50x65",
-    "1522 left \"\" 5,20 128x8",            "1 defpush \"&OK\" 125,40 30x14",
-    "2 push \"&Cancel\" 125,70 30x14"};
+const std::vector<std::string> kOpenControls = {"1501 left \"File &Name\" 5,10 34x8",
+                                                "1502 edit+upper+hscroll \"\" 45,5 84x12",
+                                                "1510 left \"&Files:\" 5,30 37x8",
+                                                "1511 list+sort+notify \"\" 5,40 50x65",
+                                                "1520 left \"&Directories\" 70,30 48x8",
+                                                "1521 list+sort+notify \"\" 70,40 50x65",
+                                                "1522 left \"\" 5,20 128x8",
+                                                "1 defpush \"&OK\" 125,40 30x14",
+                                                "2 push \"&Cancel\" 125,70 30x14"};
 
 TEST(ProgramResourcesTest, EditorDialogs) {
   auto save = DialogOf("glintmark", "SaveBox");
   ASSERT_TRUE(save);
   EXPECT_EQ(Header(*save), "43,43 105x94 \"Save Icon As:\"");
   EXPECT_EQ(save->style & (kPopup | kCaption | kModalFrame), kPopup | kCaption | kModalFrame);
-  EXPECT_EQ(Controls(*save), (std::vector<std::string>{
-                                 "400 left \"File Name:\" 5,5 42x8",
-                                 "401 edit+upper+hscroll \"\" 48,3 45x14",
-                                 "410 left \"Directories\" 5,30 37x8",
-                                 "412 list+sort+notify \"\" 5,40 51x49",
-                                 "411 left \"\" 5,20 95x10",
-                                 "1 push \"Save\" 60,55 35x15",
-                                 "2 push \"Cancel\" 60,75 35x15",
-                                 "422 icon \"Text\" 70,35 15x15"}));
+  EXPECT_EQ(Controls(*save),
+            (std::vector<std::string>{
+                "400 left \"File Name:\" 5,5 42x8", "401 edit+upper+hscroll \"\" 48,3 45x14",
+                "410 left \"Directories\" 5,30 37x8", "412 list+sort+notify \"\" 5,40 51x49",
+                "411 left \"\" 5,20 95x10", "1 push \"Save\" 60,55 35x15",
+                "2 push \"Cancel\" 60,75 35x15", "422 icon \"Text\" 70,35 15x15"}));
 
   auto open = DialogOf("glintmark", "FILEOPEN");
   ASSERT_TRUE(open);
@@ -233,41 +241,30 @@ TEST(ProgramResourcesTest, EditorDialogs) {
   ASSERT_TRUE(add);
   EXPECT_EQ(Header(*add), "15,22 217x75 \"Add Program Manager Icon\"");
   EXPECT_EQ(add->style & (kModalFrame | kCaption | kSysMenu), kModalFrame | kCaption | kSysMenu);
-  EXPECT_EQ(Controls(*add), (std::vector<std::string>{
-                                "-1 left \"Description:\" 6,10 41x8",
-                                "3000 edit+hscroll \"\" 66,7 135x12",
-                                "-1 left \"Command Line:\" 4,24 56x8",
-                                "3010 edit+hscroll \"\" 66,23 135x12",
-                                "-1 left \"Group:\" 5,40 55x8",
-                                "3020 combo+dropdown \"\" 66,39 134x47",
-                                "3030 defpush \"OK\" 49,57 39x14",
-                                "3040 push \"Cancel\" 120,57 40x14"}));
+  EXPECT_EQ(Controls(*add),
+            (std::vector<std::string>{
+                "-1 left \"Description:\" 6,10 41x8", "3000 edit+hscroll \"\" 66,7 135x12",
+                "-1 left \"Command Line:\" 4,24 56x8", "3010 edit+hscroll \"\" 66,23 135x12",
+                "-1 left \"Group:\" 5,40 55x8", "3020 combo+dropdown \"\" 66,39 134x47",
+                "3030 defpush \"OK\" 49,57 39x14", "3040 push \"Cancel\" 120,57 40x14"}));
 }
 
 TEST(ProgramResourcesTest, ViewerDialogs) {
   auto file = DialogOf("ombrel", "DLGOPENBOX");
   ASSERT_TRUE(file);
   EXPECT_EQ(Header(*file), "30,35 247x120 \"File Open\" 8 Helv");
-  EXPECT_EQ(Controls(*file), (std::vector<std::string>{
-                                 "-1 left \"Filename:\" 5,7 40x10",
-                                 "101 edit+hscroll \"\" 45,6 130x12",
-                                 "104 left \"\" 70,22 110x9",
-                                 "102 list+sort+notify \"\" 5,24 60x78",
-                                 "103 list+sort+notify \"\" 70,32 60x69",
-                                 "1 defpush \"Ok\" 136,41 45x14",
-                                 "2 push \"Cancel\" 136,61 45x14",
-                                 "106 push \"Format>>\" 136,81 45x14",
-                                 "61441 autoradio \"1 bpp\" 195,11 50x12",
-                                 "61442 autoradio \"4 bpp\" 195,23 50x12",
-                                 "61444 autoradio \"8 bpp\" 195,35 50x12",
-                                 "61448 autoradio \"24 bpp\" 195,47 50x12",
-                                 "-1 blackrect \"\" 192,64 47x1",
-                                 "61456 autoradio \"RLE 4\" 195,67 50x12",
-                                 "61472 autoradio \"RLE 8\" 195,79 50x12",
-                                 "61504 autoradio \"RGB\" 195,91 50x12",
-                                 "61568 autoradio \"GIF\" 195,104 50x12",
-                                 "108 left \"\" 190,2 8x10",
-                                 "107 left \"\" 236,2 11x10"}));
+  EXPECT_EQ(Controls(*file),
+            (std::vector<std::string>{
+                "-1 left \"Filename:\" 5,7 40x10", "101 edit+hscroll \"\" 45,6 130x12",
+                "104 left \"\" 70,22 110x9", "102 list+sort+notify \"\" 5,24 60x78",
+                "103 list+sort+notify \"\" 70,32 60x69", "1 defpush \"Ok\" 136,41 45x14",
+                "2 push \"Cancel\" 136,61 45x14", "106 push \"Format>>\" 136,81 45x14",
+                "61441 autoradio \"1 bpp\" 195,11 50x12", "61442 autoradio \"4 bpp\" 195,23 50x12",
+                "61444 autoradio \"8 bpp\" 195,35 50x12", "61448 autoradio \"24 bpp\" 195,47 50x12",
+                "-1 blackrect \"\" 192,64 47x1", "61456 autoradio \"RLE 4\" 195,67 50x12",
+                "61472 autoradio \"RLE 8\" 195,79 50x12", "61504 autoradio \"RGB\" 195,91 50x12",
+                "61568 autoradio \"GIF\" 195,104 50x12", "108 left \"\" 190,2 8x10",
+                "107 left \"\" 236,2 11x10"}));
   // The two groups of format buttons each begin with WS_GROUP, and nothing inside breaks them.
   const DWORD group = 0x00020000;
   for (std::size_t i = 8; i <= 16; ++i) {
@@ -280,10 +277,9 @@ TEST(ProgramResourcesTest, ViewerDialogs) {
   ASSERT_TRUE(yesno);
   EXPECT_EQ(Header(*yesno), "30,42 112x45 \"\"");
   EXPECT_EQ(yesno->style & kCaption, 0u) << "no caption";
-  EXPECT_EQ(Controls(*yesno), (std::vector<std::string>{
-                                  "1 push \"&Yes\" 20,25 24x14",
-                                  "2 push \"&No\" 65,25 24x14",
-                                  "102 center \"File already exists, overwrite?\" 5,5 105x8"}));
+  EXPECT_EQ(Controls(*yesno),
+            (std::vector<std::string>{"1 push \"&Yes\" 20,25 24x14", "2 push \"&No\" 65,25 24x14",
+                                      "102 center \"File already exists, overwrite?\" 5,5 105x8"}));
 
   auto flip = DialogOf("ombrel", "DLGFLIPBOX");
   ASSERT_TRUE(flip);
@@ -292,25 +288,22 @@ TEST(ProgramResourcesTest, ViewerDialogs) {
                                  "984 radio \"Rotate 90 degrees left\" 10,15 85x12",
                                  "985 radio \"Rotate 90 degrees right\" 10,35 85x12",
                                  "986 radio \"Flip vertically\" 10,55 85x10",
-                                 "1 defpush \"OK\" 24,77 24x14",
-                                 "2 push \"Cancel\" 61,77 24x14"}));
+                                 "1 defpush \"OK\" 24,77 24x14", "2 push \"Cancel\" 61,77 24x14"}));
 
   auto about = DialogOf("ombrel", MAKEINTRESOURCE(100));
   ASSERT_TRUE(about);
   EXPECT_EQ(Header(*about), "31,51 146x77 \"Ombrel\" 8 Helv");
-  EXPECT_EQ(Controls(*about), (std::vector<std::string>{
-                                  "-1 icon \"SHOWICON\" 2,5 0x0",
-                                  "-1 center \"Ombrel Image File Viewer\" 0,5 144x8",
-                                  "-1 center \"Version 1.2\" 0,14 144x8",
-                                  "1 defpush \"Ok\" 53,59 32x14"}));
+  EXPECT_EQ(Controls(*about),
+            (std::vector<std::string>{
+                "-1 icon \"SHOWICON\" 2,5 0x0", "-1 center \"Ombrel Image File Viewer\" 0,5 144x8",
+                "-1 center \"Version 1.2\" 0,14 144x8", "1 defpush \"Ok\" 53,59 32x14"}));
 
   auto print = DialogOf("ombrel", "PRTDLG");
   ASSERT_TRUE(print);
   EXPECT_EQ(Header(*print), "40,40 120x40 \"\"");
   EXPECT_EQ(print->style, kPopup | kVisible | kCaption | kSysMenu);
-  EXPECT_EQ(Controls(*print), (std::vector<std::string>{
-                                  "-1 center \"Cancel Printing\" 4,6 120x12",
-                                  "2 defpush \"Cancel\" 44,22 32x14"}));
+  EXPECT_EQ(Controls(*print), (std::vector<std::string>{"-1 center \"Cancel Printing\" 4,6 120x12",
+                                                        "2 defpush \"Cancel\" 44,22 32x14"}));
 }
 
 // ---- pictures ----
@@ -460,8 +453,8 @@ TEST(ProgramResourcesTest, IconsAre32By32In16ColoursAndTellTheirStory) {
     EXPECT_NE(frames[i], frames[i - 1]) << "Icon" << i + 1 << " repeats the frame before it";
   }
   const IconCounts& land = counts["SHOWICON"];
-  for (DWORD color : {0x000080u, 0x0000FFu, 0x800080u, 0xFF00FFu, 0x808000u, 0x800000u,
-                      0x008000u, 0xC0C0C0u, 0xFFFF00u}) {
+  for (DWORD color : {0x000080u, 0x0000FFu, 0x800080u, 0xFF00FFu, 0x808000u, 0x800000u, 0x008000u,
+                      0xC0C0C0u, 0xFFFF00u}) {
     EXPECT_GT(land.colors.count(color), 0u) << "SHOWICON uses " << std::hex << color;
   }
 }
@@ -531,7 +524,8 @@ TEST(ProgramResourcesTest, IcotoolListsEachIconAsOne32By32FourBitImage) {
       const ResourceData& r = t.entries[i];
       if (r.type != RT_ICON && r.type != RT_CURSOR) continue;
       const bool cursor = r.type == RT_CURSOR;
-      const auto path = WriteTemp(std::string(r.name) + (cursor ? ".cur" : ".ico"), r.bytes, r.size);
+      const auto path =
+          WriteTemp(std::string(r.name) + (cursor ? ".cur" : ".ico"), r.bytes, r.size);
       const std::string listing = RunCommand("icotool -l '" + path.string() + "' 2>&1");
       const std::string expected =
           cursor ? "--cursor --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2"
@@ -562,7 +556,8 @@ TEST(ProgramResourcesTest, ImageMagickReadsEveryBitmap) {
     }
     const auto path = WriteTemp(std::string(r.name) + ".bmp", r.bytes, r.size, header);
     // Size, and the colour of the pixel in the middle as ImageMagick reads it.
-    const std::string got = RunCommand("identify -format '%w %h %[pixel:p{12,4}]' '" + path.string() + "' 2>&1");
+    const std::string got =
+        RunCommand("identify -format '%w %h %[pixel:p{12,4}]' '" + path.string() + "' 2>&1");
     const DWORD rgb = dib->RgbAt(std::min(12, dib->width - 1), std::min(4, dib->height - 1));
     char want[64];
     std::snprintf(want, sizeof want, "%d %d srgb(%u,%u,%u)", dib->width, dib->height, rgb >> 16,

@@ -1,12 +1,12 @@
 // The parsers of the binary resource forms, on good bytes and on malformed ones. The
 // malformed cases are small byte arrays, each saying what is wrong with it; every one must
 // be refused without reading outside its bytes.
+#include "platform/core/resource_formats.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/core/resource_formats.h"
 
 namespace platform::core {
 namespace {
@@ -21,7 +21,10 @@ struct BadCase {
 // Little-endian building blocks for the good fixtures.
 struct Builder {
   Bytes b;
-  Builder& u8(unsigned v) { b.push_back(static_cast<BYTE>(v)); return *this; }
+  Builder& u8(unsigned v) {
+    b.push_back(static_cast<BYTE>(v));
+    return *this;
+  }
   Builder& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8); }
   Builder& u32(unsigned long v) { return u16(v & 0xFFFF).u16((v >> 16) & 0xFFFF); }
   Builder& str(const std::string& s) {
@@ -34,12 +37,12 @@ struct Builder {
 
 TEST(MenuTemplateTest, ParsesPopupsItemsAndSeparators) {
   const Bytes bytes = {
-      0, 0, 0, 0,                     // version 0, no header data
-      0x10, 0x00, 'F', 0,             // POPUP "F"
-      0x00, 0x00, 100, 0, 'N', 0,     //   "N" 100
-      0x00, 0x08, 0, 0, 0,            //   separator by flag
-      0x80, 0x00, 0, 0, 0,            //   separator as an empty item, last of the popup
-      0xA9, 0x00, 0x2C, 0x01, 'E', 0, // "E" 300 checked, grayed, new column; last
+      0,    0,    0,    0,             // version 0, no header data
+      0x10, 0x00, 'F',  0,             // POPUP "F"
+      0x00, 0x00, 100,  0,    'N', 0,  //   "N" 100
+      0x00, 0x08, 0,    0,    0,       //   separator by flag
+      0x80, 0x00, 0,    0,    0,       //   separator as an empty item, last of the popup
+      0xA9, 0x00, 0x2C, 0x01, 'E', 0,  // "E" 300 checked, grayed, new column; last
   };
   auto menu = ParseMenuTemplate(bytes.data(), bytes.size());
   ASSERT_TRUE(menu);
@@ -98,7 +101,7 @@ TEST(MenuTemplateTest, RefusesPopupsNestedDeeperThanTheLimit) {
 Bytes GoodDialog() {
   Builder b;
   b.u32(0x80000040).u8(3).u16(10).u16(20).u16(100).u16(50);  // WS_POPUP | DS_SETFONT, 3 items
-  b.str("").str("").str("Hi").u16(8).str("Helv");  // no menu, dialog class, caption, font
+  b.str("").str("").str("Hi").u16(8).str("Helv");            // no menu, dialog class, caption, font
   // OK button
   b.u16(5).u16(6).u16(30).u16(14).u16(1).u32(0x50000001).u8(0x80).str("OK").u8(0);
   // icon by number, at a negative position, with two extra bytes
@@ -158,22 +161,20 @@ TEST(DialogTemplateTest, RefusesMalformedTemplates) {
       {"caption without its zero", {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 'H'}},
       {"menu number cut short", {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xFF, 7}},
       {"font promised, point size missing", {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
-      {"font face without its zero", {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 'H'}},
+      {"font face without its zero",
+       {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 'H'}},
       {"count says one control, none follows", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
       {"control cut in its style",
        {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0}},
-      {"unknown predefined class 0x86",
-       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
-        0x50, 0x86, 0, 0}},
-      {"empty class name",
-       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
-        0x50, 0, 0, 0}},
-      {"text number cut short",
-       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
-        0x50, 0x82, 0xFF, 100}},
+      {"unknown predefined class 0x86", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0,    0, 0, 1,
+                                         0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0x86, 0, 0}},
+      {"empty class name", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0, 0, 0, 1,
+                            0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0, 0, 0}},
+      {"text number cut short", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0,    0,    0,  1,
+                                 0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0x82, 0xFF, 100}},
       {"extra bytes run past the end",
-       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0,
-        0x50, 0x80, 0, 5, 1, 2}},
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1,    0,    0, 0, 0, 1, 0,
+        1, 0, 1, 0,    1, 0, 1, 0, 0, 0, 0, 0x50, 0x80, 0, 5, 1, 2}},
   };
   for (const BadCase& c : cases) {
     EXPECT_FALSE(ParseDialogTemplate(c.bytes.data(), c.bytes.size())) << c.what;
@@ -321,8 +322,7 @@ Bytes TinyDib(int height = 2) {
   Builder b;
   b.u32(40).u32(3).u32(static_cast<unsigned>(height)).u16(1).u16(4).u32(0).u32(8);
   b.u32(0).u32(0).u32(6).u32(0);
-  for (unsigned c : {0x000000u, 0x110000u, 0x002200u, 0x000033u, 0x440000u, 0x005500u})
-    b.u32(c);
+  for (unsigned c : {0x000000u, 0x110000u, 0x002200u, 0x000033u, 0x440000u, 0x005500u}) b.u32(c);
   const Bytes first = height > 0 ? Bytes{0x45, 0x60, 0, 0} : Bytes{0x12, 0x30, 0, 0};
   const Bytes second = height > 0 ? Bytes{0x12, 0x30, 0, 0} : Bytes{0x45, 0x60, 0, 0};
   b.b.insert(b.b.end(), first.begin(), first.end());
@@ -349,7 +349,7 @@ TEST(DibResourceTest, ReadsBottomUpAndTopDownRows) {
 
 TEST(DibResourceTest, ReadsCoreHeadersAnd24Bits) {
   Builder core;
-  core.u32(12).u16(1).u16(1).u16(1).u16(1);  // 1 by 1, 1 bit
+  core.u32(12).u16(1).u16(1).u16(1).u16(1);           // 1 by 1, 1 bit
   core.u8(0).u8(0).u8(0).u8(0xFF).u8(0xFF).u8(0xFF);  // 3-byte entries
   core.u32(0x80);
   auto c = ParseDibResource(core.b.data(), core.b.size());
@@ -369,7 +369,7 @@ TEST(DibResourceTest, ReadsCoreHeadersAnd24Bits) {
 TEST(DibResourceTest, StepsOverTheOptionalTableOfA24BitImage) {
   Builder rgb;
   rgb.u32(40).u32(1).u32(1).u16(1).u16(24).u32(0).u32(4).u32(0).u32(0).u32(2).u32(0);
-  rgb.u32(0x00FF00).u32(0x0000FF);        // two suggested colours
+  rgb.u32(0x00FF00).u32(0x0000FF);       // two suggested colours
   rgb.u8(0x30).u8(0x20).u8(0x10).u8(0);  // the one pixel
   auto r = ParseDibResource(rgb.b.data(), rgb.b.size());
   ASSERT_TRUE(r);
