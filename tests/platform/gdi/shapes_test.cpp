@@ -28,9 +28,10 @@ class ShapesTest : public GdiTest {
   // An 8-bit bitmap, white, with a black pen of `width` and a red brush selected.
   HDC Canvas(int w, int h, int pen_width = 1) {
     HDC dc = MakeDC(w, h, PixelFormat::Indexed8, kWhite);
-    pen_ = CreatePen(PS_SOLID, pen_width, RGB(0, 0, 0));
-    brush_ = CreateSolidBrush(RGB(255, 0, 0));
-    SelectObject(dc, pen_);
+    HPEN& pen = pens_[pen_width];
+    if (!pen) pen = CreatePen(PS_SOLID, pen_width, RGB(0, 0, 0));
+    if (!brush_) brush_ = CreateSolidBrush(RGB(255, 0, 0));
+    SelectObject(dc, pen);
     SelectObject(dc, brush_);
     return dc;
   }
@@ -39,9 +40,7 @@ class ShapesTest : public GdiTest {
       SelectObject(dc, GetStockObject(BLACK_PEN));
       SelectObject(dc, GetStockObject(WHITE_BRUSH));
     }
-    if (pen_) {
-      EXPECT_TRUE(DeleteObject(pen_));
-    }
+    for (auto& [width, pen] : pens_) EXPECT_TRUE(DeleteObject(pen));
     if (brush_) {
       EXPECT_TRUE(DeleteObject(brush_));
     }
@@ -50,7 +49,7 @@ class ShapesTest : public GdiTest {
   Rows Pic(HDC dc) { return Letters(SurfaceOf(dc), {{kWhite, '.'}, {kBlack, 'P'}, {kRed, 'B'}}); }
 
   static constexpr std::uint32_t kWhite = 255, kBlack = 0, kRed = 249;
-  HPEN pen_ = 0;
+  std::map<int, HPEN> pens_;
   HBRUSH brush_ = 0;
 };
 
@@ -81,13 +80,6 @@ TEST_F(ShapesTest, LinesLeaveOutTheirLastPointAndCoverTheSamePixelsBothWays) {
     want[c.a.y][c.a.x] = '.';
     if (c.b.x < 6 && c.b.y < 3) want[c.b.y][c.b.x] = 'P';
     EXPECT_EQ(Pic(back), want) << "reversed " << c.a.x << "," << c.a.y;
-    DeleteDC(back);
-    DeleteDC(dc);
-    dcs_.pop_back();
-    dcs_.pop_back();
-    DeleteObject(pen_);
-    DeleteObject(brush_);
-    pen_ = brush_ = 0;
   }
 }
 
@@ -152,9 +144,6 @@ TEST_F(ShapesTest, EllipsesOfPenWidthOneAndFive) {
   };
   EXPECT_EQ(Pic(thin), want_thin);
 
-  DeleteObject(SelectObject(thin, GetStockObject(BLACK_PEN)));
-  DeleteObject(SelectObject(thin, GetStockObject(WHITE_BRUSH)));
-  pen_ = brush_ = 0;
   HDC wide = Canvas(16, 16, 5);
   Ellipse(wide, 1, 1, 15, 15);
   Rows pic = Pic(wide);
@@ -299,8 +288,8 @@ TEST_F(ShapesTest, DottedPenLeavesGapsInTheBackgroundColourWhenOpaque) {
   MoveTo(dc, 0, 0);
   LineTo(dc, 12, 0);
   EXPECT_EQ(Pic(dc), (Rows{"PPP...PPP..."}));
-  SelectObject(dc, pen_);
-  DeleteObject(dot);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  EXPECT_TRUE(DeleteObject(dot));
 }
 
 }  // namespace
