@@ -1,0 +1,1 @@
+add_fuzz_target(resource_formats_fuzz resource_formats_fuzz.cpp platform_resources)
