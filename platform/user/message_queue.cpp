@@ -230,7 +230,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     for (HWND h : TopLevelOrder()) Q().posted.push_back(Stamp(h, message, wparam, lparam));
     return TRUE;
   }
-  if (hwnd != 0 && !LookupWindow(hwnd)) return FALSE;
+  if (hwnd != 0 && !LookupWindow(hwnd)) return DeliverToForeignWindow(hwnd, message, wparam, lparam) ? TRUE : FALSE;
   Q().posted.push_back(Stamp(hwnd, message, wparam, lparam));
   return TRUE;
 }
@@ -241,7 +241,10 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     for (HWND h : list) CallProc(h, message, wparam, lparam);
     return 0;
   }
-  if (!LookupWindow(hwnd)) return 0;
+  if (!LookupWindow(hwnd)) {
+    DeliverToForeignWindow(hwnd, message, wparam, lparam);
+    return 0;
+  }
   ++Q().send_depth;
   LRESULT r = CallProc(hwnd, message, wparam, lparam);
   --Q().send_depth;

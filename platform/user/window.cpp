@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/surface_dc.h"
+#include "platform/user/foreign_windows.h"
 #include "platform/user/window_manager.h"
 
 namespace platform::user {
@@ -99,6 +100,29 @@ void FreeWindow(HWND hwnd) {
 
 }  // namespace
 
+namespace {
+WindowFinderHook& FinderHook() {
+  static WindowFinderHook hook;
+  return hook;
+}
+ForeignMessageHook& MessageHook() {
+  static ForeignMessageHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetWindowFinderHook(WindowFinderHook hook) { FinderHook() = std::move(hook); }
+void SetForeignMessageHook(ForeignMessageHook hook) { MessageHook() = std::move(hook); }
+HWND HandleForForeignWindow(host::ForeignWindowId window) { return ForeignWindowHandle(window); }
+host::ForeignWindowId ForeignWindowOf(HWND hwnd) {
+  Window* w = core::Lookup<Window>(hwnd);
+  return w ? w->foreign : 0;
+}
+bool DeliverToForeignWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  host::ForeignWindowId id = ForeignWindowOf(hwnd);
+  return id && MessageHook() && MessageHook()(id, message, wparam, lparam);
+}
+
 HWND ForeignWindowHandle(host::ForeignWindowId id) {
   static std::map<host::ForeignWindowId, HWND> known;
   auto it = known.find(id);
@@ -119,10 +143,32 @@ HWND ForeignWindowHandle(host::ForeignWindowId id) {
 using namespace platform;
 using namespace platform::user;
 
+namespace {
+// When a realization changes the system palette, every top-level window hears of it, with
+// the active window named as the one that changed it (the window that realizes a palette in
+// the foreground is, in practice, the active one).
+void InstallPaletteHook() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  gdi::SetPaletteChangedHook([](HPALETTE) {
+    static bool broadcasting = false;
+    if (broadcasting) return;
+    broadcasting = true;
+    std::vector<HWND> list = TopLevelOrder();
+    HWND source = ActiveWindowInternal();
+    for (HWND h : list)
+      if (LookupWindow(h)) CallProc(h, WM_PALETTECHANGED, source, 0);
+    broadcasting = false;
+  });
+}
+}  // namespace
+
 HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                     LPVOID param) {
   if (!host::HasHost()) return 0;
+  InstallPaletteHook();
   auto cls = FindClass(class_name);
   if (!cls) return 0;
   const bool child = (style & WS_CHILD) != 0;
@@ -275,6 +321,8 @@ HWND FindWindow(LPCSTR class_name, LPCSTR title) {
     if (title && w->title != title) continue;
     return h;
   }
+  if (FinderHook())
+    if (HWND h = FinderHook()(class_name, title)) return h;
   if (!host::HasHost()) return 0;
   std::string c = class_name && !IS_INTRESOURCE(class_name) ? class_name : "";
   std::string t = title ? title : "";

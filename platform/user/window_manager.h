@@ -112,5 +112,6 @@ void ClipboardOwnerDestroyed(HWND hwnd);
 
 // --- Foreign windows (window.cpp) ---
 HWND ForeignWindowHandle(host::ForeignWindowId id);
+bool DeliverToForeignWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // namespace platform::user

@@ -1,0 +1,97 @@
+// The nested loop that modal work runs on, the screen context, and the end of a session.
+#include <gtest/gtest.h>
+
+#include "platform/user/modal_loop.h"
+#include "platform/user/test_session.h"
+#include "tests/platform/user/recorder.h"
+
+namespace {
+using namespace user_test;
+using platform::user::TestSession;
+
+class ModalLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterRecordingClass("ModalWClass", 0, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    owner = CreateWindow("ModalWClass", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
+    session.Pump();
+    rec.Clear();
+  }
+  TestSession session;
+  Recorder rec;
+  HWND owner = 0;
+};
+
+TEST_F(ModalLoopTest, RunsTheQueueWithTheOwnerDisabledAndHandsBackActivation) {
+  HWND dialog = CreateWindow("ModalWClass", "dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 80, owner, 0, 0, nullptr);
+  bool done = false;
+  SetTimer(dialog, 1, 100, nullptr);
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (h == dialog && m == WM_TIMER) {
+      EXPECT_FALSE(IsWindowEnabled(owner));
+      done = true;
+    }
+    return false;
+  };
+  session.Host().SetIdleHandler([&] { session.Host().AdvanceClock(100); });
+  platform::user::ModalLoopOptions options;
+  options.owner = owner;
+  options.dialog = dialog;
+  EXPECT_TRUE(platform::user::RunModalLoop([&] { return done; }, options));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner);
+  DestroyWindow(dialog);
+}
+
+TEST_F(ModalLoopTest, AQuitInsideTheLoopEndsItAndIsLeftForTheOuterLoop) {
+  PostQuitMessage(5);
+  int loops = 0;
+  EXPECT_FALSE(platform::user::RunModalLoop([&] { return ++loops > 100; }));
+  session.Pump();
+  EXPECT_TRUE(session.QuitSeen());
+  EXPECT_EQ(session.QuitCode(), 5);
+}
+
+TEST_F(ModalLoopTest, TheScreenContextReadsWhatTheScreenShows) {
+  HDC dc = GetDC(owner);
+  RECT r{0, 0, 10, 10};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &r, red);
+  DeleteObject(red);
+  ReleaseDC(owner, dc);
+  POINT p{5, 5};
+  ClientToScreen(owner, &p);
+  HDC screen = GetDC(0);
+  ASSERT_NE(screen, 0);
+  EXPECT_EQ(GetPixel(screen, p.x, p.y), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(screen, 630, 470), RGB(192, 192, 192)) << "the desktop";
+  ReleaseDC(0, screen);
+}
+
+TEST_F(ModalLoopTest, TheSessionEndingAsksEveryWindowThenEnds) {
+  HWND second = CreateWindow("ModalWClass", "second", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+    if (m == WM_QUERYENDSESSION && h == second) {
+      r = FALSE;  // refuses
+      return true;
+    }
+    return false;
+  };
+  session.Host().EndSession();
+  session.Pump();
+  const Record* end = rec.Last(WM_ENDSESSION);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->wParam, FALSE);
+  EXPECT_FALSE(session.QuitSeen());
+  rec.handler = nullptr;
+  rec.Clear();
+  session.Host().EndSession();
+  session.Pump();
+  EXPECT_EQ(rec.Count(WM_QUERYENDSESSION), 2);
+  end = rec.Last(WM_ENDSESSION);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->wParam, TRUE);
+  EXPECT_TRUE(session.QuitSeen());
+}
+
+}  // namespace
