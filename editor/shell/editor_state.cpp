@@ -1,0 +1,3 @@
+#include "editor/shell/editor_state.h"
+
+EDITORSTATE EditorState;

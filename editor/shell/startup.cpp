@@ -1,0 +1,74 @@
+#include "editor/shell/startup.h"
+
+#include <cstring>
+
+#include "editor/canvas/canvas_window.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/frame_window.h"
+#include "editor/shell/info_window.h"
+
+namespace {
+
+ATOM RegisterOne(HINSTANCE instance, LPCSTR name, WNDPROC procedure, int brush, LPCSTR menu) {
+  WNDCLASS wc{};
+  wc.style = 0;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIcon(instance, "MyIcon");
+  wc.hCursor = LoadCursor(0, IDC_ARROW);
+  wc.hbrBackground = GetStockObject(brush);
+  wc.lpszMenuName = menu;
+  wc.lpszClassName = name;
+  return RegisterClass(&wc);
+}
+
+}  // namespace
+
+int RegisterEditorClasses(HINSTANCE instance) {
+  if (!RegisterOne(instance, FRAME_CLASS, MAINWNDPROC, WHITE_BRUSH, "GlintmarkMenu")) return 0;
+  if (!RegisterOne(instance, CANVAS_CLASS, ICONWNDPROC, BLACK_BRUSH, nullptr)) return 0;
+  if (!RegisterOne(instance, INFO_CLASS, INFOWNDPROC, WHITE_BRUSH, nullptr)) return 0;
+  return 1;
+}
+
+int CreateEditorWindows(HINSTANCE instance, int show) {
+  EditorState.AppInstance = instance;
+  EditorState.BorderWidth = static_cast<short>(GetSystemMetrics(SM_CXBORDER));
+  EditorState.BorderHeight = static_cast<short>(GetSystemMetrics(SM_CYBORDER));
+  EditorState.CaptionHeight = static_cast<short>(GetSystemMetrics(SM_CYCAPTION));
+  const int caption = EditorState.CaptionHeight;
+
+  HWND frame = CreateWindow(FRAME_CLASS, "GLINTMARK!", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS, CW_USEDEFAULT,
+                            CW_USEDEFAULT, caption + 330, caption + 310, 0, 0, instance, nullptr);
+  HWND canvas = CreateWindow(CANVAS_CLASS, "?,?", WS_CHILD | WS_VISIBLE | WS_CAPTION, 10, 10,
+                             2 * (EditorState.BorderWidth + 96), caption + EditorState.BorderHeight + 192,
+                             frame, ID_CANVAS, instance, nullptr);
+  HWND help = CreateWindow("Static", "", WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFT, 10, caption + 208, 300,
+                           20, frame, ID_HELPLINE, instance, nullptr);
+  HWND title = CreateWindow("Static", "Untitled", WS_CHILD | WS_VISIBLE | WS_BORDER | SS_CENTER, 210, 55, 100,
+                            20, frame, ID_TITLEBOX, instance, nullptr);
+  HWND info = CreateWindow(INFO_CLASS, "Working Info", WS_CHILD | WS_VISIBLE | WS_BORDER, 210, 77, 100, 147,
+                           frame, ID_INFOWINDOW, instance, nullptr);
+
+  EditorState.RightColor = 0;
+  EditorState.LeftColor = 2;
+  EditorState.InverseColor = 7;
+  EditorState.ClearColor = 14;
+  HMENU menu = GetMenu(frame);
+  CheckMenuItem(menu, 814, MF_BYCOMMAND | MF_CHECKED);
+  CheckMenuItem(menu, 907, MF_BYCOMMAND | MF_CHECKED);
+  EditorState.PenWidth = 1;
+  EditorState.GlintInverse = 0;
+  EditorState.PressActive = 0;
+
+  if (!frame || !canvas || !help || !title || !info) return 0;
+
+  PostMessage(frame, WM_COMMAND, 500, 0);
+  PostMessage(frame, WM_COMMAND, 505, 0);
+  ShowWindow(frame, show);
+  UpdateWindow(frame);
+  ShowWindow(canvas, show);
+  UpdateWindow(canvas);
+  PostMessage(frame, WM_ACTIVATE, WA_CLICKACTIVE, MAKELONG(FindWindow(TOOLBOX_CLASS, nullptr), 0));
+  return 1;
+}

@@ -1,0 +1,32 @@
+// The editor's entry: one running copy, the default image, the classes and windows, and
+// the message loop until the frame is destroyed.
+#include "editor/canvas/image.h"
+#include "editor/palette/toolbox.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/startup.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR /*command_line*/, int show) {
+  if (HWND running = FindWindow(FRAME_CLASS, nullptr)) {
+    BringWindowToTop(running);
+    return 0;
+  }
+  WorkBitmap = LoadBitmap(instance, "ID_DEFBMP");
+  if (!previous && (!RegisterToolBoxClass(instance) || !RegisterEditorClasses(instance))) {
+    DeleteObject(WorkBitmap);
+    WorkBitmap = 0;
+    return 0;
+  }
+  if (!CreateEditorWindows(instance, show)) {
+    DeleteObject(WorkBitmap);
+    WorkBitmap = 0;
+    return 0;
+  }
+  MSG msg;
+  while (GetMessage(&msg, 0, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  DeleteObject(WorkBitmap);
+  WorkBitmap = 0;
+  return static_cast<int>(msg.wParam);
+}
