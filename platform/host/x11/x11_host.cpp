@@ -205,9 +205,14 @@ State::~State() {
     for (auto& [key, c] : cursors) XFreeCursor(display, c);
     if (arrow) XFreeCursor(display, arrow);
     if (offer) XSetSelectionOwner(display, atoms.clipboard, 0L, last_time);
-    XCloseDisplay(display);
+  } else {
+    for (auto& [id, w] : windows) FreeImage(w.image);  // our side of the shared memory
   }
-  // A lost connection is left as it is: closing it would only touch a dead socket.
+  // On a lost connection this only frees our side: the library sends nothing more.
+  XCloseDisplay(display);
+  // The address may come back for another connection, which is not lost.
+  g_lost_displays.erase(std::remove(g_lost_displays.begin(), g_lost_displays.end(), display),
+                        g_lost_displays.end());
   RemoveSignalHandlers();
 }
 

@@ -80,7 +80,10 @@ XServer::~XServer() {
 void XServer::Kill() {
   KillWindowManager();
   Stop(server_, SIGKILL);
-  // Our own connection is left open on purpose: closing it would only touch a dead socket.
+  // Our own connection is kept, unclosed: closing it would write to a dead socket and the
+  // library would end the process.
+  static auto* abandoned = new std::vector<Display*>;  // never destroyed: still reachable
+  abandoned->push_back(display_);
   display_ = nullptr;
 }
 
