@@ -56,7 +56,7 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
   if (!ds) return FALSE;
 
   POINT p0 = LogicalToSurface(*dst, POINT{x, y});
-  POINT p1 = LogicalToSurface(*dst, POINT{x + w, y + h});
+  POINT p1 = LogicalToSurface(*dst, POINT{ClampCoord(std::int64_t{x} + w), ClampCoord(std::int64_t{y} + h)});
   PixelRect d{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
   PixelRect c = Intersect(d, EffectiveClip(*dst));
   if (d.Empty() || c.Empty()) return TRUE;
@@ -75,7 +75,7 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
   Surface* ss = SurfaceOf(*src);
   if (!ss) return FALSE;
   POINT q0 = LogicalToSurface(*src, POINT{sx, sy});
-  POINT q1 = LogicalToSurface(*src, POINT{sx + sw, sy + sh});
+  POINT q1 = LogicalToSurface(*src, POINT{ClampCoord(std::int64_t{sx} + sw), ClampCoord(std::int64_t{sy} + sh)});
   PixelRect s{std::min(q0.x, q1.x), std::min(q0.y, q1.y), std::max(q0.x, q1.x), std::max(q0.y, q1.y)};
   if (s.Empty()) return TRUE;
   bool mirror_x = (p1.x < p0.x) != (q1.x < q0.x);

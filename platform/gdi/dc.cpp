@@ -38,7 +38,7 @@ int MulDivRound(int a, int b, int c) {
   std::int64_t n = static_cast<std::int64_t>(a) * b;
   std::int64_t q = (std::llabs(n) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<std::int64_t>(c)));
   bool negative = (n < 0) != (c < 0);
-  return static_cast<int>(negative ? -q : q);
+  return ClampCoord(negative ? -q : q);
 }
 
 void Retain(HGDIOBJ h) {
@@ -143,24 +143,30 @@ PixelRect EffectiveClip(const DeviceContext& dc) {
 POINT LogicalToDevice(const DeviceContext& dc, POINT p) {
   const auto& a = dc.attr;
   if (a.map_mode == MM_TEXT) {
-    return POINT{p.x - a.window_org.x + a.viewport_org.x, p.y - a.window_org.y + a.viewport_org.y};
+    return POINT{ClampCoord(std::int64_t{p.x} - a.window_org.x + a.viewport_org.x),
+                 ClampCoord(std::int64_t{p.y} - a.window_org.y + a.viewport_org.y)};
   }
-  return POINT{MulDivRound(p.x - a.window_org.x, a.viewport_ext.x, a.window_ext.x) + a.viewport_org.x,
-               MulDivRound(p.y - a.window_org.y, a.viewport_ext.y, a.window_ext.y) + a.viewport_org.y};
+  return POINT{ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.x} - a.window_org.x), a.viewport_ext.x,
+                                                   a.window_ext.x)} + a.viewport_org.x),
+               ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.y} - a.window_org.y), a.viewport_ext.y,
+                                                   a.window_ext.y)} + a.viewport_org.y)};
 }
 
 POINT DeviceToLogical(const DeviceContext& dc, POINT p) {
   const auto& a = dc.attr;
   if (a.map_mode == MM_TEXT) {
-    return POINT{p.x - a.viewport_org.x + a.window_org.x, p.y - a.viewport_org.y + a.window_org.y};
+    return POINT{ClampCoord(std::int64_t{p.x} - a.viewport_org.x + a.window_org.x),
+                 ClampCoord(std::int64_t{p.y} - a.viewport_org.y + a.window_org.y)};
   }
-  return POINT{MulDivRound(p.x - a.viewport_org.x, a.window_ext.x, a.viewport_ext.x) + a.window_org.x,
-               MulDivRound(p.y - a.viewport_org.y, a.window_ext.y, a.viewport_ext.y) + a.window_org.y};
+  return POINT{ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.x} - a.viewport_org.x), a.window_ext.x,
+                                                   a.viewport_ext.x)} + a.window_org.x),
+               ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.y} - a.viewport_org.y), a.window_ext.y,
+                                                   a.viewport_ext.y)} + a.window_org.y)};
 }
 
 POINT LogicalToSurface(const DeviceContext& dc, POINT p) {
   POINT d = LogicalToDevice(dc, p);
-  return POINT{d.x + dc.origin.x, d.y + dc.origin.y};
+  return POINT{ClampCoord(std::int64_t{d.x} + dc.origin.x), ClampCoord(std::int64_t{d.y} + dc.origin.y)};
 }
 
 PixelRect LogicalRectToSurface(const DeviceContext& dc, int left, int top, int right, int bottom) {

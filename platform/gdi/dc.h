@@ -78,6 +78,13 @@ Surface* SurfaceOf(DeviceContext& dc);
 // clip and the surface bounds. Empty when the context draws nothing.
 PixelRect EffectiveClip(const DeviceContext& dc);
 
+// Device and surface coordinates stay within +-2^28, so that sums of coordinates and
+// extents never overflow; anything that far out is clipped away anyway.
+constexpr std::int64_t kCoordLimit = std::int64_t{1} << 28;
+constexpr int ClampCoord(std::int64_t v) {
+  return static_cast<int>(v < -kCoordLimit ? -kCoordLimit : (v > kCoordLimit ? kCoordLimit : v));
+}
+
 // Logical to device (relative to the context's origin) and to surface pixels.
 POINT LogicalToDevice(const DeviceContext& dc, POINT p);
 POINT DeviceToLogical(const DeviceContext& dc, POINT p);

@@ -137,23 +137,45 @@ const std::vector<int>& StyleRuns(UINT style) {
 // the nearest pixel, and exact halves go to the smaller coordinate, so a line covers the
 // same pixels whichever way it is drawn.
 template <class Plot>
-void ForEachLinePixel(int x0, int y0, int x1, int y1, Plot plot) {
+void ForEachLinePixel(int x0, int y0, int x1, int y1, const PixelRect& window, Plot plot) {
   std::int64_t dx = static_cast<std::int64_t>(x1) - x0, dy = static_cast<std::int64_t>(y1) - y0;
   std::int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
   int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  // Only the steps whose major coordinate lies in the window are walked.
+  auto steps = [](std::int64_t from, int dir, std::int64_t lo, std::int64_t hi, std::int64_t n,
+                  std::int64_t& k0, std::int64_t& k1) {
+    if (dir > 0) {
+      k0 = lo - from;
+      k1 = hi - from;
+    } else {
+      k0 = from - hi + 1;
+      k1 = from - lo + 1;
+    }
+    k0 = std::max<std::int64_t>(k0, 0);
+    k1 = std::min<std::int64_t>(k1, n);
+  };
+  std::int64_t k0 = 0, k1 = 0;
   if (ax >= ay) {
-    for (std::int64_t k = 0; k < ax; ++k) {
+    steps(x0, sx, window.left, window.right, ax, k0, k1);
+    for (std::int64_t k = k0; k < k1; ++k) {
       std::int64_t num = k * ay, q = num / ax, frac = num % ax;
       if (2 * frac > ax || (2 * frac == ax && frac != 0 && sy < 0)) ++q;
       plot(static_cast<int>(x0 + sx * k), static_cast<int>(y0 + sy * q));
     }
   } else {
-    for (std::int64_t k = 0; k < ay; ++k) {
+    steps(y0, sy, window.top, window.bottom, ay, k0, k1);
+    for (std::int64_t k = k0; k < k1; ++k) {
       std::int64_t num = k * ax, q = num / ay, frac = num % ay;
       if (2 * frac > ay || (2 * frac == ay && frac != 0 && sx < 0)) ++q;
       plot(static_cast<int>(x0 + sx * q), static_cast<int>(y0 + sy * k));
     }
   }
+}
+
+// The clip grown by `margin` pixels: the part of a line that can reach the clip when
+// drawn with a tip that wide.
+PixelRect Grown(const PixelRect& r, int margin) {
+  return PixelRect{r.left - margin, r.top - margin, r.right + margin, r.bottom + margin};
 }
 
 // Row half-extents of a round pen tip `width` pixels across, centred on a pixel (odd
@@ -170,106 +192,179 @@ std::vector<TipRow> RoundTip(int width) {
   for (int dy = lo; dy < hi; ++dy) {
     double py = dy + 0.5 - c;
     double h = r * r - py * py;
-    if (h < 0) continue;
+    if (h < 0) {
+      rows.push_back(TipRow{dy, 0, 0});  // every row is listed, empty or not
+      continue;
+    }
     double half = std::sqrt(h);
     int dx0 = static_cast<int>(std::ceil(c - half - 0.5));
     int dx1 = static_cast<int>(std::floor(c + half - 0.5)) + 1;
-    if (dx1 > dx0) rows.push_back(TipRow{dy, dx0, dx1});
+    rows.push_back(TipRow{dy, dx0, dx1});
   }
   return rows;
 }
 
-// Keeps the styled pen's place across the segments of one call.
+// Keeps the styled pen's place across the segments of one call: the pixels drawn so far.
 struct StyleState {
-  std::size_t run = 0;
-  int left = -1;
-  bool on() const { return run % 2 == 0; }
+  std::int64_t consumed = 0;
 };
 
-// Draws one segment in surface pixels; `style` is advanced pixel by pixel.
+// Whether pixel number `pos` of a styled line is in an "on" run.
+bool StyleOn(const std::vector<int>& runs, std::int64_t pos) {
+  int period = 0;
+  for (int r : runs) period += r;
+  int at = static_cast<int>(pos % period);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (at < runs[i]) return i % 2 == 0;
+    at -= runs[i];
+  }
+  return true;
+}
+
+// Adds to `set` the pixels a round tip `width` across covers when swept from a to b, ends
+// included, over the rows of `clip`. The swept shape is convex, so each row is one span.
+void SweepTip(POINT a, POINT b, int width, const PixelRect& clip, SpanSet& set) {
+  if (clip.Empty()) return;
+  const auto tip = RoundTip(width);
+  std::vector<Span> rows(static_cast<std::size_t>(clip.Height()), Span{0, 0});
+  std::vector<bool> used(rows.size(), false);
+  const int first_dy = tip.empty() ? 0 : tip.front().dy;
+  auto stamp = [&](int x, int y) {
+    // Only the tip's rows that fall on the clip's rows.
+    int from = std::max(0, clip.top - y - first_dy);
+    int to = std::min(static_cast<int>(tip.size()), clip.bottom - y - first_dy);
+    for (int r = from; r < to; ++r) {
+      const TipRow& t = tip[static_cast<std::size_t>(r)];
+      if (t.dx1 <= t.dx0) continue;
+      int yy = y + t.dy;
+      std::size_t i = static_cast<std::size_t>(yy - clip.top);
+      if (!used[i]) {
+        rows[i] = Span{x + t.dx0, x + t.dx1};
+        used[i] = true;
+      } else {
+        rows[i].x0 = std::min(rows[i].x0, x + t.dx0);
+        rows[i].x1 = std::max(rows[i].x1, x + t.dx1);
+      }
+    }
+  };
+  ForEachLinePixel(a.x, a.y, b.x, b.y, Grown(clip, width), stamp);
+  stamp(b.x, b.y);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (used[i]) set.Add(clip.top + static_cast<int>(i), rows[i].x0, rows[i].x1);
+  }
+}
+
+// Draws one segment in surface pixels; `style` moves on by the segment's length.
 void DrawSegment(DeviceContext& dc, Painter& painter, const PenInfo& pen, POINT a, POINT b,
                  StyleState& style) {
   std::uint8_t rop = MixCode(dc);
   if (pen.width > 1) {
     // A wide line is a round tip swept from one end to the other, ends included.
     SpanSet set;
-    auto tip = RoundTip(pen.width);
-    auto stamp = [&](int x, int y) {
-      for (const auto& t : tip) set.Add(y + t.dy, x + t.dx0, x + t.dx1);
-    };
-    ForEachLinePixel(a.x, a.y, b.x, b.y, stamp);
-    stamp(b.x, b.y);
+    SweepTip(a, b, pen.width, painter.Clip(), set);
     painter.PaintSet(set, pen.pattern, rop);
     return;
   }
   const auto& runs = StyleRuns(pen.style);
   if (runs.empty()) {
-    ForEachLinePixel(a.x, a.y, b.x, b.y, [&](int x, int y) { painter.Paint(y, x, x + 1, pen.pattern, rop); });
+    ForEachLinePixel(a.x, a.y, b.x, b.y, painter.Clip(),
+                     [&](int x, int y) { painter.Paint(y, x, x + 1, pen.pattern, rop); });
     return;
   }
   Pattern gap;
   bool opaque = dc.attr.bk_mode == OPAQUE;
   if (opaque) gap = SolidPattern(ColorToPixel(dc, dc.attr.bk_color, painter.surface().Format()));
-  ForEachLinePixel(a.x, a.y, b.x, b.y, [&](int x, int y) {
-    if (style.left < 0) style.left = runs[0];
-    if (style.on()) {
+  const std::int64_t dx = std::llabs(std::int64_t{b.x} - a.x), dy = std::llabs(std::int64_t{b.y} - a.y);
+  const bool x_major = dx >= dy;
+  ForEachLinePixel(a.x, a.y, b.x, b.y, painter.Clip(), [&](int x, int y) {
+    // The pixel's step along the line, from the major coordinate.
+    std::int64_t k = x_major ? std::llabs(std::int64_t{x} - a.x) : std::llabs(std::int64_t{y} - a.y);
+    if (StyleOn(runs, style.consumed + k)) {
       painter.Paint(y, x, x + 1, pen.pattern, rop);
     } else if (opaque) {
       painter.Paint(y, x, x + 1, gap, rop);
     }
-    if (--style.left == 0) {
-      style.run = (style.run + 1) % runs.size();
-      style.left = runs[style.run];
-    }
   });
+  style.consumed += std::max(dx, dy);
 }
 
-// The spans of the ellipse inscribed in [l, r) x [t, b), row by row (x1 <= x0: none).
-std::vector<Span> EllipseRows(int l, int t, int r, int b) {
-  int w = r - l, h = b - t;
-  std::vector<Span> rows(static_cast<std::size_t>(std::max(h, 0)), Span{0, 0});
-  if (w <= 0 || h <= 0) return rows;
+// Rows [top, top + size) of a shape: spans in surface pixels (x1 <= x0: none). Shapes are
+// only ever computed over the rows that can reach the clip, so a huge shape costs no more
+// than the visible part.
+struct RowWindow {
+  int top = 0;
+  std::vector<Span> spans;
+  RowWindow(int t, int size) : top(t), spans(static_cast<std::size_t>(std::max(size, 0)), Span{0, 0}) {}
+  int Bottom() const { return top + static_cast<int>(spans.size()); }
+  Span& At(int y) { return spans[static_cast<std::size_t>(y - top)]; }
+  const Span& At(int y) const { return spans[static_cast<std::size_t>(y - top)]; }
+};
+
+// The ellipse inscribed in [l, r) x [t, b), over the rows of `window`.
+void EllipseRows(int l, int t, int r, int b, RowWindow& window) {
+  for (auto& span : window.spans) span = Span{0, 0};
+  std::int64_t w = static_cast<std::int64_t>(r) - l, h = static_cast<std::int64_t>(b) - t;
+  if (w <= 0 || h <= 0) return;
   // Semi-axes reach a little past the centres of the outermost pixels, so the shape
   // touches all four sides of the box and small ellipses still look round.
   double ax = (w - 1) / 2.0 + 0.3, ay = (h - 1) / 2.0 + 0.3;
   double cx = l + (w - 1) / 2.0, cy = t + (h - 1) / 2.0;
-  for (int y = t; y < b; ++y) {
+  for (int y = std::max(t, window.top); y < std::min(b, window.Bottom()); ++y) {
     double dy = (y - cy) / ay;
     double f = 1.0 - dy * dy;
     if (f < 0) continue;
     double half = ax * std::sqrt(f);
     int x0 = static_cast<int>(std::ceil(cx - half - 1e-9));
     int x1 = static_cast<int>(std::floor(cx + half + 1e-9)) + 1;
-    x0 = std::max(x0, l);
-    x1 = std::min(x1, r);
-    rows[static_cast<std::size_t>(y - t)] = Span{x0, x1};
+    window.At(y) = Span{std::max(x0, l), std::min(x1, r)};
   }
-  return rows;
 }
 
-// For each row of a convex shape, its pixels that have all four neighbours inside.
-std::vector<Span> InnerRows(const std::vector<Span>& rows) {
-  std::vector<Span> inner(rows.size(), Span{0, 0});
-  for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
-    const Span& a = rows[i - 1];
-    const Span& m = rows[i];
-    const Span& c = rows[i + 1];
+// The rectangle [l, r) x [t, b) with corners that are quarters of a `cw` by `ch` ellipse.
+void RoundRectRows(int l, int t, int r, int b, int cw, int ch, RowWindow& window) {
+  for (auto& span : window.spans) span = Span{0, 0};
+  int w = r - l, h = b - t;
+  if (w <= 0 || h <= 0) return;
+  cw = std::min(std::max(cw, 0), w);
+  ch = std::min(std::max(ch, 0), h);
+  RowWindow corner(0, ch);
+  if (cw >= 2 && ch >= 2) EllipseRows(0, 0, cw, ch, corner);
+  const int half = (cw >= 2 && ch >= 2) ? ch / 2 : 0;
+  for (int y = std::max(t, window.top); y < std::min(b, window.Bottom()); ++y) {
+    // Row i of the corner ellipse gives the inset of row i from the top and from the bottom.
+    int i = std::min(y - t, b - 1 - y);
+    int inset = 0;
+    if (i < half) {
+      const Span& c = corner.At(i);
+      inset = c.x1 > c.x0 ? c.x0 : cw / 2;
+    }
+    window.At(y) = Span{l + inset, r - inset};
+  }
+}
+
+// For each row of a convex shape, its pixels that have all four neighbours inside. The
+// window's first and last rows have no neighbours in it; callers make the window reach a
+// row beyond what they paint.
+RowWindow InnerRows(const RowWindow& rows) {
+  RowWindow inner(rows.top, static_cast<int>(rows.spans.size()));
+  for (std::size_t i = 1; i + 1 < rows.spans.size(); ++i) {
+    const Span& a = rows.spans[i - 1];
+    const Span& m = rows.spans[i];
+    const Span& c = rows.spans[i + 1];
     int x0 = std::max({a.x0, c.x0, m.x0 + 1});
     int x1 = std::min({a.x1, c.x1, m.x1 - 1});
-    if (x1 > x0) inner[i] = Span{x0, x1};
+    if (x1 > x0) inner.spans[i] = Span{x0, x1};
   }
   return inner;
 }
 
 // Draws a closed convex shape given by its outer rows and the rows left for the brush.
-void DrawConvex(DeviceContext& dc, Painter& painter, int top, const std::vector<Span>& outer,
-                const std::vector<Span>& inner, bool has_pen, const PenInfo& pen,
-                const Pattern& brush) {
+void DrawConvex(DeviceContext& dc, Painter& painter, const RowWindow& outer, const RowWindow& inner,
+                bool has_pen, const PenInfo& pen, const Pattern& brush) {
   std::uint8_t rop = MixCode(dc);
-  for (std::size_t i = 0; i < outer.size(); ++i) {
-    int y = top + static_cast<int>(i);
-    const Span& o = outer[i];
-    const Span& in = inner[i];
+  for (int y = outer.top; y < outer.Bottom(); ++y) {
+    const Span& o = outer.At(y);
+    const Span& in = inner.At(y);
     if (o.x1 <= o.x0) continue;
     if (in.x1 > in.x0) {
       if (has_pen) {
@@ -296,23 +391,25 @@ Target TargetOf(HDC handle) {
 
 enum class ShapeKind { Rectangle, Ellipse, RoundRect };
 
-// The rows of a rectangle whose corners are quarters of a `cw` by `ch` ellipse.
-std::vector<Span> RoundRectRows(int l, int t, int r, int b, int cw, int ch) {
-  int w = r - l, h = b - t;
-  std::vector<Span> rows(static_cast<std::size_t>(std::max(h, 0)), Span{l, r});
-  cw = std::min(std::max(cw, 0), w);
-  ch = std::min(std::max(ch, 0), h);
-  if (cw < 2 || ch < 2) return rows;
-  std::vector<Span> corner = EllipseRows(0, 0, cw, ch);
-  const int half = ch / 2;
-  for (int i = 0; i < half; ++i) {
-    // Row i of the corner ellipse gives the inset of rows i from the top and from the bottom.
-    const Span& c = corner[static_cast<std::size_t>(i)];
-    int inset = c.x1 > c.x0 ? c.x0 : cw / 2;
-    rows[static_cast<std::size_t>(i)] = Span{l + inset, r - inset};
-    rows[static_cast<std::size_t>(h - 1 - i)] = Span{l + inset, r - inset};
+// The rows of a shape of `kind` in [l, r) x [t, b); `corner` is the rounded rectangle's
+// corner ellipse for the outer box `outer_width` wide (insets shrink it alike).
+void ShapeRows(ShapeKind kind, int l, int t, int r, int b, int cw, int ch, int outer_width,
+               RowWindow& window) {
+  switch (kind) {
+    case ShapeKind::Rectangle:
+      for (int y = window.top; y < window.Bottom(); ++y) {
+        window.At(y) = (y >= t && y < b && r > l) ? Span{l, r} : Span{0, 0};
+      }
+      break;
+    case ShapeKind::Ellipse:
+      EllipseRows(l, t, r, b, window);
+      break;
+    case ShapeKind::RoundRect: {
+      int inset = outer_width - (r - l);  // both sides: twice the pen inset
+      RoundRectRows(l, t, r, b, cw - inset, ch - inset, window);
+      break;
+    }
   }
-  return rows;
 }
 
 BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind kind, int cw = 0,
@@ -324,64 +421,54 @@ BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind k
   PixelRect box = LogicalRectToSurface(dc, left, top, right, bottom);
   if (box.Empty()) return TRUE;
   Painter painter(dc, *t.surface);
+  const PixelRect& clip = painter.Clip();
+  if (clip.Empty()) return TRUE;
   PenInfo pen = PenOf(dc, t.surface->Format());
   Pattern brush = BrushPattern(dc, dc.attr.brush, t.surface->Format());
+  // The rows worth computing: those of the box that reach the clip, and one more each way
+  // so that the inner rows have their neighbours.
+  const int y0 = std::max(box.top, clip.top - 1), y1 = std::min(box.bottom, clip.bottom + 1);
+  if (y1 <= y0) return TRUE;
 
   if (pen.null) {
     // Without a pen only the inside is painted, one pixel narrower and lower.
     PixelRect r{box.left, box.top, box.right - 1, box.bottom - 1};
     if (r.Empty() || brush.null) return TRUE;
-    std::vector<Span> rows =
-        kind == ShapeKind::Rectangle ? std::vector<Span>(static_cast<std::size_t>(r.Height()), Span{r.left, r.right})
-        : kind == ShapeKind::Ellipse ? EllipseRows(r.left, r.top, r.right, r.bottom)
-                                     : RoundRectRows(r.left, r.top, r.right, r.bottom, cw, ch);
-    DrawConvex(dc, painter, r.top, rows, rows, false, pen, brush);
+    RowWindow rows(y0, y1 - y0);
+    ShapeRows(kind, r.left, r.top, r.right, r.bottom, cw, ch, r.Width(), rows);
+    DrawConvex(dc, painter, rows, rows, false, pen, brush);
     return TRUE;
   }
 
-  int w = pen.width;
-  std::vector<Span> outer, inner;
+  const int w = pen.width;
+  RowWindow outer(y0, y1 - y0);
+  ShapeRows(kind, box.left, box.top, box.right, box.bottom, cw, ch, box.Width(), outer);
+  RowWindow inner(y0, y1 - y0);
   if (kind == ShapeKind::Rectangle) {
-    outer.assign(static_cast<std::size_t>(box.Height()), Span{box.left, box.right});
-    inner.assign(outer.size(), Span{0, 0});
-    for (int y = box.top + w; y < box.bottom - w; ++y) {
-      if (box.right - w > box.left + w) {
-        inner[static_cast<std::size_t>(y - box.top)] = Span{box.left + w, box.right - w};
+    for (int y = y0; y < y1; ++y) {
+      if (y >= box.top + w && y < box.bottom - w && box.right - w > box.left + w) {
+        inner.At(y) = Span{box.left + w, box.right - w};
       }
     }
+  } else if (w == 1) {
+    inner = InnerRows(outer);
   } else {
-    auto rows_of = [&](int x0, int y0, int x1, int y1) {
-      if (kind == ShapeKind::Ellipse) return EllipseRows(x0, y0, x1, y1);
-      int inset = (box.right - box.left) - (x1 - x0);  // both sides: twice the pen inset
-      return RoundRectRows(x0, y0, x1, y1, cw - inset, ch - inset);
-    };
-    outer = rows_of(box.left, box.top, box.right, box.bottom);
-    if (w == 1) {
-      inner = InnerRows(outer);
-    } else {
-      // The inner edge is the edge of the shape inset by the pen's width less one.
-      int d = w - 1;
-      std::vector<Span> in_rows = rows_of(box.left + d, box.top + d, box.right - d, box.bottom - d);
-      std::vector<Span> in = InnerRows(in_rows);
-      inner.assign(outer.size(), Span{0, 0});
-      for (std::size_t i = 0; i < in.size(); ++i) {
-        std::size_t at = i + static_cast<std::size_t>(d);
-        if (at < inner.size()) inner[at] = in[i];
-      }
-    }
+    // The inner edge is the edge of the shape inset by the pen's width less one.
+    const int d = w - 1;
+    RowWindow in_rows(y0, y1 - y0);
+    ShapeRows(kind, box.left + d, box.top + d, box.right - d, box.bottom - d, cw, ch, box.Width(), in_rows);
+    inner = InnerRows(in_rows);
   }
   if (kind == ShapeKind::Rectangle && w == 1 && !StyleRuns(pen.style).empty()) {
     // A styled frame: the inside first, then the four edges as one styled outline.
-    Pattern none;
-    none.null = true;
-    DrawConvex(dc, painter, box.top, inner, inner, false, pen, brush);
+    DrawConvex(dc, painter, inner, inner, false, pen, brush);
     StyleState style;
     POINT corners[5] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
                         {box.left, box.bottom - 1}, {box.left, box.top}};
     for (int i = 0; i < 4; ++i) DrawSegment(dc, painter, pen, corners[i], corners[i + 1], style);
     return TRUE;
   }
-  DrawConvex(dc, painter, box.top, outer, inner, true, pen, brush);
+  DrawConvex(dc, painter, outer, inner, true, pen, brush);
   return TRUE;
 }
 
@@ -433,15 +520,9 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
   if (pen.width > 1) {
     // The whole wide polyline is one set of spans, so joins are painted once.
     SpanSet set;
-    auto tip = RoundTip(pen.width);
-    auto stamp = [&](int x, int y) {
-      for (const auto& r : tip) set.Add(y + r.dy, x + r.dx0, x + r.dx1);
-    };
     for (int i = 0; i + 1 < count; ++i) {
-      POINT a = LogicalToSurface(*t.dc, points[i]);
-      POINT b = LogicalToSurface(*t.dc, points[i + 1]);
-      ForEachLinePixel(a.x, a.y, b.x, b.y, stamp);
-      stamp(b.x, b.y);
+      SweepTip(LogicalToSurface(*t.dc, points[i]), LogicalToSurface(*t.dc, points[i + 1]), pen.width,
+               painter.Clip(), set);
     }
     painter.PaintSet(set, pen.pattern, raster::Rop2ToRop3(t.dc->attr.rop2));
     return TRUE;

@@ -182,6 +182,27 @@ TEST_F(ShapesTest, RoundRectanglesCutTheirCornersAndPolygonsFillTheirInside) {
   EXPECT_EQ(Pic(poly), (Rows{"PPPPPPP", "PBBBPP.", "PBBP...", "PPP....", "P......"}));
 }
 
+TEST_F(ShapesTest, HugeShapesAndWidePensAreClippedNotWalkedInFull) {
+  // Far-away coordinates cost only their visible part: each call returns at once with
+  // the visible pixels drawn.
+  HDC dc = Canvas(8, 4);
+  MoveTo(dc, -1000000000, 2);
+  EXPECT_TRUE(LineTo(dc, 1000000000, 2));
+  EXPECT_EQ(Pic(dc)[2], "PPPPPPPP");
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  EXPECT_TRUE(Rectangle(dc, -2000000000, -2000000000, 2000000000, 2000000000));
+  EXPECT_EQ(Pic(dc), (Rows{"BBBBBBBB", "BBBBBBBB", "BBBBBBBB", "BBBBBBBB"}));
+  HDC round = Canvas(8, 4);
+  // The middle of an enormous circle: all inside.
+  EXPECT_TRUE(Ellipse(round, -100000000, -100000000, 100000000, 100000000));
+  EXPECT_EQ(Pic(round), (Rows{"BBBBBBBB", "BBBBBBBB", "BBBBBBBB", "BBBBBBBB"}));
+  HDC wide = Canvas(8, 4, 30000);
+  EXPECT_TRUE(LineTo(wide, 5000, 7000));
+  EXPECT_EQ(Pic(wide), (Rows{"PPPPPPPP", "PPPPPPPP", "PPPPPPPP", "PPPPPPPP"}));
+  EXPECT_TRUE(PatBlt(dc, -2000000000, 0, 2147483647, 2147483647, BLACKNESS));
+  EXPECT_TRUE(StretchBlt(dc, 0, 0, 2147483647, -2147483647, round, 0, 0, 8, 4, SRCCOPY));
+}
+
 TEST_F(ShapesTest, ExclusiveOrShapesDrawnTwiceLeaveNothing) {
   std::mt19937 rng(5);
   HDC dc = Canvas(20, 14);
