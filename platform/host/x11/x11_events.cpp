@@ -16,6 +16,7 @@ namespace platform::host::x11 {
 
 bool DisplayIsLost(Display* display);
 int SignalPipeReadEnd();
+void SignalTaken();
 
 namespace {
 
@@ -382,6 +383,7 @@ bool X11Host::WaitEvent(Event& event, int timeout_ms) {
     if (sig >= 0) {
       char buffer[16];
       if (read(sig, buffer, sizeof buffer) > 0) {
+        SignalTaken();
         Event e;
         e.type = EventType::SessionEnd;
         e.time_ms = s.Now();

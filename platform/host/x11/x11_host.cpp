@@ -89,7 +89,18 @@ int g_signal_pipe[2] = {-1, -1};
 int g_signal_users = 0;  // hosts alive; the handlers stay while any is
 struct sigaction g_old_term {}, g_old_hup {};
 
-void OnSignal(int /*signo*/) {
+// Set by the handler, cleared when the event loop takes the event: a second signal while
+// the first is still unread means the program is not reading its events, and it ends the
+// way the signal would have ended it without us.
+volatile sig_atomic_t g_signal_unread = 0;
+
+void OnSignal(int signo) {
+  if (g_signal_unread) {
+    signal(signo, SIG_DFL);
+    raise(signo);
+    return;
+  }
+  g_signal_unread = 1;
   if (g_signal_pipe[1] >= 0) {
     const char c = 1;
     [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &c, 1);
@@ -147,6 +158,7 @@ double ResourceDpi(Display* display) {
 }  // namespace
 
 int SignalPipeReadEnd() { return g_signal_pipe[0]; }
+void SignalTaken() { g_signal_unread = 0; }
 
 bool DisplayIsLost(Display* display) {
   return std::find(g_lost_displays.begin(), g_lost_displays.end(), display) !=

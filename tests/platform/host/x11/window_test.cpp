@@ -1,6 +1,8 @@
 // Top-level windows as desktop windows: properties, placement, closing, the session's end,
 // moving and sizing, raising, minimising, a window manager that goes away.
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -51,6 +53,14 @@ TEST_P(WindowTest, TopLevelWindowIsUndecoratedNamedAndWhereThePlatformPutIt) {
   EXPECT_TRUE(motif[0] & 2) << "decorations field not set";
   EXPECT_EQ(motif[2], 0) << "decorations not turned off";
 
+  // The taskbar icon: width, height, then ARGB pixels, transparent where the mask says.
+  host_->SetWindowIcon(id, 2, 1, {0x112233, 0x445566}, {1, 0});
+  Settle(50);
+  ASSERT_TRUE(server_.Property(xid, "_NET_WM_ICON", d));
+  std::vector<std::uint32_t> icon;
+  for (long v : AsLongs(d)) icon.push_back(static_cast<std::uint32_t>(v));  // 32-bit items
+  EXPECT_EQ(icon, (std::vector<std::uint32_t>{2, 1, 0xFF112233, 0x00445566}));
+
   host_->SetWindowTitle(id, "Renamed");
   Settle(50);
   ASSERT_TRUE(server_.Property(xid, "WM_NAME", d));
@@ -91,6 +101,24 @@ TEST_P(WindowTest, DesktopRequestsArriveAsCloseAndSessionEndEvents) {
   EXPECT_TRUE(WaitFor(*host_, EventType::SessionEnd, e));
   ASSERT_EQ(raise(SIGHUP), 0);
   EXPECT_TRUE(WaitFor(*host_, EventType::SessionEnd, e));
+}
+
+TEST(SessionSignalTest, ProgramThatStopsReadingEventsStillEndsOnASecondSignal) {
+  XServer server;
+  ASSERT_TRUE(server.Ok());
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string error;
+    auto host = X11Host::Open(server.Name().c_str(), error);
+    if (!host) _exit(1);
+    raise(SIGTERM);  // becomes a SessionEnd event that nobody reads
+    raise(SIGTERM);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
 TEST_P(WindowTest, FrameChangesEitherWayKeepPlatformAndDesktopInStep) {
