@@ -33,6 +33,18 @@ HWND FallbackActive(HWND gone) {
 }
 }  // namespace
 
+namespace {
+bool activation_from_host = false;
+}  // namespace
+
+bool ActivationFromHost() { return activation_from_host; }
+
+void ActivateFromHost(HWND hwnd) {
+  activation_from_host = true;
+  ActivateWindow(hwnd, WA_ACTIVE);
+  activation_from_host = false;
+}
+
 HWND ActiveWindowInternal() { return LookupWindow(active_window) ? active_window : 0; }
 
 void SetAppActive(bool active) {
@@ -68,11 +80,9 @@ void ActivateWindow(HWND hwnd, WPARAM how) {
     if (!LookupWindow(hwnd)) return;
   }
   active_window = hwnd;
+  // When the desktop itself moved the focus, it has already raised the window: raising it
+  // again would answer the desktop's stale focus events with new ones, without end.
   BringToTopInternal(hwnd);
-  if (host::HasHost() && LookupWindow(hwnd)) {
-    // Let the desktop know which window is in front.
-    host::CurrentHost().RaiseWindow(LookupWindow(hwnd)->host_window);
-  }
   CallProc(hwnd, WM_QUERYNEWPALETTE, 0, 0);
   CallProc(hwnd, WM_NCACTIVATE, TRUE, 0);
   w = LookupWindow(hwnd);

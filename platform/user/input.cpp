@@ -290,7 +290,7 @@ void TranslateHostEvent(const host::Event& e) {
     case host::EventType::FocusIn:
       if (HWND h = WindowOfHost(e.window)) {
         Window* w = LookupWindow(h);
-        if (w && !(w->style & WS_DISABLED)) ActivateWindow(h, WA_ACTIVE);
+        if (w && !(w->style & WS_DISABLED) && h != ActiveWindowInternal()) ActivateFromHost(h);
       }
       break;
     case host::EventType::FocusOut:

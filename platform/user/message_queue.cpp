@@ -108,15 +108,14 @@ bool PumpHost(int timeout_ms) {
   host::Host& h = host::CurrentHost();
   host::Event e;
   bool any = false;
-  while (h.WaitEvent(e, 0)) {
+  while (!Q().quit && h.WaitEvent(e, 0)) {
     TranslateHostEvent(e);
     any = true;
   }
-  if (!any && timeout_ms != 0) {
+  if (!any && timeout_ms != 0 && !Q().quit) {
     PresentAll();
     if (h.WaitEvent(e, timeout_ms)) {
       TranslateHostEvent(e);
-      while (h.WaitEvent(e, 0)) TranslateHostEvent(e);
       any = true;
     }
   }
@@ -130,6 +129,8 @@ bool FindMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
   for (;;) {
     if (TakeFrom(q.posted, out, filter, first, last, remove)) return true;
     if (TakeFrom(q.input, out, filter, first, last, remove)) return true;
+    // Once the program is quitting (the display may be gone), WM_QUIT comes next.
+    if (q.quit) break;
     host::Event e;
     if (!host::HasHost() || !host::CurrentHost().WaitEvent(e, 0)) break;
     TranslateHostEvent(e);

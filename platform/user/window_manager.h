@@ -67,6 +67,9 @@ void DragMoveOrSize(HWND hwnd, int hit, POINT start);
 
 // --- Focus and activation (focus.cpp) ---
 void ActivateWindow(HWND hwnd, WPARAM how);
+// Activation the desktop asked for (a focus event): the desktop has raised the window.
+void ActivateFromHost(HWND hwnd);
+bool ActivationFromHost();
 void DeactivateApp();
 void ForgetWindow(HWND hwnd);  // the window is going: drop it from focus, capture, active
 HWND ActiveWindowInternal();

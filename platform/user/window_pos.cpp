@@ -282,7 +282,7 @@ void Raise(Window& w) {
       order.erase(std::remove(order.begin(), order.end(), *it), order.end());
       PushFront(order, *it);
     }
-    if (host::HasHost() && w.host_window) {
+    if (host::HasHost() && w.host_window && !ActivationFromHost()) {
       host::CurrentHost().RaiseWindow(w.host_window);
       for (auto it = owned.rbegin(); it != owned.rend(); ++it)
         if (Window* o = LookupWindow(*it); o && o->host_window)
