@@ -67,8 +67,8 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
   for (std::size_t i = 0; i < n; ++i) {
     if (mapping[i] >= 0 || exclusive(i)) continue;
     for (int slot = 0; slot < 256; ++slot) {
-      bool usable = s.is_static[slot] || (mine[slot] && !reserved_slot[slot]) ||
-                    (!foreground && s.owner[slot] != 0 && s.owner[slot] != handle);
+      bool others = (s.owner[slot] != 0 && s.owner[slot] != handle) || s.foreign[slot];
+      bool usable = s.is_static[slot] || (mine[slot] && !reserved_slot[slot]) || (!foreground && others);
       if (usable && SameColor(s.colors[slot], pal.entries[i])) {
         mapping[i] = slot;
         break;
@@ -93,7 +93,7 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
     }
     int found = -1;
     for (int slot = 0; slot < 256 && found < 0; ++slot) {
-      if (Claimable(s, slot) && s.owner[slot] == 0 && !mine[slot]) found = slot;
+      if (Claimable(s, slot) && !InUse(s, slot) && !mine[slot]) found = slot;
     }
     for (int slot = 0; slot < 256 && found < 0 && foreground; ++slot) {
       if (Claimable(s, slot) && !mine[slot]) found = slot;
@@ -102,6 +102,7 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
       const auto& e = pal.entries[i];
       s.colors[found] = host::PaletteColor{e.peRed, e.peGreen, e.peBlue};
       s.owner[found] = handle;
+      s.foreign[found] = false;
       mine[found] = true;
       if (exclusive(i)) reserved_slot[found] = true;
       mapping[i] = found;
@@ -110,7 +111,7 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
     // Nothing free: the nearest colour in use.
     int best = 0, best_d = std::numeric_limits<int>::max();
     for (int slot = 0; slot < 256; ++slot) {
-      if (!s.is_static[slot] && s.owner[slot] == 0 && !mine[slot]) continue;
+      if (!InUse(s, slot) && !mine[slot]) continue;
       int d = Distance(s.colors[slot], pal.entries[i]);
       if (d < best_d) {
         best_d = d;
@@ -155,6 +156,7 @@ void SetStaticUse(UINT use) {
         if (auto* p = LookupObject<PaletteObject>(owner)) p->realized = false;
       }
       s.owner[slot] = 0;
+      s.foreign[slot] = false;
       s.colors[slot] = host::PaletteColor{statics[i].peRed, statics[i].peGreen, statics[i].peBlue};
     }
     s.is_static[slot] = keep;
@@ -201,6 +203,7 @@ UINT RealizePalette(HDC handle) {
   PaletteObject* p = LookupObject<PaletteObject>(dc->attr.palette);
   if (!p || p->stock || !IsPaletteScreen()) return 0;
   bool foreground = !dc->attr.palette_background && IsForegroundDC(handle);
+  SyncSystemPaletteFromHost();  // entries other programs took since we last looked
   return Realize(dc->attr.palette, *p, foreground);
 }
 
@@ -278,7 +281,7 @@ int UpdateColors(HDC handle) {
     }
     int best = 0, best_d = std::numeric_limits<int>::max();
     for (int slot = 0; slot < 256; ++slot) {
-      if (!s.is_static[slot] && s.owner[slot] == 0) continue;
+      if (!InUse(s, slot)) continue;
       int d = Distance(s.colors[slot], want);
       if (d < best_d) {
         best_d = d;

@@ -37,6 +37,11 @@ HBITMAP CreateBitmapFromSurface(Surface&& surface);
 // The system palette as it is now (Indexed8 pixels are indices into it).
 const host::SystemPalette& CurrentSystemPalette();
 
+// Takes in the system palette other programs share through the host (entries they changed
+// count as theirs); call it at start-up and on the host's PaletteChanged event, before the
+// windows hear of it. Realizations also do it first.
+void JoinSharedSystemPalette();
+
 // Called after a realization changed the system palette, with the palette realized, so
 // the window manager can send WM_PALETTECHANGED to the other windows.
 void SetPaletteChangedHook(std::function<void(HPALETTE)> hook);

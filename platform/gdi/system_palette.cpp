@@ -68,6 +68,28 @@ void PublishSystemPalette(HPALETTE realized, bool notify) {
   }
 }
 
+bool SyncSystemPaletteFromHost() {
+  if (!host::HasHost()) return false;
+  host::SystemPalette shared{};
+  if (!host::CurrentHost().ReadSystemPalette(shared)) return false;
+  SystemPaletteState& s = SystemPaletteData();
+  host::SystemPalette before = s.colors;
+  bool changed = false;
+  for (int i = 0; i < 256; ++i) {
+    const auto& a = s.colors[i];
+    const auto& b = shared[i];
+    if (s.is_static[i] || (a.red == b.red && a.green == b.green && a.blue == b.blue)) continue;
+    s.colors[i] = b;
+    s.owner[i] = 0;
+    s.foreign[i] = true;
+    changed = true;
+  }
+  if (changed) s.previous = before;
+  return changed;
+}
+
+void JoinSharedSystemPalette() { SyncSystemPaletteFromHost(); }
+
 void ReleasePaletteEntries(HPALETTE palette) {
   auto& s = SystemPaletteData();
   for (auto& owner : s.owner) {

@@ -15,6 +15,7 @@ struct SystemPaletteState {
   host::SystemPalette colors{};
   host::SystemPalette previous{};
   std::array<HPALETTE, 256> owner{};  // 0: static or free
+  std::array<bool, 256> foreign{};    // held by another program sharing the palette
   std::array<bool, 256> is_static{};
   UINT use = SYSPAL_STATIC;
   int static_count = 20;
@@ -30,6 +31,15 @@ void PublishSystemPalette(HPALETTE realized, bool notify);
 
 // Whether `dc` realizes its palette in the foreground.
 bool IsForegroundDC(HDC dc);
+
+// Whether a non-static entry is held by anyone (a palette of ours or another program).
+inline bool InUse(const SystemPaletteState& s, int slot) {
+  return s.is_static[slot] || s.owner[slot] != 0 || s.foreign[slot];
+}
+
+// Takes in the palette other programs share through the host: entries whose colour they
+// changed become theirs. Returns whether anything changed.
+bool SyncSystemPaletteFromHost();
 
 // Drops a deleted palette's claims on system entries.
 void ReleasePaletteEntries(HPALETTE palette);

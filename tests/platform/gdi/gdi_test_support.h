@@ -36,12 +36,18 @@ class TinyHost final : public platform::host::Host {
     palette_ = palette;
     ++palette_updates_;
   }
+  bool ReadSystemPalette(platform::host::SystemPalette& palette) override {
+    if (!shared_) return false;
+    palette = palette_;
+    return true;
+  }
   bool WaitEvent(platform::host::Event&, int) override { return false; }
   std::uint32_t NowMs() override { return 0; }
 
   platform::host::ScreenInfo info_;
   platform::host::SystemPalette palette_{};
   int palette_updates_ = 0;
+  bool shared_ = false;  // palette_ is shared with other programs, which may change it
 };
 
 // Installs a TinyHost with the given screen format for the test's duration.

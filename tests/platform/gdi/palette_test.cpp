@@ -146,6 +146,40 @@ TEST_F(PaletteTest, NoStaticUseFreesAllButBlackAndWhite) {
   EXPECT_EQ(SetSystemPaletteUse(dc, 7), SYSPAL_ERROR);
 }
 
+TEST_F(PaletteTest, EntriesAnotherProgramTookAreLeftToItInTheBackground) {
+  // Another program sharing the palette holds every free entry but 100.
+  host_->palette_ = platform::gdi::CurrentSystemPalette();
+  for (int i = 10; i < 246; ++i) {
+    if (i != 100) host_->palette_[i] = platform::host::PaletteColor{static_cast<std::uint8_t>(i), 77, 77};
+  }
+  host_->shared_ = true;
+  HPALETTE pal = Make({Entry(1, 250, 3), Entry(2, 3, 250)});
+  HDC dc = MakeDC(2, 1, PixelFormat::Indexed8);
+  SelectPalette(dc, pal, TRUE);
+  EXPECT_EQ(RealizePalette(dc), 1u);  // only entry 100 was free
+  SetPixel(dc, 0, 0, PALETTEINDEX(0));
+  SetPixel(dc, 1, 0, PALETTEINDEX(1));
+  EXPECT_EQ(At(SurfaceOf(dc), 0, 0), 100u);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 255));  // the nearest colour in use
+  EXPECT_EQ(host_->palette_[50].green, 77);       // the other program's entries stay
+
+  // In the foreground the palette takes what it needs.
+  SelectPalette(dc, pal, FALSE);
+  EXPECT_EQ(RealizePalette(dc), 1u);
+  SetPixel(dc, 1, 0, PALETTEINDEX(1));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(2, 3, 250));
+  host_->shared_ = false;
+  SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+  EXPECT_TRUE(DeleteObject(pal));
+  palettes_.clear();
+  // Leave the entries free for the other tests of this process.
+  std::vector<PALETTEENTRY> all;
+  for (int i = 0; i < 236; ++i) all.push_back(Entry(static_cast<BYTE>(i), 77, 77));
+  HPALETTE sweep = Make(all);
+  SelectPalette(dc, sweep, FALSE);
+  RealizePalette(dc);
+}
+
 TEST_F(PaletteTest, PaletteChangedHookHearsRealizationsThatChangeTheScreen) {
   std::vector<HPALETTE> heard;
   platform::gdi::SetPaletteChangedHook([&](HPALETTE p) { heard.push_back(p); });
