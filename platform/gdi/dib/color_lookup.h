@@ -46,11 +46,13 @@ class RgbToPixel {
     std::uint32_t value = 0;
   };
   static std::size_t Hash(std::uint32_t rgb) { return ((rgb * 2654435761u) >> 20) & 4095; }
-  std::uint32_t Match(std::uint32_t rgb) const;
+  std::uint32_t Match(std::uint32_t rgb);
 
   const DeviceContext& dc_;
   PixelFormat target_;
   std::vector<Slot> cache_;
+  struct CellIndex;
+  CellIndex* cells_ = nullptr;  // the 8-bit screen's (shared while the palette stays)
 };
 
 // Device pixel values of `source` to the index of the nearest colour of a DIB colour

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/dib.h"
@@ -225,9 +226,12 @@ int BitsOfSurface(const Surface& s) {
 
 // Table indices of one bitmap row (y may lie outside the bitmap: index 0).
 void IndexRow(const Surface& s, int y, int width, NearestIndex& nearest, std::uint8_t* out) {
-  std::memset(out, 0, static_cast<std::size_t>(width));
-  if (y < 0 || y >= s.Height()) return;
+  if (y < 0 || y >= s.Height()) {
+    std::memset(out, 0, static_cast<std::size_t>(width));
+    return;
+  }
   const int n = std::min(width, s.Width());
+  if (n < width) std::memset(out + n, 0, static_cast<std::size_t>(width - n));
   if (s.Format() == PixelFormat::Rgb32) {
     const std::uint32_t* row = s.Row32(y);
     for (int x = 0; x < n; ++x) out[x] = nearest(row[x]);
@@ -324,15 +328,16 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 
   if (f.Compressed()) {
     NearestIndex nearest(table, s.Format());
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(f.width) * count);
+    // Every byte is written by IndexRow.
+    std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[static_cast<std::size_t>(f.width) * count + 1]);
     for (unsigned k = 0; k < count; ++k) {
       IndexRow(s, bitmap_row(first + k), f.width, nearest,
-               indices.data() + static_cast<std::size_t>(k) * f.width);
+               indices.get() + static_cast<std::size_t>(k) * f.width);
     }
     std::vector<std::uint8_t> stream;
     const std::size_t length =
         EncodeRle(f.compression == Compression::Rle8 ? RleKind::Rle8 : RleKind::Rle4,
-                  indices.data(), f.width, static_cast<int>(count), f.width, stream);
+                  indices.get(), f.width, static_cast<int>(count), f.width, stream);
     if (f.form == HeaderForm::Info) {
       const std::uint32_t capacity = h.biSizeImage;
       h.biSizeImage = static_cast<DWORD>(length);

@@ -220,6 +220,95 @@ class RowEncoder {
   std::uint8_t runs_[256] = {};
 };
 
+// The RLE8 rows of most pictures hold long stretches without any run worth an encoded
+// code; these helpers find the next such run and count runs eight pixels at a time.
+inline std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;  // little-endian: byte k is p[k]
+}
+
+// The high bit of byte k set exactly when byte k of x is zero.
+inline std::uint64_t ZeroBytes(std::uint64_t x) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The first k >= i at which four equal pixels start (all before w), or w.
+inline int NextLongRun8(const std::uint8_t* p, int i, int w) {
+  while (i + 9 <= w) {
+    const std::uint64_t z = ZeroBytes(Load64(p + i) ^ Load64(p + i + 1));  // p[k] == p[k+1]
+    const std::uint64_t m = z & (z >> 8) & (z >> 16) & 0x0000808080808080ull;
+    if (m) return i + __builtin_ctzll(m) / 8;
+    i += 6;
+  }
+  for (; i + 3 < w; ++i) {
+    if (p[i] == p[i + 1] && p[i] == p[i + 2] && p[i] == p[i + 3]) return i;
+  }
+  return w;
+}
+
+// Runs of equal pixels in [s, e): one more than the changes between neighbours.
+inline int CountRuns8(const std::uint8_t* p, int s, int e) {
+  int changes = 0, k = s;
+  for (; k + 9 <= e; k += 8) {
+    const std::uint64_t z = ZeroBytes(Load64(p + k) ^ Load64(p + k + 1));
+    changes += 8 - __builtin_popcountll(z);
+  }
+  for (; k + 1 < e; ++k) changes += p[k] != p[k + 1];
+  return changes + 1;
+}
+
+// The end of the run of pixels equal to p[s] within [s, e).
+inline int RunEnd8(const std::uint8_t* p, int s, int e) {
+  const std::uint64_t v = p[s] * 0x0101010101010101ull;
+  int k = s + 1;
+  while (k + 8 <= e) {
+    const std::uint64_t x = Load64(p + k) ^ v;
+    if (x) return k + __builtin_ctzll(x) / 8;
+    k += 8;
+  }
+  while (k < e && p[k] == p[s]) ++k;
+  return k;
+}
+
+// RLE8 rows: stretches between runs of four or more equal pixels are written in pieces of
+// up to 255 pixels, each as one absolute run or as encoded runs, whichever is shorter;
+// the long runs as encoded runs. The same choices as RowEncoder, found faster.
+std::uint8_t* EncodeRow8(const std::uint8_t* p, int w, std::uint8_t* out) {
+  auto encoded_runs = [&](int s, int e) {
+    while (s < e) {
+      const int k = RunEnd8(p, s, std::min(e, s + 255));
+      *out++ = static_cast<std::uint8_t>(k - s);
+      *out++ = p[s];
+      s = k;
+    }
+  };
+  int x = 0;
+  while (x < w) {
+    const int r = NextLongRun8(p, x, w);
+    for (int s = x; s < r;) {
+      const int e = std::min(r, s + 255);
+      const int len = e - s;
+      if (len >= 3 && 2 + len + (len & 1) < 2 * CountRuns8(p, s, e)) {
+        *out++ = 0;
+        *out++ = static_cast<std::uint8_t>(len);
+        std::memcpy(out, p + s, static_cast<std::size_t>(len));
+        out += len;
+        if (len & 1) *out++ = 0;
+      } else {
+        encoded_runs(s, e);
+      }
+      s = e;
+    }
+    if (r >= w) break;
+    const int e = RunEnd8(p, r, w);
+    encoded_runs(r, e);
+    x = e;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::size_t EncodeRle(RleKind kind, const std::uint8_t* pixels, int width, int height,
@@ -230,19 +319,24 @@ std::size_t EncodeRle(RleKind kind, const std::uint8_t* pixels, int width, int h
     out.push_back(1);
     return 2;
   }
-  // The longest a row can become: two bytes a pixel (encoded runs of one) and its end code.
-  const std::size_t worst = (2 * static_cast<std::size_t>(width) + 2) * static_cast<std::size_t>(height);
-  out.resize(base + worst);
-  std::uint8_t* q = out.data() + base;
+  // A row takes at most two bytes a pixel (encoded runs of one) and its end code; rows are
+  // encoded into a scratch row and appended, so the output never holds the worst case.
+  std::vector<std::uint8_t> row(2 * static_cast<std::size_t>(width) + 2);
+  out.reserve(base + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) / 2);
   for (int y = 0; y < height; ++y) {
-    RowEncoder row(kind, q);
-    q = row.Encode(pixels + static_cast<std::ptrdiff_t>(y) * stride, width);
+    const std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    std::uint8_t* q;
+    if (kind == RleKind::Rle8) {
+      q = EncodeRow8(p, width, row.data());
+    } else {
+      RowEncoder encoder(kind, row.data());
+      q = encoder.Encode(p, width);
+    }
     *q++ = 0;
     *q++ = y + 1 < height ? 0 : 1;
+    out.insert(out.end(), row.data(), q);
   }
-  const std::size_t length = static_cast<std::size_t>(q - (out.data() + base));
-  out.resize(base + length);
-  return length;
+  return out.size() - base;
 }
 
 }  // namespace platform::gdi::dib

@@ -9,6 +9,7 @@
 
 #include "platform/dib.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/dib/color_lookup.h"
 #include "platform/gdi/dib/rle_codec.h"
 #include "platform/gdi/surface_dc.h"
 #include "tests/platform/gdi/dib/dib_builder.h"
@@ -451,5 +452,33 @@ INSTANTIATE_TEST_SUITE_P(Screens, DibTransfer,
                            return p.param == PixelFormat::Indexed8 ? std::string("Palette8")
                                                                    : std::string("TrueColor24");
                          });
+
+}  // namespace
+
+namespace {
+
+// 24-bit pixels reach the 8-bit screen through a faster search than the GDI's own
+// matching; both must pick the same system entry for every colour.
+TEST(DibColorMatching, FastNearestEntryIsTheGdisNearestEntry) {
+  ScopedScreen screen(PixelFormat::Indexed8);
+  HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  HPALETTE pal = PaletteOf(DistinctColors(150, 3));
+  for (bool realized : {false, true}) {
+    if (realized) {
+      SelectPalette(display, pal, FALSE);
+      RealizePalette(display);
+    }
+    const platform::gdi::DeviceContext& dc = *platform::gdi::LookupDC(display);
+    platform::gdi::dib::RgbToPixel fast(dc, PixelFormat::Indexed8);
+    std::mt19937 rng(realized ? 11 : 12);
+    for (int i = 0; i < 20000; ++i) {
+      std::uint32_t rgb = rng() & 0xFFFFFF;
+      COLORREF c = RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
+      ASSERT_EQ(fast(rgb), platform::gdi::NearestSystemIndex(c, dc.attr.palette)) << std::hex << rgb;
+    }
+  }
+  DeleteDC(display);
+  DeleteObject(pal);
+}
 
 }  // namespace

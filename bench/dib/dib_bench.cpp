@@ -1,0 +1,361 @@
+// Throughput of the DIB transfers and run-length codecs against peers, measured in the
+// same run on the same pictures: ImageMagick's C library for run-length BMP files, and
+// stb_image for uncompressed ones. Prints one BENCH line a comparison.
+#include <algorithm>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <magick/MagickCore.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#include "stb_image.h"
+
+#include "platform/dib.h"
+#include "platform/gdi/dib/rle_codec.h"
+#include "platform/host/host.h"
+
+namespace {
+
+class BenchHost : public platform::host::Host {
+ public:
+  explicit BenchHost(platform::PixelFormat format) : format_(format) {}
+  platform::host::ScreenInfo Screen() const override {
+    platform::host::ScreenInfo s;
+    s.format = format_;
+    return s;
+  }
+  platform::host::HostWindowId CreateWindow(const platform::host::WindowDesc&) override { return 0; }
+  void DestroyWindow(platform::host::HostWindowId) override {}
+  void ShowWindow(platform::host::HostWindowId, bool) override {}
+  void SetWindowFrame(platform::host::HostWindowId, const platform::PixelRect&) override {}
+  void SetWindowTitle(platform::host::HostWindowId, const std::string&) override {}
+  void RaiseWindow(platform::host::HostWindowId) override {}
+  void Present(platform::host::HostWindowId, const platform::Surface&, const platform::PixelRect&) override {}
+  void SetSystemPalette(const platform::host::SystemPalette&) override {}
+  bool WaitEvent(platform::host::Event&, int) override { return false; }
+  std::uint32_t NowMs() override { return 0; }
+
+ private:
+  platform::PixelFormat format_;
+};
+
+// A benchmark of a call that failed would measure nothing.
+void Require(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench_dib: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
+// Best rate of several timed rounds, each long enough to be measured well.
+double PerSecond(double units, const std::function<void()>& work) {
+  using clock = std::chrono::steady_clock;
+  double best = 0;
+  for (int round = 0; round < 9; ++round) {
+    int n = 0;
+    auto start = clock::now();
+    double elapsed = 0;
+    do {
+      work();
+      ++n;
+      elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    } while (elapsed < 0.15);
+    best = std::max(best, units * n / elapsed);
+  }
+  return best;
+}
+
+void Report(const char* name, double ours, const char* peer, double theirs) {
+  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name, ours / 1e6, peer,
+              theirs / 1e6, ours / theirs);
+  std::fflush(stdout);
+}
+
+ExceptionInfo* g_exception = nullptr;
+
+// ImageMagick's wizard picture (shaded artwork) enlarged to a screen-sized picture,
+// quantized to `colors` colours unless 0.
+Image* Picture(std::size_t width, std::size_t height, std::size_t colors) {
+  ImageInfo* info = CloneImageInfo(nullptr);
+  std::strcpy(info->filename, "wizard:");
+  Image* source = ReadImage(info, g_exception);
+  Image* big = ResizeImage(source, width, height, LanczosFilter, 1.0, g_exception);
+  DestroyImage(source);
+  DestroyImageInfo(info);
+  if (colors) {
+    QuantizeInfo q;
+    GetQuantizeInfo(&q);
+    q.number_colors = colors;
+    QuantizeImage(&q, big);
+  }
+  return big;
+}
+
+std::vector<std::uint8_t> BmpBlob(Image* image, CompressionType compression) {
+  ImageInfo* info = CloneImageInfo(nullptr);
+  std::strcpy(info->magick, "BMP3");
+  std::strcpy(image->magick, "BMP3");
+  info->compression = compression;
+  image->compression = compression;
+  std::size_t length = 0;
+  void* blob = ImageToBlob(info, image, &length, g_exception);
+  std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(blob), static_cast<std::uint8_t*>(blob) + length);
+  RelinquishMagickMemory(blob);
+  DestroyImageInfo(info);
+  return out;
+}
+
+Image* FromBlob(const std::vector<std::uint8_t>& blob) {
+  ImageInfo* info = CloneImageInfo(nullptr);
+  Image* image = BlobToImage(info, blob.data(), blob.size(), g_exception);
+  DestroyImageInfo(info);
+  return image;
+}
+
+// The parts of a BMP file the transfers take.
+struct Dib {
+  std::vector<std::uint8_t> info;
+  std::vector<std::uint8_t> bits;
+  int width = 0, height = 0;
+  BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(info.data()); }
+};
+
+Dib Split(const std::vector<std::uint8_t>& file) {
+  Dib d;
+  std::uint32_t off = 0;
+  std::memcpy(&off, file.data() + 10, 4);
+  d.info.assign(file.begin() + 14, file.begin() + off);
+  d.info.resize(std::max<std::size_t>(d.info.size(), 40 + 1024), 0);
+  d.bits.assign(file.begin() + off, file.end());
+  d.width = d.Info()->bmiHeader.biWidth;
+  d.height = d.Info()->bmiHeader.biHeight;
+  return d;
+}
+
+std::vector<std::uint8_t> Join(const Dib& d, std::size_t table_bytes) {
+  std::vector<std::uint8_t> f(14, 0);
+  const std::uint32_t off = static_cast<std::uint32_t>(14 + 40 + table_bytes);
+  const std::uint32_t size = static_cast<std::uint32_t>(off + d.bits.size());
+  f[0] = 'B';
+  f[1] = 'M';
+  std::memcpy(f.data() + 2, &size, 4);
+  std::memcpy(f.data() + 10, &off, 4);
+  f.insert(f.end(), d.info.begin(), d.info.begin() + static_cast<std::ptrdiff_t>(40 + table_bytes));
+  f.insert(f.end(), d.bits.begin(), d.bits.end());
+  return f;
+}
+
+// A palette of the DIB's own colours, so GetDIBits gives back its indices.
+HPALETTE PaletteOf(Dib& d, int entries) {
+  std::vector<std::uint8_t> lp(4 + 4 * static_cast<std::size_t>(entries));
+  auto* p = reinterpret_cast<LOGPALETTE*>(lp.data());
+  p->palVersion = 0x300;
+  p->palNumEntries = static_cast<WORD>(entries);
+  const std::uint8_t* t = d.info.data() + 40;
+  for (int i = 0; i < entries; ++i) p->palPalEntry[i] = PALETTEENTRY{t[4 * i + 2], t[4 * i + 1], t[4 * i], 0};
+  return CreatePalette(p);
+}
+
+// Our run-length version of an uncompressed palette DIB, as GetDIBits writes it.
+Dib Compress(HDC dc, Dib& plain, int bits, DWORD compression, HBITMAP* bitmap_out) {
+  HBITMAP b = CreateDIBitmap(dc, &plain.Info()->bmiHeader, CBM_INIT, plain.bits.data(), plain.Info(), DIB_RGB_COLORS);
+  Dib out;
+  out.info = plain.info;
+  auto& h = out.Info()->bmiHeader;
+  h.biBitCount = static_cast<WORD>(bits);
+  h.biCompression = compression;
+  h.biSizeImage = 0;
+  GetDIBits(dc, b, 0, static_cast<UINT>(plain.height), nullptr, out.Info(), DIB_RGB_COLORS);
+  out.bits.resize(h.biSizeImage);
+  GetDIBits(dc, b, 0, static_cast<UINT>(plain.height), out.bits.data(), out.Info(), DIB_RGB_COLORS);
+  out.width = plain.width;
+  out.height = plain.height;
+  if (bitmap_out) {
+    *bitmap_out = b;
+  } else {
+    DeleteObject(b);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  MagickCoreGenesis(argv[0], MagickFalse);
+  SetMagickResourceLimit(ThreadResource, 1);  // one thread each, as ours runs
+  g_exception = AcquireExceptionInfo();
+  platform::host::InstallHost(std::make_unique<BenchHost>(platform::PixelFormat::Rgb32));
+
+  const std::size_t w = 1920, h = 1080;
+  const double pixels = static_cast<double>(w * h);
+  Image* p256 = Picture(w, h, 256);
+  Image* p16 = Picture(w, h, 16);
+  Image* rgb = Picture(w, h, 0);
+  SetImageType(rgb, TrueColorType);
+  std::vector<std::uint8_t> file8 = BmpBlob(p256, NoCompression);
+  std::vector<std::uint8_t> file4 = BmpBlob(p16, NoCompression);
+  std::vector<std::uint8_t> file24 = BmpBlob(rgb, NoCompression);
+  Dib dib8 = Split(file8), dib4 = Split(file4), dib24 = Split(file24);
+
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  const int colors8 = static_cast<int>(dib8.Info()->bmiHeader.biClrUsed ? dib8.Info()->bmiHeader.biClrUsed : 256);
+  const int colors4 = static_cast<int>(dib4.Info()->bmiHeader.biClrUsed ? dib4.Info()->bmiHeader.biClrUsed : 16);
+  HPALETTE pal8 = PaletteOf(dib8, colors8);
+  HPALETTE pal4 = PaletteOf(dib4, colors4);
+
+  SelectPalette(screen, pal8, FALSE);
+  RealizePalette(screen);
+  HBITMAP bitmap8 = 0;
+  Dib rle8 = Compress(screen, dib8, 8, BI_RLE8, &bitmap8);
+  SelectPalette(screen, pal4, FALSE);
+  RealizePalette(screen);
+  Dib rle4 = Compress(screen, dib4, 4, BI_RLE4, nullptr);
+  std::vector<std::uint8_t> rle8_file = Join(rle8, 4 * static_cast<std::size_t>(colors8));
+  std::vector<std::uint8_t> rle4_file = Join(rle4, 4 * static_cast<std::size_t>(colors4));
+
+  HBITMAP target = CreateCompatibleBitmap(screen, static_cast<int>(w), static_cast<int>(h));
+  HDC mem = CreateCompatibleDC(screen);
+  SelectObject(mem, target);
+  Require(SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
+          "RLE8 SetDIBits");
+  Require(SetDIBits(mem, target, 0, static_cast<UINT>(h), rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
+          "RLE4 SetDIBits");
+  Require(SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
+                            dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
+          "24-bit SetDIBitsToDevice");
+
+  // Decoding a run-length file into pixels: ours into a screen bitmap, ImageMagick into
+  // its image.
+  auto magick_decode = [](const std::vector<std::uint8_t>& blob) {
+    return [&blob] { DestroyImage(FromBlob(blob)); };
+  };
+  Report("rle8_decode",
+         PerSecond(pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); }),
+         "imagemagick", PerSecond(pixels, magick_decode(rle8_file)));
+  Report("rle4_decode",
+         PerSecond(pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS); }),
+         "imagemagick", PerSecond(pixels, magick_decode(rle4_file)));
+
+  // Encoding: ImageMagick from its palette image; ours from the same indices with the
+  // codec, and from the device bitmap with GetDIBits (which first finds every pixel's
+  // nearest palette index on the 24-bit screen).
+  SelectPalette(screen, pal8, FALSE);
+  RealizePalette(screen);
+  Dib out = rle8;
+  std::vector<std::uint8_t> stream(rle8.bits.size() * 2);
+  Image* p256_read = FromBlob(file8);
+  const double magick_encode = PerSecond(pixels, [&] { (void)BmpBlob(p256_read, RLECompression); });
+  std::vector<std::uint8_t> indices(dib8.bits.size());
+  for (int r = 0; r < dib8.height; ++r) {
+    std::memcpy(indices.data() + static_cast<std::size_t>(r) * w, dib8.bits.data() + static_cast<std::size_t>(r) * ((w + 3) & ~3u), w);
+  }
+  std::vector<std::uint8_t> encoded;
+  Report("rle8_encode",
+         PerSecond(pixels, [&] {
+           encoded.clear();
+           platform::gdi::dib::EncodeRle(platform::gdi::dib::RleKind::Rle8, indices.data(), static_cast<int>(w),
+                                         static_cast<int>(h), static_cast<std::ptrdiff_t>(w), encoded);
+         }),
+         "imagemagick", magick_encode);
+  Report("rle8_encode_getdibits",
+         PerSecond(pixels, [&] {
+           out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
+           GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
+         }),
+         "imagemagick", magick_encode);
+
+  // Uncompressed DIBs onto the (24-bit) screen against stb_image's decoding of the file.
+  auto stb = [](const std::vector<std::uint8_t>& file) {
+    return [&file] {
+      int x, y, n;
+      stbi_uc* p = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &x, &y, &n, 0);
+      stbi_image_free(p);
+    };
+  };
+  const double stb8 = PerSecond(pixels, stb(file8)), stb24 = PerSecond(pixels, stb(file24));
+  Report("dib8_to_screen",
+         PerSecond(pixels, [&] {
+           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
+                             dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
+         }),
+         "stb_image", stb8);
+  Report("dib8_to_screen_stretch",
+         PerSecond(pixels, [&] {
+           StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
+                         dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS, SRCCOPY);
+         }),
+         "stb_image", stb8);
+  Report("dib24_to_screen",
+         PerSecond(pixels, [&] {
+           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
+                             dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
+         }),
+         "stb_image", stb24);
+  Report("dib24_to_screen_stretch",
+         PerSecond(pixels, [&] {
+           StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
+                         dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS, SRCCOPY);
+         }),
+         "stb_image", stb24);
+  // The same on the 8-bit palette screen, where device pixels are palette indices.
+  DeleteDC(mem);
+  DeleteObject(target);
+  DeleteObject(bitmap8);
+  DeleteDC(screen);
+  platform::host::ReleaseHost();
+  platform::host::InstallHost(std::make_unique<BenchHost>(platform::PixelFormat::Indexed8));
+  screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SelectPalette(screen, pal8, FALSE);
+  RealizePalette(screen);
+  bitmap8 = CreateDIBitmap(screen, &dib8.Info()->bmiHeader, CBM_INIT, dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
+  target = CreateCompatibleBitmap(screen, static_cast<int>(w), static_cast<int>(h));
+  mem = CreateCompatibleDC(screen);
+  SelectObject(mem, target);
+  SelectPalette(mem, pal8, FALSE);
+  out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
+  Require(GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
+          "GetDIBits on the 8-bit screen");
+  Report("rle8_encode_getdibits_8bit_screen",
+         PerSecond(pixels, [&] {
+           out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
+           GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
+         }),
+         "imagemagick", magick_encode);
+  Report("rle8_decode_8bit_screen",
+         PerSecond(pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); }),
+         "imagemagick", PerSecond(pixels, magick_decode(rle8_file)));
+  Report("dib8_to_screen_8bit_screen",
+         PerSecond(pixels, [&] {
+           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
+                             dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
+         }),
+         "stb_image", stb8);
+  Report("dib24_to_screen_8bit_screen",
+         PerSecond(pixels, [&] {
+           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
+                             dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
+         }),
+         "stb_image", stb24);
+  std::printf("# picture %zux%zu; rle8 %zu bytes (ImageMagick %zu), rle4 %zu bytes\n", w, h, rle8.bits.size(),
+              BmpBlob(p256_read, RLECompression).size() - 14 - 40 - 4 * static_cast<std::size_t>(colors8),
+              rle4.bits.size());
+
+  DeleteDC(mem);
+  DeleteObject(target);
+  DeleteObject(bitmap8);
+  DeleteDC(screen);
+  DestroyImage(p256_read);
+  DestroyImage(p256);
+  DestroyImage(p16);
+  DestroyImage(rgb);
+  DestroyExceptionInfo(g_exception);
+  MagickCoreTerminus();
+  return 0;
+}
