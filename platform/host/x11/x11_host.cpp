@@ -704,14 +704,17 @@ void State::ApplyGrab() {
   const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
   HostWindowId grabber = captured ? captured : (confined ? confined_to : 0);
   const WindowRecord* w = Find(grabber);
-  if (!w) {
-    if (!confined) XUnmapWindow(display, confine_window);
+  if (!w && !confined) {
+    XUnmapWindow(display, confine_window);
     XUngrabPointer(display, CurrentTime);
     XFlush(display);
     return;
   }
+  // Confinement without a window of ours to hold the grab: the area's own window holds it,
+  // and pointer events over our windows still reach them.
+  const Window holder = w ? w->xid : confine_window;
   ErrorTrap trap(display);
-  XGrabPointer(display, w->xid, True, mask, GrabModeAsync, GrabModeAsync,
+  XGrabPointer(display, holder, True, mask, GrabModeAsync, GrabModeAsync,
                confined ? confine_window : 0L, current_cursor, CurrentTime);
   if (!confined) XUnmapWindow(display, confine_window);
   trap.Failed();

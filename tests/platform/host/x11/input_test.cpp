@@ -88,6 +88,15 @@ TEST_P(PointerTest, ConfinedPointerStaysInTheAreaUntilFreed) {
   EXPECT_GE(y, 110);
   EXPECT_LT(y, 160);
 
+  // Confined for no window in particular, as a program may ask without capturing.
+  const PixelRect elsewhere{400, 400, 420, 410};
+  host_->ConfinePointer(0, &elsewhere);
+  server_.Run("xdotool mousemove 10 10");
+  Settle();
+  host_->PointerPosition(x, y);
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(y, 400);
+
   host_->ConfinePointer(id, nullptr);
   server_.Run("xdotool mousemove 700 600");
   Settle();
@@ -267,6 +276,33 @@ TEST(CursorTest, ProgramCursorsAreShownAndSwitchedAndTheArrowComesBack) {
   std::vector<std::uint32_t> argb;
   ASSERT_TRUE(server.CursorShown(w, h, hx, hy, argb));
   EXPECT_FALSE(hx == 12 && hy == 3) << "the program's cursor is still shown";
+}
+
+TEST(CursorTest, CursorsAreScaledWithThePixels) {
+  XServer server;
+  ASSERT_TRUE(server.Ok());
+  setenv("GLINTMARK_OMBREL_SCALE", "2", 1);
+  auto host = OpenHost(server);
+  unsetenv("GLINTMARK_OMBREL_SCALE");
+  ASSERT_TRUE(host);
+  WindowDesc d;
+  d.frame = PixelRect{0, 0, 200, 200};
+  const HostWindowId id = host->CreateWindow(d);
+  host->ShowWindow(id, true);
+  server.Run("xdotool mousemove 100 100");
+  Drain(*host);
+  const CursorImage c = SquareCursor(7, 9);
+  host->SetCursor(&c);
+  int w, h, hx, hy;
+  std::vector<std::uint32_t> argb;
+  ASSERT_TRUE(server.CursorShown(w, h, hx, hy, argb));
+  ASSERT_EQ(w, 64);
+  ASSERT_EQ(h, 64);
+  EXPECT_EQ(hx, 14);
+  EXPECT_EQ(hy, 18);
+  EXPECT_EQ(argb[12 * 64 + 12], 0xFFFFFFFFu);  // platform pixel (6, 6)
+  EXPECT_EQ(argb[13 * 64 + 25], 0xFF000000u);  // platform pixel (12, 6)
+  EXPECT_EQ(argb[9 * 64 + 9] >> 24, 0u);       // platform pixel (4, 4), outside the square
 }
 
 TEST(DisplayTest, NoDisplayIsReportedInOneLine) {

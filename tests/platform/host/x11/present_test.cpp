@@ -144,6 +144,7 @@ struct ScaleCase {
   const char* setting;  // GLINTMARK_OMBREL_SCALE, or null
   const char* dpi;      // the server's resolution
   int expected;
+  const char* resources = "";  // the desktop's settings, where a dense screen says its dpi
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
@@ -154,6 +155,7 @@ TEST_P(ScaleTest, PixelsAreBlocksAndCoordinatesStayThePlatforms) {
   const ScaleCase& c = GetParam();
   XServer server({"-dpi", c.dpi});
   ASSERT_TRUE(server.Ok());
+  if (*c.resources) server.SetResources(c.resources);
   if (c.setting)
     setenv("GLINTMARK_OMBREL_SCALE", c.setting, 1);
   else
@@ -208,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"DenseScreen", nullptr, "192", 2},
                       ScaleCase{"VeryDenseScreen", nullptr, "290", 3},
                       ScaleCase{"SettingWins", "2", "96", 2},
-                      ScaleCase{"BadSettingIgnored", "zero", "96", 1}),
+                      ScaleCase{"BadSettingIgnored", "zero", "96", 1},
+                      ScaleCase{"DesktopSaysDense", nullptr, "96", 2, "Xft.antialias:\t1\nXft.dpi:\t192\n"}),
     [](const ::testing::TestParamInfo<ScaleCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -182,6 +182,13 @@ void XServer::TakeClipboardAndHang() const {
   XSync(display_, False);
 }
 
+void XServer::SetResources(const std::string& resources) const {
+  XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(display_, False);
+}
+
 unsigned long XServer::FocusWindow() const {
   Window w = 0;
   int revert = 0;

@@ -42,6 +42,8 @@ class XServer {
   unsigned long Cover(int x, int y, int width, int height) const;
   void Uncover(unsigned long window) const;
   unsigned long FocusWindow() const;
+  // The desktop's resource settings (as xrdb leaves them on the root window).
+  void SetResources(const std::string& resources) const;
   // Takes the CLIPBOARD selection with a window of the test's connection, whose requests
   // nobody will ever answer.
   void TakeClipboardAndHang() const;
