@@ -133,9 +133,11 @@ const std::vector<int>& StyleRuns(UINT style) {
 }
 
 // The pixels of the line from (x0, y0) towards (x1, y1), the last one left out. Along the
-// major axis each step advances one pixel; the minor coordinate is the line's rounded to
-// the nearest pixel, and exact halves go to the smaller coordinate, so a line covers the
-// same pixels whichever way it is drawn.
+// major axis each step advances one pixel; the minor coordinate is the line's, rounded to
+// the nearest pixel. Where the line passes exactly between two pixels the one lit is the
+// one whose diamond holds that point, diamonds holding their lower and left corners: the
+// upper pixel for a flat line, the right one for a steep line. The rule does not depend
+// on the direction, so a line covers the same pixels whichever way it is drawn.
 template <class Plot>
 void ForEachLinePixel(int x0, int y0, int x1, int y1, const PixelRect& window, Plot plot) {
   std::int64_t dx = static_cast<std::int64_t>(x1) - x0, dy = static_cast<std::int64_t>(y1) - y0;
@@ -166,7 +168,7 @@ void ForEachLinePixel(int x0, int y0, int x1, int y1, const PixelRect& window, P
     steps(y0, sy, window.top, window.bottom, ay, k0, k1);
     for (std::int64_t k = k0; k < k1; ++k) {
       std::int64_t num = k * ax, q = num / ay, frac = num % ay;
-      if (2 * frac > ay || (2 * frac == ay && frac != 0 && sx < 0)) ++q;
+      if (2 * frac > ay || (2 * frac == ay && frac != 0 && sx > 0)) ++q;
       plot(static_cast<int>(x0 + sx * q), static_cast<int>(y0 + sy * k));
     }
   }

@@ -60,9 +60,10 @@ TEST_F(ShapesTest, LinesLeaveOutTheirLastPointAndCoverTheSamePixelsBothWays) {
   };
   const Case cases[] = {
       {{0, 0}, {5, 2}, {"PP....", "..PP..", "....P."}},
-      {{0, 0}, {4, 2}, {"PP....", "..PP..", "......"}},  // exact halves go up
+      {{0, 0}, {4, 2}, {"PP....", "..PP..", "......"}},  // a flat line's exact halves go up
       {{1, 0}, {1, 3}, {".P....", ".P....", ".P...."}},
-      {{0, 2}, {3, 0}, {"......", ".PP...", "P....."}},  // steeper than 1 in 2: halves go left
+      {{0, 2}, {3, 0}, {"......", ".PP...", "P....."}},
+      {{0, 0}, {1, 2}, {"P.....", ".P....", "......"}},  // a steep line's exact halves go right
       {{0, 0}, {3, 3}, {"P.....", ".P....", "..P..."}},
   };
   for (const Case& c : cases) {
