@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/core/handle_table.h"
 #include "platform/kernel/char_case.h"
 #include "platform/user/clipboard_store.h"
 #include "platform/user/window_manager.h"
@@ -59,12 +60,37 @@ struct ClipboardState {
   bool emptied_while_open = false;
   bool rendering = false;  // the owner is answering WM_RENDERFORMAT or WM_RENDERALLFORMATS
   std::vector<std::string> registered;  // names of formats from 0xC000
+  bool offered = false;        // the desktop's clipboard holds our formats
+  bool foreign_cache = false;  // the store holds copies read from another program
 };
 
 ClipboardState& C() {
   static ClipboardState s;
   return s;
 }
+
+// Formats that travel to and from other programs as bytes: text, and packed DIBs in
+// movable global memory.
+bool IsByteFormat(UINT format) { return format == CF_TEXT || format == CF_DIB || format == CF_OEMTEXT; }
+
+std::vector<std::uint32_t> ForeignFormats(ClipboardState& c) {
+  if (!host::HasHost() || c.owner || (!c.store->Formats().empty() && !c.foreign_cache)) return {};
+  return host::CurrentHost().ForeignClipboardFormats();
+}
+
+bool ForeignHas(ClipboardState& c, UINT format) {
+  for (std::uint32_t f : ForeignFormats(c))
+    if (f == format) return true;
+  return false;
+}
+
+void DropForeignCache(ClipboardState& c) {
+  if (!c.foreign_cache) return;
+  c.store->Clear();
+  c.foreign_cache = false;
+}
+
+void OfferToDesktop(ClipboardState& c);
 
 }  // namespace
 
@@ -130,12 +156,48 @@ void ClipboardOwnerDestroyed(HWND hwnd) {
   }
 }
 
+namespace {
+void OfferToDesktop(ClipboardState& c) {
+  if (!host::HasHost()) return;
+  host::ClipboardOffer offer;
+  for (UINT f : c.store->Formats())
+    if (IsByteFormat(f)) offer.formats.push_back(f);
+  if (offer.formats.empty()) {
+    if (c.offered) host::CurrentHost().WithdrawClipboard();
+    c.offered = false;
+    return;
+  }
+  offer.render = [](std::uint32_t format, std::vector<std::uint8_t>& data) {
+    HANDLE h = RenderClipboardFormat(format);
+    if (!h || core::KindOfHandle(h) != core::HandleKind::GlobalMemory) return false;
+    const DWORD size = GlobalSize(h);
+    const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(h));
+    if (!bytes) return false;
+    data.assign(bytes, bytes + size);
+    GlobalUnlock(h);
+    return true;
+  };
+  offer.lost = [] {
+    // Another program took the clipboard: what we held goes, and our owner hears of it.
+    ClipboardState& s = C();
+    s.offered = false;
+    if (HWND owner = s.owner; owner && LookupWindow(owner)) SendMessage(owner, WM_DESTROYCLIPBOARD, 0, 0);
+    s.store->Clear();
+    s.owner = 0;
+    s.store->OwnerChanged(false);
+  };
+  c.offered = host::CurrentHost().OfferClipboard(std::move(offer));
+}
+}  // namespace
+
 void ResetClipboard() {
   ClipboardState& c = C();
   c.store->Clear();
   c.open = false;
   c.opener = 0;
   c.owner = 0;
+  c.offered = false;
+  c.foreign_cache = false;
 }
 
 }  // namespace platform::user
@@ -156,8 +218,13 @@ BOOL OpenClipboard(HWND hwnd) {
 BOOL CloseClipboard() {
   ClipboardState& c = C();
   if (!c.open) return FALSE;
+  const bool took = c.emptied_while_open;
   c.open = false;
   c.opener = 0;
+  c.emptied_while_open = false;
+  // What another program offered may change at any time: it is read afresh next time.
+  DropForeignCache(c);
+  if (took) OfferToDesktop(c);
   return TRUE;
 }
 
@@ -167,6 +234,7 @@ BOOL EmptyClipboard() {
   HWND old = c.owner;
   if (old && LookupWindow(old)) SendMessage(old, WM_DESTROYCLIPBOARD, 0, 0);
   c.store->Clear();
+  c.foreign_cache = false;
   c.owner = c.opener;
   c.emptied_while_open = true;
   c.store->OwnerChanged(c.owner != 0);
@@ -188,22 +256,49 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 HANDLE GetClipboardData(UINT format) {
   ClipboardState& c = C();
   if (!c.open) return 0;
-  return RenderClipboardFormat(format);
+  if (HANDLE h = RenderClipboardFormat(format)) return h;
+  // Another program's data: copied into a block the clipboard owns until it closes.
+  if (!IsByteFormat(format) || !ForeignHas(c, format)) return 0;
+  std::vector<std::uint8_t> bytes;
+  if (!host::CurrentHost().ReadForeignClipboard(format, bytes) || bytes.empty()) return 0;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+  void* p = h ? GlobalLock(h) : nullptr;
+  if (!p) {
+    if (h) GlobalFree(h);
+    return 0;
+  }
+  std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(p));
+  GlobalUnlock(h);
+  c.store->Put(format, h);
+  c.foreign_cache = true;
+  return h;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return C().store->Has(format) ? TRUE : FALSE; }
+BOOL IsClipboardFormatAvailable(UINT format) {
+  ClipboardState& c = C();
+  return c.store->Has(format) || ForeignHas(c, format) ? TRUE : FALSE;
+}
+
+namespace {
+std::vector<UINT> AllFormats(ClipboardState& c) {
+  std::vector<UINT> formats = c.store->Formats();
+  for (std::uint32_t f : ForeignFormats(c))
+    if (std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
+  return formats;
+}
+}  // namespace
 
 UINT EnumClipboardFormats(UINT format) {
   ClipboardState& c = C();
   if (!c.open) return 0;
-  std::vector<UINT> formats = c.store->Formats();
+  std::vector<UINT> formats = AllFormats(c);
   if (format == 0) return formats.empty() ? 0 : formats.front();
   auto it = std::find(formats.begin(), formats.end(), format);
   if (it == formats.end() || it + 1 == formats.end()) return 0;
   return *(it + 1);
 }
 
-int CountClipboardFormats() { return static_cast<int>(C().store->Formats().size()); }
+int CountClipboardFormats() { return static_cast<int>(AllFormats(C()).size()); }
 
 HWND GetClipboardOwner() { return LookupWindow(C().owner) ? C().owner : 0; }
 HWND GetOpenClipboardWindow() { return C().open ? C().opener : 0; }

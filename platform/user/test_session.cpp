@@ -54,6 +54,12 @@ TestSession::TestSession(host::ScreenInfo screen) {
   instance_ = ProgramInstance();
 }
 
+TestSession::TestSession(std::unique_ptr<host::HeadlessHost> h) {
+  host_ = h.get();
+  host::InstallHost(std::move(h));
+  instance_ = ProgramInstance();
+}
+
 TestSession::~TestSession() {
   ResetWindowManager();
   host::ReleaseHost();

@@ -15,6 +15,8 @@ namespace platform::user {
 class TestSession {
  public:
   explicit TestSession(host::ScreenInfo screen = DefaultScreen());
+  // A session on a host of the test's own making (a headless host with more abilities).
+  explicit TestSession(std::unique_ptr<host::HeadlessHost> host);
   ~TestSession();
   TestSession(const TestSession&) = delete;
   TestSession& operator=(const TestSession&) = delete;

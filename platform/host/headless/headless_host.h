@@ -18,7 +18,9 @@ namespace platform::host {
 // GLINTMARK_OMBREL_SCREEN_DEPTH=8|24 (default 1024x768 at 8 bits).
 ScreenInfo ScreenInfoFromEnvironment();
 
-class HeadlessHost final : public Host {
+// Tests may derive from it to add what a desktop has and the in-memory screen has not
+// (a shared clipboard, other programs' windows).
+class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(const ScreenInfo& info);
 

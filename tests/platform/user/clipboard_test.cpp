@@ -109,4 +109,77 @@ TEST_F(ClipboardTest, AnOwnerThatGoesRendersEverythingItPromised) {
   CloseClipboard();
 }
 
+// A headless host with a desktop clipboard: one other program's offer, and ours.
+class DesktopClipboardHost : public platform::host::HeadlessHost {
+ public:
+  DesktopClipboardHost() : HeadlessHost(TestSession::DefaultScreen()) {}
+  bool OfferClipboard(platform::host::ClipboardOffer offer) override {
+    ours = std::move(offer);
+    offered = true;
+    return true;
+  }
+  void WithdrawClipboard() override { offered = false; }
+  std::vector<std::uint32_t> ForeignClipboardFormats() override {
+    return offered ? std::vector<std::uint32_t>{} : foreign_formats;
+  }
+  bool ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_t>& data) override {
+    ++reads;
+    if (offered || format != CF_TEXT) return false;
+    data.assign(foreign_text.begin(), foreign_text.end());
+    data.push_back(0);
+    return true;
+  }
+  // Another program copies: our offer is lost.
+  void OtherProgramCopies(const std::string& text) {
+    foreign_text = text;
+    foreign_formats = {CF_TEXT};
+    offered = false;
+    if (ours.lost) ours.lost();
+  }
+  platform::host::ClipboardOffer ours;
+  bool offered = false;
+  std::vector<std::uint32_t> foreign_formats;
+  std::string foreign_text;
+  int reads = 0;
+};
+
+TEST(ClipboardBridgeTest, OurFormatsGoToTheDesktopAndOtherProgramsDataComesBack) {
+  auto owned = std::make_unique<DesktopClipboardHost>();
+  DesktopClipboardHost* desk = owned.get();
+  TestSession session(std::move(owned));
+  Recorder rec;
+  RegisterRecordingClass("BridgeWClass");
+  HWND w = CreateWindow("BridgeWClass", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  rec.handler = [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT&) {
+    if (m == WM_RENDERFORMAT && wp == CF_TEXT) SetClipboardData(CF_TEXT, Text("late"));
+    return false;
+  };
+  OpenClipboard(w);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, 0);  // promised
+  SetClipboardData(CF_PALETTE, 0);  // stays inside the program
+  CloseClipboard();
+  ASSERT_TRUE(desk->offered);
+  EXPECT_EQ(desk->ours.formats, (std::vector<std::uint32_t>{CF_TEXT}));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(desk->ours.render(CF_TEXT, bytes)) << "rendered on the desktop's request";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data())), "late");
+
+  desk->OtherProgramCopies("from elsewhere");
+  EXPECT_EQ(rec.Count(WM_DESTROYCLIPBOARD), 1);
+  EXPECT_EQ(GetClipboardOwner(), 0);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_PALETTE));
+  ASSERT_TRUE(OpenClipboard(w));
+  EXPECT_EQ(CountClipboardFormats(), 1);
+  EXPECT_EQ(Read(GetClipboardData(CF_TEXT)), "from elsewhere");
+  EXPECT_EQ(GetClipboardData(CF_BITMAP), 0);
+  CloseClipboard();
+  desk->foreign_text = "changed";
+  OpenClipboard(w);
+  EXPECT_EQ(Read(GetClipboardData(CF_TEXT)), "changed") << "read afresh after closing";
+  CloseClipboard();
+  EXPECT_EQ(desk->reads, 2);
+}
+
 }  // namespace
