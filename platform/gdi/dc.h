@@ -117,6 +117,10 @@ struct Pattern {
   std::uint32_t pixels[8][8] = {};
   bool solid = true;
   bool null = false;  // BS_NULL: paints nothing
+  // A hatch on a transparent background paints its lines only: where `mask` is 0 the
+  // destination is left alone.
+  bool masked = false;
+  std::uint8_t mask[8][8] = {};
 };
 Pattern BrushPattern(const DeviceContext& dc, HBRUSH brush, PixelFormat format);
 

@@ -149,8 +149,13 @@ Pattern BrushPattern(const DeviceContext& dc, HBRUSH brush, PixelFormat format) 
       std::uint32_t fg = ColorToPixel(dc, b->color, format);
       std::uint32_t bg = ColorToPixel(dc, dc.attr.bk_color, format);
       pat.solid = false;
+      pat.masked = dc.attr.bk_mode == TRANSPARENT;
       for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) pat.pixels[y][x] = HatchBit(b->hatch, x, y) ? fg : bg;
+        for (int x = 0; x < 8; ++x) {
+          bool line = HatchBit(b->hatch, x, y);
+          pat.pixels[y][x] = line ? fg : bg;
+          pat.mask[y][x] = line ? 1 : 0;
+        }
       }
       break;
     }

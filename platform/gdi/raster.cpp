@@ -353,6 +353,24 @@ void SampleRow32(const std::uint32_t* s, const int* xmap, int w, const ColumnPat
   }
 }
 
+// Runs `fn` over one span, keeping the result only where a masked pattern paints.
+void MaskedSpan(SpanFn fn, std::uint8_t rop, std::uint8_t* d, const std::uint8_t* s,
+                const std::uint32_t* pat, int n, const PlacedPattern& pp, int x, int y, int bpp) {
+  std::vector<std::uint8_t> temp(d, d + static_cast<std::size_t>(n) * bpp);
+  fn(rop, temp.data(), s, pat, n);
+  const auto& row = pp.pattern->mask[(y - pp.origin.y) & 7];
+  for (int i = 0; i < n; ++i) {
+    if (row[(x + i - pp.origin.x) & 7]) {
+      std::memcpy(d + static_cast<std::ptrdiff_t>(i) * bpp, temp.data() + static_cast<std::ptrdiff_t>(i) * bpp,
+                  static_cast<std::size_t>(bpp));
+    }
+  }
+}
+
+bool Masked(const PlacedPattern& pp, std::uint8_t rop) {
+  return pp.pattern && pp.pattern->masked && RopUsesPattern(rop);
+}
+
 }  // namespace
 
 void SetFastPathsEnabled(bool enabled) { g_fast = enabled; }
@@ -422,8 +440,14 @@ void Fill(Surface& dst, const PixelRect& rect, const PlacedPattern& pattern, std
   SpanFn fn = PickSpan(rop, dst.Format());
   std::uint32_t pat[8] = {};
   const bool uses_pattern = RopUsesPattern(rop);
+  const bool masked = Masked(pattern, rop);
   for (int y = rect.top; y < rect.bottom; ++y) {
     if (uses_pattern) PatternRow(pattern, rect.left, y, pat);
+    if (masked) {
+      MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), nullptr, pat, rect.Width(), pattern, rect.left, y,
+                 BytesPerPixel(dst.Format()));
+      continue;
+    }
     fn(rop, PixelAt(dst, rect.left, y), nullptr, pat, rect.Width());
   }
   dst.Touch(rect);
@@ -445,6 +469,7 @@ void Blit(Surface& dst, const PixelRect& rect, const Surface& src, int sx, int s
   if (staged) buffer.resize(static_cast<std::size_t>(w) * 4);
   std::uint32_t pat[8] = {};
   const bool uses_pattern = RopUsesPattern(rop);
+  const bool masked = Masked(pattern, rop);
   if (g_fast && rop == 0xCC && conv.identity && !same && rect.left == 0 && sx == 0 &&
       w == dst.Width() && w == src.Width() && dst.Stride() == src.Stride()) {
     // Whole rows on both sides: one copy of the block.
@@ -470,6 +495,10 @@ void Blit(Surface& dst, const PixelRect& rect, const Surface& src, int sx, int s
       s = buffer.data();
     }
     if (uses_pattern) PatternRow(pattern, rect.left, y, pat);
+    if (masked) {
+      MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), s, pat, w, pattern, rect.left, y, BytesPerPixel(dst.Format()));
+      continue;
+    }
     fn(rop, PixelAt(dst, rect.left, y), s, pat, w);
   }
   dst.Touch(rect);
@@ -531,7 +560,12 @@ void Stretch(Surface& dst, const PixelRect& rect, const Surface& src, const int*
     }
     if (!direct) {
       PatternRow(pattern, rect.left, y, pat);
-      fn(rop, PixelAt(dst, rect.left, y), buffer.data(), pat, w);
+      if (Masked(pattern, rop)) {
+        MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), buffer.data(), pat, w, pattern, rect.left, y,
+                   BytesPerPixel(df));
+      } else {
+        fn(rop, PixelAt(dst, rect.left, y), buffer.data(), pat, w);
+      }
     }
   }
   dst.Touch(rect);

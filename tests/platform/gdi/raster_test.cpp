@@ -263,5 +263,32 @@ TEST_F(RasterTest, MonochromePatternBrushUsesTextAndBackgroundColours) {
   DeleteObject(brush);
 }
 
+TEST_F(RasterTest, HatchGapsTakeTheBackgroundColourOnlyWhenOpaque) {
+  HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+  for (int mode : {OPAQUE, TRANSPARENT}) {
+    HDC dc = MakeDC(8, 8, PixelFormat::Rgb32, 0x00FF00);
+    SetBkMode(dc, mode);
+    SetBkColor(dc, RGB(0, 0, 255));
+    SelectObject(dc, hatch);
+    PatBlt(dc, 0, 0, 8, 8, PATCOPY);
+    int lines = 0, gaps = 0;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        std::uint32_t v = At(SurfaceOf(dc), x, y);
+        if (v == 0xFF0000u) {
+          ++lines;
+        } else {
+          ++gaps;
+          EXPECT_EQ(v, mode == OPAQUE ? 0x0000FFu : 0x00FF00u) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(lines, 15);  // one row and one column of the 8 by 8 cell
+    EXPECT_EQ(gaps, 49);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  }
+  EXPECT_TRUE(DeleteObject(hatch));
+}
+
 }  // namespace
 }  // namespace gdi_test
