@@ -155,9 +155,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
 
   auto* headless = dynamic_cast<platform::host::HeadlessHost*>(&platform::host::CurrentHost());
   std::string picture = command_line && *command_line ? command_line : "demo.png";
+  int step = 0;  // lives as long as the message loop that the script runs in
   if (headless) {
     // Open the File menu with the keyboard, take the picture while it is open, then leave.
-    int step = 0;
     headless->SetIdleHandler([&] {
       switch (step++) {
         case 0:
