@@ -2,6 +2,7 @@
 // folder (gdi_primitives.bmp), to be looked at; each primitive must have drawn something.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "tests/platform/gdi/gdi_test_support.h"
 
