@@ -24,6 +24,7 @@ struct ComboState {
   bool focused = false;
   bool updating = false;  // the field is being set from the list: no edit notifications
   HWND below = 0;         // the sibling it followed before it came to the front
+  DWORD list_style = 0;   // the scroll bars the template asked for, which the list gets
 };
 
 std::map<HWND, ComboState>& States() {
@@ -189,9 +190,17 @@ LRESULT FromList(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCREATE: {
+      // The scroll bar and border a template gives the combo box belong to its list.
+      const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+      S(hwnd) = ComboState{};
+      S(hwnd).list_style = style & (WS_VSCROLL | WS_HSCROLL);
+      SetWindowLong(hwnd, GWL_STYLE,
+                    static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER)));
+      return DefWindowProc(hwnd, message, wparam, lparam);
+    }
     case WM_CREATE: {
       ComboState& s = S(hwnd);
-      s = ComboState{};
       RECT rc;
       GetClientRect(hwnd, &rc);
       s.full_height = rc.bottom - rc.top;
@@ -200,7 +209,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (HasEdit(hwnd))
         s.edit = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0,
                               0, 10, 10, hwnd, kEditId, instance, nullptr);
-      DWORD list_style = WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
+      DWORD list_style = WS_CHILD | WS_BORDER | LBS_NOTIFY | s.list_style;
       if (style & CBS_SORT) list_style |= LBS_SORT;
       S(hwnd).list = CreateWindow("ListBox", "", list_style, 0, 0, 10, 10, hwnd, kListId,
                                   instance, nullptr);

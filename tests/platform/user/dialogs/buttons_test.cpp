@@ -1,0 +1,150 @@
+// Buttons and statics driven by the mouse and the keyboard: what each kind does with its
+// mark, what it tells its dialog, and how a press that leaves the button is taken back.
+#include "tests/platform/user/dialogs/dialog_test_support.h"
+
+namespace dialog_test {
+namespace {
+
+constexpr BYTE kButton = 0x80, kStatic = 0x82;
+
+Template ButtonsTemplate() {
+  Template t;
+  t.items = {
+      {5, 5, 60, 12, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kButton, "Auto", ""},
+      {5, 20, 60, 12, 11, WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, kButton, "Manual", ""},
+      {5, 35, 60, 12, 12, WS_VISIBLE | WS_TABSTOP | BS_AUTO3STATE, kButton, "Three", ""},
+      {70, 5, 60, 12, 20, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kButton, "A", ""},
+      {70, 20, 60, 12, 21, WS_VISIBLE | BS_AUTORADIOBUTTON, kButton, "B", ""},
+      {70, 35, 60, 12, 22, WS_VISIBLE | WS_GROUP | BS_RADIOBUTTON, kButton, "C", ""},
+      {70, 50, 60, 12, 23, WS_VISIBLE | BS_RADIOBUTTON, kButton, "D", ""},
+      {5, 60, 40, 14, 30, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, kButton, "Push", ""},
+      {5, 80, 50, 10, 40, WS_VISIBLE | SS_BLACKFRAME, kStatic, "", ""},
+  };
+  return t;
+}
+
+class ButtonTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    recorder.on_command = [](HWND, int, WORD) { return false; };
+    resources.Add("BUTTONS", ButtonsTemplate());
+    d = Open("BUTTONS");
+    ASSERT_TRUE(IsWindow(d));
+  }
+  void ClickItem(int id) {
+    host().AdvanceClock(1000);  // far apart: no double click
+    Click(GetDlgItem(d, id));
+    Pump(d);
+  }
+  HWND d = 0;
+};
+
+TEST_F(ButtonTest, ClicksChangeMarksByKind) {
+  struct Case {
+    int id;
+    int clicks;
+    UINT mark;
+  } const table[] = {
+      {10, 1, 1}, {10, 2, 0},            // automatic check box toggles
+      {11, 1, 0},                        // a plain check box leaves the mark to the program
+      {12, 1, 1}, {12, 2, 2}, {12, 3, 0},  // three states in turn
+  };
+  for (const Case& c : table) {
+    CheckDlgButton(d, c.id, 0);
+    recorder.commands.clear();
+    for (int i = 0; i < c.clicks; ++i) ClickItem(c.id);
+    EXPECT_EQ(IsDlgButtonChecked(d, c.id), c.mark) << "button " << c.id << " x" << c.clicks;
+    ASSERT_EQ(recorder.Count(c.id, BN_CLICKED), c.clicks);
+    EXPECT_EQ(recorder.commands.back().from, GetDlgItem(d, c.id));
+  }
+}
+
+TEST_F(ButtonTest, AutomaticRadioButtonsClearTheirGroupOnly) {
+  CheckRadioButton(d, 22, 23, 23);
+  ClickItem(20);
+  ClickItem(21);
+  EXPECT_EQ(IsDlgButtonChecked(d, 20), 0u);
+  EXPECT_EQ(IsDlgButtonChecked(d, 21), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(d, 23), 1u);  // another group
+  ClickItem(22);                             // not automatic: nothing changes by itself
+  EXPECT_EQ(IsDlgButtonChecked(d, 22), 0u);
+  EXPECT_EQ(recorder.Count(22, BN_CLICKED), 1);
+  CheckRadioButton(d, 22, 23, 22);
+  EXPECT_EQ(IsDlgButtonChecked(d, 22), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(d, 23), 0u);
+}
+
+TEST_F(ButtonTest, PressReleasedOutsideIsTakenBack) {
+  HWND push = GetDlgItem(d, 30);
+  POINT in = Centre(push);
+  RECT r;
+  GetWindowRect(push, &r);
+  host().MoveMouse(in.x, in.y);
+  host().PressButton(platform::host::MouseButton::Left);
+  Pump(d);
+  EXPECT_TRUE(SendMessage(push, BM_GETSTATE, 0, 0) & 4);  // shown pressed
+  host().MoveMouse(r.right + 20, r.bottom + 20);
+  host().ReleaseButton(platform::host::MouseButton::Left);
+  Pump(d);
+  EXPECT_FALSE(SendMessage(push, BM_GETSTATE, 0, 0) & 4);
+  EXPECT_EQ(recorder.Count(30, BN_CLICKED), 0);
+  ClickItem(30);
+  EXPECT_EQ(recorder.Count(30, BN_CLICKED), 1);
+}
+
+TEST_F(ButtonTest, SpaceBarPressesTheFocusedButton) {
+  SetFocus(GetDlgItem(d, 10));
+  Key(VK_SPACE);
+  Pump(d);
+  EXPECT_EQ(IsDlgButtonChecked(d, 10), 1u);
+  SetFocus(GetDlgItem(d, 30));
+  Key(VK_SPACE);
+  Pump(d);
+  EXPECT_EQ(recorder.Count(30, BN_CLICKED), 1);
+}
+
+TEST_F(ButtonTest, DisabledButtonIgnoresTheMouse) {
+  EnableWindow(GetDlgItem(d, 10), FALSE);
+  ClickItem(10);
+  EXPECT_EQ(IsDlgButtonChecked(d, 10), 0u);
+  EXPECT_EQ(recorder.Count(10, BN_CLICKED), 0);
+}
+
+// A click on a static frame reaches the dialog underneath, double clicks included.
+int dialog_presses = 0, dialog_double_clicks = 0;
+BOOL CountingProc(HWND, UINT message, WPARAM, LPARAM) {
+  if (message == WM_LBUTTONDOWN) ++dialog_presses;
+  if (message == WM_LBUTTONDBLCLK) ++dialog_double_clicks;
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(ButtonTest, StaticsPassTheMouseToTheDialog) {
+  dialog_presses = dialog_double_clicks = 0;
+  HWND d2 = CreateDialog(session.Instance(), "BUTTONS", owner, CountingProc);
+  Pump(d2);
+  HWND frame = GetDlgItem(d2, 40);
+  Click(frame);
+  Click(frame);
+  Pump(d2);
+  EXPECT_EQ(dialog_presses, 1);
+  EXPECT_EQ(dialog_double_clicks, 1);
+  DestroyWindow(d2);
+}
+
+TEST_F(ButtonTest, StaticIconTakesAnIconByMessage) {
+  HWND s = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, 200, 5, 40, 40, d, 77,
+                        session.Instance(), nullptr);
+  ASSERT_TRUE(s);  // the class name is matched without regard to case
+  HICON icon = LoadIcon(0, IDI_HAND);
+  EXPECT_EQ(SendMessage(s, STM_SETICON, icon, 0), 0);
+  EXPECT_EQ(SendMessage(s, STM_GETICON, 0, 0), icon);
+  Pump(d);
+  // The stop sign is red in its middle.
+  HDC dc = GetDC(s);
+  EXPECT_EQ(GetPixel(dc, 16, 8) & 0xFF, 0xFFu);
+  ReleaseDC(s, dc);
+}
+
+}  // namespace
+}  // namespace dialog_test

@@ -1,0 +1,172 @@
+// The single-line edit control: typing and its case styles, the length limit, selections
+// made with EM_SETSEL, Shift and the arrows or the mouse, replacement, the notifications,
+// text that scrolls or stops at the edge, and reading the text into a short buffer.
+#include <cstring>
+
+#include "tests/platform/user/dialogs/dialog_test_support.h"
+
+namespace dialog_test {
+namespace {
+
+constexpr BYTE kEdit = 0x81;
+
+class EditTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    recorder.on_command = [](HWND, int, WORD) { return false; };
+    Template t;
+    t.items = {
+        {5, 5, 80, 12, 1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kEdit, "", ""},
+        {5, 20, 80, 12, 2, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_UPPERCASE | ES_AUTOHSCROLL, kEdit, "", ""},
+        {5, 35, 80, 12, 3, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LOWERCASE | ES_AUTOHSCROLL, kEdit, "", ""},
+        {5, 50, 30, 12, 4, WS_VISIBLE | WS_BORDER | WS_TABSTOP, kEdit, "", ""},
+    };
+    resources.Add("EDITS", t);
+    d = Open("EDITS");
+    ASSERT_TRUE(IsWindow(d));
+  }
+  std::string Text(int id) {
+    char buffer[512];
+    GetDlgItemText(d, id, buffer, sizeof buffer);
+    return buffer;
+  }
+  DWORD Sel(int id) { return static_cast<DWORD>(SendDlgItemMessage(d, id, EM_GETSEL, 0, 0)); }
+  void TypeInto(int id, const std::string& text) {
+    SetFocus(GetDlgItem(d, id));
+    Type(text);
+    Pump(d);
+  }
+  HWND d = 0;
+};
+
+TEST_F(EditTest, TypingFollowsTheCaseStyle) {
+  struct Case {
+    int id;
+    const char* typed;
+    const char* shown;
+  } const table[] = {{1, "Mixed Case", "Mixed Case"}, {2, "Mixed", "MIXED"}, {3, "MiXeD", "mixed"}};
+  for (const Case& c : table) {
+    TypeInto(c.id, c.typed);
+    EXPECT_EQ(Text(c.id), c.shown);
+  }
+  SetDlgItemText(d, 2, "set text");  // WM_SETTEXT is converted too
+  EXPECT_EQ(Text(2), "SET TEXT");
+}
+
+TEST_F(EditTest, ChangesAreNotifiedWithTheControlAndCode) {
+  TypeInto(1, "ab");
+  EXPECT_EQ(recorder.Count(1, EN_CHANGE), 2);
+  EXPECT_EQ(recorder.Count(1, EN_SETFOCUS), 1);
+  const Command& last = recorder.commands.back();
+  EXPECT_EQ(last.from, GetDlgItem(d, 1));
+  SetFocus(GetDlgItem(d, 2));
+  EXPECT_EQ(recorder.Count(1, EN_KILLFOCUS), 1);
+  SetDlgItemText(d, 1, "x");
+  EXPECT_EQ(recorder.Count(1, EN_CHANGE), 3);
+}
+
+TEST_F(EditTest, SelectAllThenTypeReplaces) {
+  SetDlgItemText(d, 1, "*.ICO");
+  SendDlgItemMessage(d, 1, EM_SETSEL, 0, MAKELONG(0, 32767));
+  EXPECT_EQ(Sel(1), static_cast<DWORD>(MAKELONG(0, 5)));
+  TypeInto(1, "A");
+  // Typing into a fresh focus goes through SetFocus only, which keeps the selection.
+  EXPECT_EQ(Text(1), "A");
+  EXPECT_EQ(Sel(1), static_cast<DWORD>(MAKELONG(1, 1)));
+}
+
+TEST_F(EditTest, ShiftArrowsSelectAndBackspaceDeletes) {
+  TypeInto(1, "hello");
+  Key(VK_HOME);
+  Key(VK_RIGHT);
+  host().KeyDown(VK_SHIFT);
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  host().KeyUp(VK_SHIFT);
+  Pump(d);
+  EXPECT_EQ(Sel(1), static_cast<DWORD>(MAKELONG(1, 3)));
+  Type("\b");
+  Pump(d);
+  EXPECT_EQ(Text(1), "hlo");
+  Key(VK_END);
+  Type("\b\b");
+  Key(VK_HOME);
+  Key(VK_DELETE);
+  Pump(d);
+  EXPECT_EQ(Text(1), "");
+  Type("\b");  // nothing left to delete
+  Pump(d);
+  EXPECT_EQ(Text(1), "");
+}
+
+TEST_F(EditTest, LimitStopsTypingAndReplacement) {
+  SendDlgItemMessage(d, 1, EM_LIMITTEXT, 4, 0);
+  TypeInto(1, "abcdef");
+  EXPECT_EQ(Text(1), "abcd");
+  EXPECT_GE(recorder.Count(1, EN_MAXTEXT), 1);
+  SendDlgItemMessage(d, 1, EM_SETSEL, 0, MAKELONG(1, 2));
+  SendDlgItemMessage(d, 1, EM_REPLACESEL, 0, PointerParam("XYZ"));
+  EXPECT_EQ(Text(1), "aXcd");  // room for one character only
+  SetDlgItemText(d, 1, "123456789");
+  EXPECT_EQ(Text(1), "1234");
+}
+
+TEST_F(EditTest, ReplaceSelectionInsertsAtTheCaret) {
+  SetDlgItemText(d, 1, "C:\\ICONS");
+  SendDlgItemMessage(d, 1, EM_SETSEL, 0, MAKELONG(8, 8));
+  SendDlgItemMessage(d, 1, EM_REPLACESEL, 0, PointerParam("\\*.ICO"));
+  EXPECT_EQ(Text(1), "C:\\ICONS\\*.ICO");
+}
+
+TEST_F(EditTest, MouseDragSelects) {
+  SetDlgItemText(d, 1, "abcdefgh");
+  HWND e = GetDlgItem(d, 1);
+  RECT r;
+  GetClientRect(e, &r);
+  POINT from = ScreenPoint(e, 2, r.bottom / 2);
+  POINT to = ScreenPoint(e, r.right - 2, r.bottom / 2);
+  host().MoveMouse(from.x, from.y);
+  host().PressButton(platform::host::MouseButton::Left);
+  host().MoveMouse(to.x, to.y);
+  host().ReleaseButton(platform::host::MouseButton::Left);
+  Pump(d);
+  EXPECT_EQ(GetFocus(), e);
+  EXPECT_EQ(Sel(1), static_cast<DWORD>(MAKELONG(0, 8)));
+}
+
+TEST_F(EditTest, OverlongTextScrollsOrStopsAtTheEdge) {
+  const std::string longer(200, 'w');
+  TypeInto(1, longer);
+  EXPECT_EQ(Text(1).size(), 200u);  // scrolls along
+  TypeInto(4, longer);
+  const std::size_t kept = Text(4).size();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, 200u);  // a box that does not scroll takes what fits
+  EXPECT_GT(host().Beeps(), 0);
+}
+
+TEST_F(EditTest, TextIsReadIntoShortBuffersWithoutOverrun) {
+  SetDlgItemText(d, 1, "abcdefghij");
+  char buffer[8];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(GetDlgItemText(d, 1, buffer, 4), 3);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(buffer[4], '#');
+  EXPECT_EQ(GetWindowTextLength(GetDlgItem(d, 1)), 10);
+}
+
+TEST_F(EditTest, CopyAndPasteThroughTheClipboard) {
+  SetDlgItemText(d, 1, "copy me");
+  SetFocus(GetDlgItem(d, 1));
+  SendDlgItemMessage(d, 1, EM_SETSEL, 0, MAKELONG(0, 4));
+  Type("\x03");  // Ctrl+C
+  Pump(d);
+  SetFocus(GetDlgItem(d, 3));
+  Type("\x16");  // Ctrl+V
+  Pump(d);
+  EXPECT_EQ(Text(3), "copy");
+}
+
+}  // namespace
+}  // namespace dialog_test

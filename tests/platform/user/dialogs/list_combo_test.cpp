@@ -1,0 +1,262 @@
+// List boxes and combo boxes: sorted and unsorted items, searching, selection by mouse and
+// keyboard with the notifications it gives, scrolling, and the combo box's field and
+// drop-down list.
+#include <cstring>
+
+#include "tests/platform/user/dialogs/dialog_test_support.h"
+
+namespace dialog_test {
+namespace {
+
+constexpr BYTE kListBox = 0x83, kComboBox = 0x85, kButton = 0x80;
+
+class ListTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    recorder.on_command = [](HWND, int, WORD) { return false; };
+    Template t;
+    t.cy = 140;
+    t.items = {
+        {5, 5, 60, 40, 1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, kListBox, "", ""},
+        {70, 5, 60, 40, 2, WS_VISIBLE | WS_BORDER | WS_TABSTOP, kListBox, "", ""},
+        {5, 60, 80, 50, 3, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | WS_VSCROLL, kComboBox, "", ""},
+        {90, 60, 60, 50, 4, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, kComboBox, "", ""},
+        {90, 100, 40, 14, 5, WS_VISIBLE | WS_TABSTOP, kButton, "Under", ""},
+    };
+    resources.Add("LISTS", t);
+    d = Open("LISTS");
+    ASSERT_TRUE(IsWindow(d));
+  }
+  LRESULT L(int id, UINT message, WPARAM w = 0, const char* text = nullptr) {
+    return SendDlgItemMessage(d, id, message, w, text ? PointerParam(text) : 0);
+  }
+  std::string Item(int id, int index, UINT get = LB_GETTEXT) {
+    char buffer[300] = "";
+    SendDlgItemMessage(d, id, get, static_cast<WPARAM>(index), PointerParam(buffer));
+    return buffer;
+  }
+  void Fill(int id, std::initializer_list<const char*> items, UINT add = LB_ADDSTRING) {
+    const bool insert = add == LB_INSERTSTRING || add == CB_INSERTSTRING;
+    for (const char* s : items) L(id, add, insert ? static_cast<WPARAM>(-1) : 0, s);
+  }
+  HWND d = 0;
+};
+
+TEST_F(ListTest, SortedAndUnsortedInsertion) {
+  Fill(1, {"pear", "Apple", "fig", "banana"});
+  Fill(2, {"pear", "Apple", "fig"});
+  const char* sorted[] = {"Apple", "banana", "fig", "pear"};
+  ASSERT_EQ(L(1, LB_GETCOUNT), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Item(1, i), sorted[i]);
+  EXPECT_EQ(Item(2, 0), "pear");
+  EXPECT_EQ(L(2, LB_INSERTSTRING, 1, "kiwi"), 1);
+  EXPECT_EQ(L(2, LB_INSERTSTRING, static_cast<WPARAM>(-1), "end"), 4);
+  EXPECT_EQ(Item(2, 1), "kiwi");
+  EXPECT_EQ(L(2, LB_INSERTSTRING, 99, "far"), LB_ERR);
+  EXPECT_EQ(L(2, LB_DELETESTRING, 0), 4);
+  EXPECT_EQ(L(2, LB_DELETESTRING, 9), LB_ERR);
+  EXPECT_EQ(L(2, LB_GETTEXTLEN, 0), 4);
+  EXPECT_EQ(L(2, LB_GETTEXTLEN, 40), LB_ERR);
+  L(2, LB_RESETCONTENT);
+  EXPECT_EQ(L(2, LB_GETCOUNT), 0);
+  EXPECT_EQ(L(2, LB_GETCURSEL), LB_ERR);
+}
+
+TEST_F(ListTest, FindAndSelectByPrefixWithoutRegardToCase) {
+  Fill(1, {"alpha", "Beta", "beige", "gamma"});
+  struct Case {
+    int start;
+    const char* prefix;
+    int found;
+  } const table[] = {
+      {-1, "be", 1}, {1, "BE", 2}, {2, "be", 1},  // searches after start, wrapping round
+      {-1, "z", LB_ERR}, {-1, "", 0}, {-1, "alphabet", LB_ERR},
+  };
+  for (const Case& c : table)
+    EXPECT_EQ(L(1, LB_FINDSTRING, static_cast<WPARAM>(c.start), c.prefix), c.found) << c.prefix;
+  EXPECT_EQ(L(1, LB_SELECTSTRING, static_cast<WPARAM>(-1), "GA"), 3);
+  EXPECT_EQ(L(1, LB_GETCURSEL), 3);
+  EXPECT_EQ(recorder.Count(1, LBN_SELCHANGE), 0);  // only the user's changes are told
+  EXPECT_EQ(L(1, LB_SETCURSEL, 7), LB_ERR);
+  EXPECT_EQ(L(1, LB_GETCURSEL), LB_ERR);
+}
+
+TEST_F(ListTest, KeyboardNavigationAndFirstLetterSearch) {
+  for (const char* s : {"a1", "a2", "b1", "b2", "c1", "c2", "d1", "d2", "e1", "e2"}) L(1, LB_ADDSTRING, 0, s);
+  SetFocus(GetDlgItem(d, 1));
+  struct Step {
+    WORD key;
+    char ch;
+    int sel;
+  } const table[] = {
+      {VK_DOWN, 0, 0}, {VK_DOWN, 0, 1}, {VK_END, 0, 9}, {VK_HOME, 0, 0}, {VK_UP, 0, 0},
+      {0, 'c', 4},     {0, 'c', 5},     {0, 'C', 4},    {0, 'z', 4},
+  };
+  for (const Step& s : table) {
+    if (s.key) Key(s.key);
+    else Type(std::string(1, s.ch));
+    Pump(d);
+    EXPECT_EQ(L(1, LB_GETCURSEL), s.sel) << "key " << s.key << " char " << s.ch;
+  }
+  const int visible = static_cast<int>(L(1, LB_GETTOPINDEX));
+  EXPECT_LE(visible, 4);
+  Key(VK_NEXT);
+  Pump(d);
+  EXPECT_GT(L(1, LB_GETCURSEL), 4);
+  EXPECT_GT(recorder.Count(1, LBN_SELCHANGE), 5);
+}
+
+TEST_F(ListTest, MouseSelectsAndDoubleClickNotifies) {
+  Fill(1, {"one", "three", "two"});
+  HWND list = GetDlgItem(d, 1);
+  HDC dc = GetDC(list);
+  SelectObject(dc, static_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0)));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(list, dc);
+  ClickAt(list, 5, tm.tmHeight + tm.tmHeight / 2);  // the second item
+  Pump(d);
+  EXPECT_EQ(L(1, LB_GETCURSEL), 1);
+  EXPECT_EQ(recorder.Count(1, LBN_SELCHANGE), 1);
+  ClickAt(list, 5, tm.tmHeight + tm.tmHeight / 2);
+  Pump(d);
+  EXPECT_EQ(recorder.Count(1, LBN_DBLCLK), 1);
+  // Without LBS_NOTIFY nothing is told.
+  Fill(2, {"x", "y"});
+  host().AdvanceClock(1000);
+  ClickAt(GetDlgItem(d, 2), 5, 2);
+  Pump(d);
+  EXPECT_EQ(L(2, LB_GETCURSEL), 0);
+  EXPECT_EQ(recorder.Count(2, LBN_SELCHANGE), 0);
+}
+
+TEST_F(ListTest, ScrollBarFollowsTheItemsAndTopIndex) {
+  HWND list = GetDlgItem(d, 1);
+  EXPECT_FALSE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);  // nothing to scroll yet
+  for (int i = 0; i < 20; ++i) {
+    char name[8];
+    wsprintf(name, "i%02d", i);
+    L(1, LB_ADDSTRING, 0, name);
+  }
+  EXPECT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
+  int lo = 0, hi = 0;
+  GetScrollRange(list, SB_VERT, &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_GT(hi, 10);
+  EXPECT_EQ(L(1, LB_SETTOPINDEX, 5), 0);
+  EXPECT_EQ(L(1, LB_GETTOPINDEX), 5);
+  SendMessage(list, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(L(1, LB_GETTOPINDEX), 6);
+  SendMessage(list, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(L(1, LB_GETTOPINDEX), hi);
+  L(1, LB_RESETCONTENT);
+  EXPECT_FALSE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
+}
+
+TEST_F(ListTest, OverlongItemsAreCut) {
+  const std::string huge(1000, 'q');
+  L(1, LB_ADDSTRING, 0, huge.c_str());
+  EXPECT_EQ(L(1, LB_GETTEXTLEN, 0), 255);
+  EXPECT_EQ(Item(1, 0).size(), 255u);
+}
+
+TEST_F(ListTest, RedrawOffKeepsItemsComing) {
+  HWND list = GetDlgItem(d, 1);
+  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  Fill(1, {"b", "a"});
+  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+  Pump(d);
+  EXPECT_EQ(Item(1, 0), "a");
+}
+
+TEST_F(ListTest, ComboFieldShowsTheSelectionAndReportsEdits) {
+  Fill(3, {"Alpha", "Beta", "Gamma"}, CB_INSERTSTRING);
+  EXPECT_EQ(L(3, CB_GETCOUNT), 3);
+  EXPECT_EQ(Item(3, 0, CB_GETLBTEXT), "Alpha");  // CB_INSERTSTRING keeps the order given
+  EXPECT_EQ(L(3, CB_SELECTSTRING, static_cast<WPARAM>(-1), "alp"), 0);
+  char text[32];
+  GetDlgItemText(d, 3, text, sizeof text);
+  EXPECT_STREQ(text, "Alpha");
+  EXPECT_EQ(recorder.Count(3, CBN_EDITCHANGE), 0);
+  // Keys in the field: arrows step through the list, letters edit the text.
+  SetFocus(GetDlgItem(d, 3));
+  Pump(d);
+  Key(VK_DOWN);
+  Pump(d);
+  EXPECT_EQ(L(3, CB_GETCURSEL), 1);
+  EXPECT_EQ(recorder.Count(3, CBN_SELCHANGE), 1);
+  GetDlgItemText(d, 3, text, sizeof text);
+  EXPECT_STREQ(text, "Beta");
+  L(3, CB_LIMITTEXT, 6);
+  SendDlgItemMessage(d, 3, CB_SETEDITSEL, 0, MAKELONG(4, 4));
+  Type("xyz");
+  Pump(d);
+  GetDlgItemText(d, 3, text, sizeof text);
+  EXPECT_STREQ(text, "Betaxy");
+  EXPECT_EQ(recorder.Count(3, CBN_EDITCHANGE), 2);
+  L(3, CB_RESETCONTENT);
+  EXPECT_EQ(L(3, CB_GETCOUNT), 0);
+  GetDlgItemText(d, 3, text, sizeof text);
+  EXPECT_STREQ(text, "");
+}
+
+TEST_F(ListTest, ComboListDropsDownAndAPickClosesIt) {
+  Fill(3, {"one", "two", "three"}, CB_ADDSTRING);
+  HWND combo = GetDlgItem(d, 3);
+  RECT closed;
+  GetWindowRect(combo, &closed);
+  RECT client;
+  GetClientRect(combo, &client);
+  ClickAt(combo, client.right - 3, client.bottom / 2);  // the arrow button
+  Pump(d);
+  RECT open;
+  GetWindowRect(combo, &open);
+  EXPECT_GT(open.bottom - open.top, closed.bottom - closed.top);
+  EXPECT_EQ(recorder.Count(3, CBN_DROPDOWN), 1);
+  // The list lies under the field, its items in the order they came.
+  HWND list = GetWindow(combo, GW_CHILD);
+  while (list) {
+    char cls[16];
+    GetClassName(list, cls, sizeof cls);
+    if (lstrcmpi(cls, "ListBox") == 0) break;
+    list = GetWindow(list, GW_HWNDNEXT);
+  }
+  ASSERT_TRUE(list);
+  HDC dc = GetDC(list);
+  SelectObject(dc, static_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0)));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(list, dc);
+  host().AdvanceClock(1000);
+  ClickAt(list, 5, 2 * tm.tmHeight + 2);
+  Pump(d);
+  EXPECT_EQ(L(3, CB_GETCURSEL), 2);
+  EXPECT_EQ(recorder.Count(3, CBN_SELCHANGE), 1);
+  char text[32];
+  GetDlgItemText(d, 3, text, sizeof text);
+  EXPECT_STREQ(text, "three");
+  GetWindowRect(combo, &open);
+  EXPECT_EQ(open.bottom - open.top, closed.bottom - closed.top);
+  // Back in its place in the tab order, before the button under it.
+  EXPECT_EQ(GetNextDlgTabItem(d, combo, FALSE), GetDlgItem(d, 4));
+}
+
+TEST_F(ListTest, DropDownListShowsItsItemAsText) {
+  Fill(4, {"red", "green"}, CB_ADDSTRING);
+  EXPECT_EQ(L(4, CB_SETCURSEL, 1), 1);
+  char text[16];
+  GetDlgItemText(d, 4, text, sizeof text);
+  EXPECT_STREQ(text, "green");
+  EXPECT_EQ(L(4, CB_LIMITTEXT, 3), CB_ERR);  // no field to limit
+  SetFocus(GetDlgItem(d, 4));
+  Type("r");
+  Pump(d);
+  GetDlgItemText(d, 4, text, sizeof text);
+  EXPECT_STREQ(text, "red");
+  EXPECT_EQ(recorder.Count(4, CBN_SELCHANGE), 1);
+}
+
+}  // namespace
+}  // namespace dialog_test
