@@ -49,7 +49,8 @@ void SetPaletteChangedHook(std::function<void(HPALETTE)> hook);
 // Whether a context belongs to the active window, so that SelectPalette(..., FALSE) on it
 // realizes in the foreground; contexts of inactive windows realize in the background, so
 // two programs reacting to each other's palette changes do not take turns forever.
-// Without a query every context counts as foreground.
+// The query is asked for every context that realizes (window, screen and memory contexts
+// alike); without a query every context counts as foreground.
 void SetForegroundQuery(std::function<bool(HDC)> query);
 
 }  // namespace platform::gdi
