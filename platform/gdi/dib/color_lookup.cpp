@@ -55,7 +55,7 @@ struct RgbToPixel::CellIndex {
   }
 };
 
-RgbToPixel::RgbToPixel(const DeviceContext& dc, PixelFormat target) : dc_(dc), target_(target) {
+RgbToPixel::RgbToPixel(const DeviceContext& dc, PixelFormat target) : target_(target) {
   if (target_ != PixelFormat::Indexed8) return;
   cache_.resize(4096);
   // The entries the GDI's nearest-colour matching considers for a plain RGB colour.

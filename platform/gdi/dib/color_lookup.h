@@ -48,7 +48,6 @@ class RgbToPixel {
   static std::size_t Hash(std::uint32_t rgb) { return ((rgb * 2654435761u) >> 20) & 4095; }
   std::uint32_t Match(std::uint32_t rgb);
 
-  const DeviceContext& dc_;
   PixelFormat target_;
   std::vector<Slot> cache_;
   struct CellIndex;

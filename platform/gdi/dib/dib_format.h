@@ -21,7 +21,7 @@ enum class ColorUse : std::uint8_t { Rgb, PaletteIndices };
 // The largest image the transfers take: 16-bit coordinates, and no more pixels than a
 // generous memory share allows (larger claims come from damaged or hostile headers).
 constexpr int kMaxDimension = 32767;
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 27;
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
 struct DibFormat {
   HeaderForm form = HeaderForm::Info;

@@ -252,6 +252,22 @@ TEST_P(DibTransfer, BandsGiveTheSameImageAsOneTransfer) {
   EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 120, 50, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 10);
 }
 
+// The viewer's band bitmaps are as tall as its first band; the last, shorter band is set
+// with biHeight lowered to its rows and then copied from the bitmap's top rows.
+TEST_P(DibTransfer, ShortBandLandsAtTheTopOfATallerBitmap) {
+  const int w = 5, band = 3;
+  auto pixel = [](int x, int y) { return static_cast<std::uint32_t>(1 + x + y) % 16; };
+  TestDib dib = MakeDib(w, band, 4, kStandard16, pixel);
+  HBITMAP b = ScreenBitmap(w, 8);
+  Fill(b, RGB(255, 255, 255));
+  EXPECT_EQ(SetDIBits(display_, b, 0, band, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), band);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(ColorAt(b, x, y), y < band ? kStandard16[pixel(x, y)] : RGB(255, 255, 255)) << x << "," << y;
+    }
+  }
+}
+
 TEST_P(DibTransfer, SourceOffsetsAndClippingPickTheRightPixels) {
   const int w = 10, h = 8;
   auto pixel = [](int x, int y) { return static_cast<std::uint32_t>(x + 2 * y) % 16; };

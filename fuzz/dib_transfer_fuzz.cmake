@@ -1,0 +1,1 @@
+add_fuzz_target(dib_transfer_fuzz dib_transfer_fuzz.cpp platform_dib)
