@@ -11,10 +11,9 @@
 #include <cstring>
 
 #include "platform/host/x11/clipboard_images.h"
+#include "platform/host/x11/text_encoding.h"
 
 namespace platform::host::x11 {
-
-bool DisplayIsLost(Display* display);
 
 namespace {
 
@@ -37,56 +36,6 @@ std::size_t ChunkSize(Display* d) {
 std::string TextOf(const Bytes& b) {  // up to the terminating zero
   const auto end = std::find(b.begin(), b.end(), 0);
   return std::string(b.begin(), end);
-}
-
-std::string Latin1ToUtf8(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
-// UTF-8 into the platform's 8-bit text: characters beyond Latin-1 become '?'; malformed
-// sequences are taken byte by byte.
-Bytes Utf8ToLatin1(const Bytes& in) {
-  Bytes out;
-  for (std::size_t i = 0; i < in.size();) {
-    const std::uint8_t c = in[i];
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra == 0) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    std::uint32_t code = c & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= in.size() || (in[i + k] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      code = (code << 6) | (in[i + k] & 0x3F);
-    }
-    if (!ok) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    out.push_back(code < 0x100 ? static_cast<std::uint8_t>(code) : static_cast<std::uint8_t>('?'));
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return out;
 }
 
 }  // namespace

@@ -14,10 +14,6 @@
 
 namespace platform::host::x11 {
 
-bool DisplayIsLost(Display* display);
-int SignalPipeReadEnd();
-void SignalTaken();
-
 namespace {
 
 void SetModifiers(Event& e, unsigned state) {

@@ -8,8 +8,6 @@
 
 namespace platform::host::x11 {
 
-bool DisplayIsLost(Display* display);
-
 void State::FreeImage(HostImage& img) {
   if (!img.image) return;
   if (img.shared) {

@@ -174,10 +174,12 @@ struct State {
   void HandleSelectionClear(const XSelectionClearEvent& ev);
   void ContinueTransfers(const XPropertyEvent& ev);
 
-  // x11_host.cpp
+  // x11_screen.cpp
   void AdoptPalette(const SystemPalette& p);
   bool ReadPaletteProperty(SystemPalette& p);
+  // x11_pointer.cpp
   void ApplyGrab();
+  // x11_windows.cpp
   void MoveWindowTo(WindowRecord& w, const PixelRect& frame);
 };
 
@@ -192,5 +194,11 @@ struct ErrorTrap {
 };
 
 Time ServerTime(State& s);  // a fresh server time stamp (a property round trip)
+
+bool DisplayIsLost(Display* display);  // the connection broke
+// The end-of-session signals reach the event loop through a pipe; SignalTaken says the
+// loop has turned one into an event.
+int SignalPipeReadEnd();
+void SignalTaken();
 
 }  // namespace platform::host::x11

@@ -2,6 +2,7 @@
 // platform's virtual-key codes and Latin-1 characters, repeats, focus, capture and
 // confinement, the programs' cursors.
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "host_fixture.h"
@@ -305,11 +306,29 @@ TEST(CursorTest, CursorsAreScaledWithThePixels) {
   EXPECT_EQ(argb[9 * 64 + 9] >> 24, 0u);       // platform pixel (4, 4), outside the square
 }
 
-TEST(DisplayTest, NoDisplayIsReportedInOneLine) {
+TEST(DisplayTest, ProgramStartOpensTheDisplayNamedByTheEnvironment) {
+  XServer server;
+  ASSERT_TRUE(server.Ok());
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
   std::string error;
-  EXPECT_EQ(X11Host::Open(":4093", error), nullptr);
+  setenv("DISPLAY", server.Name().c_str(), 1);
+  auto host = platform::host::CreateX11Host(error);
+  EXPECT_NE(host, nullptr) << error;
+  if (host) {
+    EXPECT_EQ(host->Screen().width, 1024);
+  }
+  host.reset();
+
+  // No display to be had: nothing, and one line saying why.
+  setenv("DISPLAY", ":4093", 1);
+  EXPECT_EQ(platform::host::CreateX11Host(error), nullptr);
   EXPECT_NE(error.find(":4093"), std::string::npos);
   EXPECT_EQ(error.find('\n'), std::string::npos);
+  if (old)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 TEST(DisplayTest, ServerGoingAwayEndsTheWaitWithDisplayLost) {

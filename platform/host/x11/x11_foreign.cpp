@@ -1,0 +1,96 @@
+// Other running programs of this platform: their top-level windows carry the platform's
+// window class, so a second instance of a program can find and raise the first.
+#include "platform/host/x11/x11_state.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+namespace platform::host::x11 {
+namespace {
+
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::toupper(x) == std::toupper(y);
+         });
+}
+
+}  // namespace
+
+namespace {
+
+bool ReadStringProperty(Display* d, Window w, Atom property, std::string& out) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                         &after, &data) != Success)
+    return false;
+  if (!data) return false;
+  const bool ok = format == 8 && type != 0L;
+  if (ok) out.assign(reinterpret_cast<const char*>(data), items);
+  XFree(data);
+  return ok;
+}
+
+}  // namespace
+
+ForeignWindowId X11Host::FindForeignWindow(const std::string& class_name, const std::string& title) {
+  State& s = *s_;
+  if (s.lost) return 0;
+  ErrorTrap trap(s.display);  // windows may vanish while we look
+  // Our windows are children of the root, or one level down when a window manager frames
+  // them. Children are listed bottom first; the topmost match wins.
+  std::function<ForeignWindowId(Window, int)> search = [&](Window parent, int depth) -> ForeignWindowId {
+    Window root_return = 0, parent_return = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(s.display, parent, &root_return, &parent_return, &children, &count)) return 0;
+    ForeignWindowId found = 0;
+    for (unsigned i = count; i-- > 0 && !found;) {
+      const Window c = children[i];
+      std::string cls;
+      if (ReadStringProperty(s.display, c, s.atoms.platform_class, cls)) {
+        if (s.by_xid.count(c)) continue;
+        std::string name;
+        ReadStringProperty(s.display, c, XA_WM_NAME, name);
+        if ((class_name.empty() || SameText(cls, class_name)) && (title.empty() || SameText(name, title)))
+          found = static_cast<ForeignWindowId>(c);
+      } else if (depth < 2) {
+        found = search(c, depth + 1);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  };
+  const ForeignWindowId found = search(s.root, 0);
+  trap.Failed();
+  return found;
+}
+
+bool X11Host::RaiseForeignWindow(ForeignWindowId window) {
+  State& s = *s_;
+  if (s.lost || window == 0) return false;
+  ErrorTrap trap(s.display);
+  std::string cls;
+  const Window xid = window;
+  if (!ReadStringProperty(s.display, xid, s.atoms.platform_class, cls) || trap.Failed()) return false;
+  XMapRaised(s.display, xid);
+  if (s.WindowManagerRunning()) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xid;
+    ev.xclient.message_type = s.atoms.net_active_window;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2;  // on the user's behalf, as a pager or task bar asks
+    ev.xclient.data.l[1] = static_cast<long>(s.last_time);
+    XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  } else {
+    XSetInputFocus(s.display, xid, RevertToParent, CurrentTime);
+  }
+  return !trap.Failed();
+}
+
+}  // namespace platform::host::x11

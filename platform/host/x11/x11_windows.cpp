@@ -1,0 +1,287 @@
+// Top-level windows as undecorated desktop windows: what the window manager is told about
+// them, where they are, and moving and sizing them by the frame the platform draws.
+#include "platform/host/x11/x11_state.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/host/x11/text_encoding.h"
+
+namespace platform::host::x11 {
+namespace {
+
+// Hit-test codes of the parts of a window frame, to _NET_WM_MOVERESIZE directions.
+int MoveResizeDirection(int hit_code) {
+  switch (hit_code) {
+    case 2: return 8;    // caption: move
+    case 10: return 7;   // left
+    case 11: return 3;   // right
+    case 12: return 1;   // top
+    case 13: return 0;   // top left
+    case 14: return 2;   // top right
+    case 15: return 5;   // bottom
+    case 16: return 6;   // bottom left
+    case 17: return 4;   // bottom right
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
+  State& s = *s_;
+  if (s.lost) return 0;
+  WindowRecord w;
+  w.id = s.next_id++;
+  w.frame = desc.frame;
+  if (w.frame.Width() < 1) w.frame.right = w.frame.left + 1;
+  if (w.frame.Height() < 1) w.frame.bottom = w.frame.top + 1;
+  w.owner = desc.transient_for;
+  const int n = s.scale;
+
+  XSetWindowAttributes attrs{};
+  attrs.colormap = s.colormap;
+  attrs.border_pixel = 0;
+  attrs.background_pixel = s.packer->Pack(0xC0C0C0);
+  attrs.bit_gravity = NorthWestGravity;
+  attrs.cursor = s.current_cursor;
+  attrs.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
+                     PropertyChangeMask;
+  w.xid = XCreateWindow(s.display, s.root, w.frame.left * n, w.frame.top * n,
+                        static_cast<unsigned>(w.frame.Width() * n),
+                        static_cast<unsigned>(w.frame.Height() * n), 0, s.depth, InputOutput,
+                        s.visual,
+                        CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWCursor |
+                            CWEventMask,
+                        &attrs);
+
+  // The platform draws caption, borders and menu bar itself.
+  const long motif[5] = {2 /* decorations field is set */, 0, 0 /* no decorations */, 0, 0};
+  XChangeProperty(s.display, w.xid, s.atoms.motif_wm_hints, s.atoms.motif_wm_hints, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
+
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = USPosition | PPosition | USSize | PSize;
+  hints->x = w.frame.left * n;
+  hints->y = w.frame.top * n;
+  hints->width = w.frame.Width() * n;
+  hints->height = w.frame.Height() * n;
+  XSetWMNormalHints(s.display, w.xid, hints);
+  XFree(hints);
+
+  XWMHints* wm = XAllocWMHints();
+  wm->flags = InputHint | StateHint;
+  wm->input = True;
+  wm->initial_state = NormalState;
+  XSetWMHints(s.display, w.xid, wm);
+  XFree(wm);
+
+  XClassHint* class_hint = XAllocClassHint();
+  std::string program = "glintmark-ombrel";
+  if (std::ifstream comm("/proc/self/comm"); comm) std::getline(comm, program);
+  class_hint->res_name = program.data();
+  std::string res_class = "GlintmarkOmbrel";
+  class_hint->res_class = res_class.data();
+  XSetClassHint(s.display, w.xid, class_hint);
+  XFree(class_hint);
+
+  std::vector<Atom> protocols = {s.atoms.wm_delete_window, s.atoms.net_wm_ping};
+  if (!desc.transient_for) protocols.push_back(s.atoms.wm_save_yourself);
+  XSetWMProtocols(s.display, w.xid, protocols.data(), static_cast<int>(protocols.size()));
+
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(s.display, w.xid, s.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+
+  const Atom type = desc.transient_for ? s.atoms.net_wm_window_type_dialog
+                                       : s.atoms.net_wm_window_type_normal;
+  XChangeProperty(s.display, w.xid, s.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
+  if (const WindowRecord* owner = s.Find(desc.transient_for))
+    XSetTransientForHint(s.display, w.xid, owner->xid);
+  if (desc.popup) {
+    const Atom skip = s.atoms.net_wm_state_skip_taskbar;
+    XChangeProperty(s.display, w.xid, s.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&skip), 1);
+  }
+  // Other programs of this platform find our windows by this class and the title.
+  XChangeProperty(s.display, w.xid, s.atoms.platform_class, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(desc.class_name.data()),
+                  static_cast<int>(desc.class_name.size()));
+
+  const HostWindowId id = w.id;
+  const Window xid = w.xid;
+  s.windows.emplace(id, std::move(w));
+  s.by_xid[xid] = id;
+  SetWindowTitle(id, desc.title);
+  return id;
+}
+
+void X11Host::DestroyWindow(HostWindowId window) {
+  State& s = *s_;
+  WindowRecord* w = s.Find(window);
+  if (!w) return;
+  if (s.captured == window) s.captured = 0;
+  if (s.confined_to == window) {
+    s.confined = false;
+    s.confined_to = 0;
+  }
+  if (s.drag && s.drag->window == window) s.drag.reset();
+  if (!s.lost) {
+    s.FreeImage(w->image);
+    XDestroyWindow(s.display, w->xid);
+    s.ApplyGrab();
+    XFlush(s.display);
+  }
+  s.by_xid.erase(w->xid);
+  s.windows.erase(window);
+}
+
+void X11Host::ShowWindow(HostWindowId window, bool visible) {
+  State& s = *s_;
+  WindowRecord* w = s.Find(window);
+  if (!w || s.lost) return;
+  w->visible = visible;
+  if (visible) {
+    w->minimized = false;
+    XMapRaised(s.display, w->xid);
+    // The desktop placed the window where the frame says only if it honours the
+    // position hints; without a window manager the position is ours anyway.
+    XMoveWindow(s.display, w->xid, w->frame.left * s.scale, w->frame.top * s.scale);
+  } else {
+    XWithdrawWindow(s.display, w->xid, s.screen);
+  }
+  XFlush(s.display);
+}
+
+void State::MoveWindowTo(WindowRecord& w, const PixelRect& frame) {
+  w.frame = frame;
+  if (w.frame.Width() < 1) w.frame.right = w.frame.left + 1;
+  if (w.frame.Height() < 1) w.frame.bottom = w.frame.top + 1;
+  XMoveResizeWindow(display, w.xid, w.frame.left * scale, w.frame.top * scale,
+                    static_cast<unsigned>(w.frame.Width() * scale),
+                    static_cast<unsigned>(w.frame.Height() * scale));
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = USPosition | PPosition | USSize | PSize;
+  hints->x = w.frame.left * scale;
+  hints->y = w.frame.top * scale;
+  hints->width = w.frame.Width() * scale;
+  hints->height = w.frame.Height() * scale;
+  XSetWMNormalHints(display, w.xid, hints);
+  XFree(hints);
+  XFlush(display);
+}
+
+void X11Host::SetWindowFrame(HostWindowId window, const PixelRect& frame) {
+  WindowRecord* w = s_->Find(window);
+  if (!w || s_->lost) return;
+  s_->MoveWindowTo(*w, frame);
+}
+
+void X11Host::SetWindowTitle(HostWindowId window, const std::string& title) {
+  State& s = *s_;
+  WindowRecord* w = s.Find(window);
+  if (!w || s.lost) return;
+  // WM_NAME is Latin-1, as the platform's text is; _NET_WM_NAME carries the same as UTF-8.
+  XChangeProperty(s.display, w->xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  const std::string utf8 = Latin1ToUtf8(title);
+  XChangeProperty(s.display, w->xid, s.atoms.net_wm_name, s.atoms.utf8_string, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                  static_cast<int>(utf8.size()));
+  XFlush(s.display);
+}
+
+void X11Host::RaiseWindow(HostWindowId window) {
+  State& s = *s_;
+  WindowRecord* w = s.Find(window);
+  if (!w || s.lost) return;
+  XRaiseWindow(s.display, w->xid);
+  if (s.WindowManagerRunning()) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w->xid;
+    ev.xclient.message_type = s.atoms.net_active_window;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 1;  // a request from an application
+    ev.xclient.data.l[1] = static_cast<long>(s.last_time);
+    XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  } else if (w->visible) {
+    ErrorTrap trap(s.display);
+    XSetInputFocus(s.display, w->xid, RevertToParent, CurrentTime);
+    trap.Failed();
+  }
+  XFlush(s.display);
+}
+
+void X11Host::SetMinimized(HostWindowId window, bool minimized) {
+  State& s = *s_;
+  WindowRecord* w = s.Find(window);
+  if (!w || s.lost) return;
+  w->minimized = minimized;
+  if (minimized)
+    XIconifyWindow(s.display, w->xid, s.screen);
+  else
+    XMapRaised(s.display, w->xid);
+  XFlush(s.display);
+}
+
+void X11Host::SetWindowIcon(HostWindowId window, int width, int height,
+                            const std::vector<std::uint32_t>& rgb,
+                            const std::vector<std::uint8_t>& opaque) {
+  State& s = *s_;
+  WindowRecord* w = s.Find(window);
+  const std::size_t count = static_cast<std::size_t>(std::max(0, width)) * std::max(0, height);
+  if (!w || s.lost || width <= 0 || height <= 0 || width > 1024 || height > 1024 ||
+      rgb.size() < count || opaque.size() < count)
+    return;
+  // _NET_WM_ICON: width, height, then ARGB pixels, each in a long.
+  std::vector<long> data;
+  data.reserve(count + 2);
+  data.push_back(width);
+  data.push_back(height);
+  for (std::size_t i = 0; i < count; ++i)
+    data.push_back(static_cast<long>((opaque[i] ? 0xFF000000u : 0u) | (rgb[i] & 0xFFFFFF)));
+  XChangeProperty(s.display, w->xid, s.atoms.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
+  XFlush(s.display);
+}
+
+bool X11Host::BeginMoveResize(HostWindowId window, int hit_code, int x, int y) {
+  State& s = *s_;
+  WindowRecord* w = s.Find(window);
+  const int direction = MoveResizeDirection(hit_code);
+  if (!w || s.lost || direction < 0) return false;
+  s.captured = 0;
+  s.confined = false;
+  XUngrabPointer(s.display, CurrentTime);
+  if (s.WindowManagerSupports(s.atoms.net_wm_moveresize)) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w->xid;
+    ev.xclient.message_type = s.atoms.net_wm_moveresize;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = x * s.scale;
+    ev.xclient.data.l[1] = y * s.scale;
+    ev.xclient.data.l[2] = direction;
+    ev.xclient.data.l[3] = Button1;
+    ev.xclient.data.l[4] = 1;
+    XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(s.display);
+    return true;
+  }
+  // No window manager: the host follows the pointer itself until the button is released.
+  ErrorTrap trap(s.display);
+  XGrabPointer(s.display, w->xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+               GrabModeAsync, 0L, s.current_cursor, CurrentTime);
+  if (trap.Failed()) return false;
+  s.drag = HostDrag{window, direction, x, y, w->frame};
+  return true;
+}
+
+}  // namespace platform::host::x11
