@@ -38,13 +38,12 @@ LRESULT EraseBackground(HWND hwnd, HDC dc) {
 
 // Holds a caption box down while the button is held; true when released over it.
 bool TrackCaptionBox(HWND hwnd, int hit) {
-  host::Host& h = host::CurrentHost();
   bool inside = true;
   DrawNonClientPressed(hwnd, hit);
   for (;;) {
     PresentAll();
     host::Event e;
-    if (!h.WaitEvent(e, -1)) continue;
+    if (!NextHostEvent(e, -1)) continue;
     if (!LookupWindow(hwnd)) return false;
     if (e.type == host::EventType::MouseMove || e.type == host::EventType::ButtonUp) {
       SetCursorPos(e.x, e.y);

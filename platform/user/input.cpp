@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <deque>
 
 #include "platform/user/cursor_icon.h"
 #include "platform/user/message_queue.h"
@@ -27,8 +28,13 @@ struct InputState {
   UINT last_button_message = 0;
   std::uint32_t last_time = 0;
   POINT last_point{};
-  std::uint8_t last_key_char = 0;
-  WORD last_key_vk = 0;
+  // Characters the host gave with key presses, until TranslateMessage takes them.
+  struct KeyCharacter {
+    std::uint32_t time;
+    WPARAM vk;
+    std::uint8_t character;
+  };
+  std::deque<KeyCharacter> key_characters;
 };
 
 InputState& S() {
@@ -184,10 +190,7 @@ void KeyEvent(const host::Event& e) {
     sys = true;  // with no focus, keys go to the active window as system keys
   }
   if (!target) return;
-  if (down) {
-    s.last_key_char = e.character;
-    s.last_key_vk = static_cast<WORD>(vk);
-  }
+  if (down && e.character) AttachKeyCharacter(e.time_ms, static_cast<WPARAM>(vk), e.character);
   DWORD lparam = 1;  // repeat count
   if (alt) lparam |= 1u << 29;
   if (down && (e.repeat || was_down)) lparam |= 1u << 30;
@@ -222,9 +225,23 @@ WPARAM MouseKeyFlags() {
   return f;
 }
 
-std::uint8_t CharacterForKey(WPARAM virtual_key) {
+void AttachKeyCharacter(std::uint32_t time, WPARAM virtual_key, std::uint8_t character) {
+  auto& q = S().key_characters;
+  q.push_back(InputState::KeyCharacter{time, static_cast<WPARAM>(virtual_key & 0xFF), character});
+  while (q.size() > 64) q.pop_front();  // presses never translated
+}
+
+std::uint8_t CharacterForKey(const MSG& key) {
   InputState& s = S();
-  if (s.last_key_vk == virtual_key && s.last_key_char) return s.last_key_char;
+  const WPARAM virtual_key = key.wParam;
+  for (auto it = s.key_characters.begin(); it != s.key_characters.end(); ++it) {
+    if (it->time == key.time && it->vk == (virtual_key & 0xFF)) {
+      std::uint8_t c = it->character;
+      s.key_characters.erase(it);
+      return c;
+    }
+  }
+  // Without a character from the host, the key's own (the layout the virtual keys name).
   const bool shift = (s.keys[VK_SHIFT] & 0x80) != 0;
   const bool control = (s.keys[VK_CONTROL] & 0x80) != 0;
   const bool caps = (s.keys[VK_CAPITAL] & 0x01) != 0;

@@ -117,13 +117,12 @@ class Tracker {
   // Runs until a command is chosen or the menu is closed. `mouse_down`: started by a press
   // that is still held.
   void Run(bool mouse_down) {
-    host::Host& h = host::CurrentHost();
-    bool button = mouse_down;
+      bool button = mouse_down;
     bool moved_into_popup = false;
     while (!done_) {
       PresentAll();
       host::Event e;
-      if (!h.WaitEvent(e, -1)) continue;
+      if (!NextHostEvent(e, -1)) continue;
       if (!LookupWindow(owner_)) {
         done_ = true;
         break;

@@ -2,6 +2,7 @@
 // WM_PAINT and WM_TIMER messages that are made only when nothing else is waiting.
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "platform/user/message_queue.h"
 #include "platform/user/window_manager.h"
@@ -103,18 +104,51 @@ void KillTimersOf(HWND hwnd) {
           t.end());
 }
 
+namespace {
+// One event read ahead: a key press looks at what follows it for the host's character.
+std::optional<host::Event>& Lookahead() {
+  static std::optional<host::Event> e;
+  return e;
+}
+}  // namespace
+
+bool NextHostEvent(host::Event& event, int timeout_ms) {
+  if (Lookahead()) {
+    event = *Lookahead();
+    Lookahead().reset();
+    return true;
+  }
+  if (!host::HasHost()) return false;
+  if (!host::CurrentHost().WaitEvent(event, timeout_ms)) return false;
+  if (event.type == host::EventType::KeyDown) {
+    // The characters a host sends right after a key press belong to that press: they
+    // become its WM_CHAR through TranslateMessage, as the platform makes them.
+    host::Event next;
+    bool attached = false;
+    while (host::CurrentHost().WaitEvent(next, 0)) {
+      if (next.type == host::EventType::Char && !attached) {
+        AttachKeyCharacter(event.time_ms, event.virtual_key, next.character);
+        attached = true;
+        continue;
+      }
+      Lookahead() = next;
+      break;
+    }
+  }
+  return true;
+}
+
 bool PumpHost(int timeout_ms) {
   if (!host::HasHost()) return false;
-  host::Host& h = host::CurrentHost();
   host::Event e;
   bool any = false;
-  while (!Q().quit && h.WaitEvent(e, 0)) {
+  while (!Q().quit && NextHostEvent(e, 0)) {
     TranslateHostEvent(e);
     any = true;
   }
   if (!any && timeout_ms != 0 && !Q().quit) {
     PresentAll();
-    if (h.WaitEvent(e, timeout_ms)) {
+    if (NextHostEvent(e, timeout_ms)) {
       TranslateHostEvent(e);
       any = true;
     }
@@ -132,7 +166,7 @@ bool FindMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     // Once the program is quitting (the display may be gone), WM_QUIT comes next.
     if (q.quit) break;
     host::Event e;
-    if (!host::HasHost() || !host::CurrentHost().WaitEvent(e, 0)) break;
+    if (!NextHostEvent(e, 0)) break;
     TranslateHostEvent(e);
   }
   if (q.quit && (!(first || last) || (first <= WM_QUIT && WM_QUIT <= last))) {
@@ -184,6 +218,7 @@ void SendEndSession() {
 int MsUntilNextTimerPublic() { return MsUntilNextTimer(); }
 
 void ResetQueue() {
+  Lookahead().reset();
   Queue& q = Q();
   q.posted.clear();
   q.input.clear();
@@ -330,7 +365,7 @@ BOOL KillTimer(HWND hwnd, UINT id) {
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
-  std::uint8_t c = CharacterForKey(msg->wParam);
+  std::uint8_t c = CharacterForKey(*msg);
   if (!c) return FALSE;
   UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   MSG m = *msg;

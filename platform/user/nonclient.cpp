@@ -257,7 +257,6 @@ void DragMoveOrSize(HWND hwnd, int hit, POINT start) {
   const RECT original = w->rect;
   MINMAXINFO info{};
   MinMaxInfoFor(hwnd, info);
-  host::Host& h = host::CurrentHost();
   const bool keyboard = start.x < 0;
   POINT anchor = start;
   if (keyboard) GetCursorPos(&anchor);
@@ -290,7 +289,7 @@ void DragMoveOrSize(HWND hwnd, int hit, POINT start) {
   for (;;) {
     host::Event e;
     PresentAll();
-    if (!h.WaitEvent(e, -1)) continue;
+    if (!NextHostEvent(e, -1)) continue;
     if (!LookupWindow(hwnd)) return;
     if (e.type == host::EventType::MouseMove) {
       offset = POINT{e.x - anchor.x, e.y - anchor.y};

@@ -134,7 +134,6 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
   else if (g.thumb >= 0 && at >= g.thumb && at < g.thumb + g.thickness) code = SB_THUMBTRACK;
   else code = at < g.thumb ? SB_PAGEUP : SB_PAGEDOWN;
 
-  host::Host& h = host::CurrentHost();
   auto send = [&](int c, int pos) {
     SendMessage(hwnd, message, static_cast<WPARAM>(c), MAKELONG(static_cast<WORD>(pos), 0));
   };
@@ -145,7 +144,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
     for (;;) {
       PresentAll();
       host::Event e;
-      if (!h.WaitEvent(e, -1)) continue;
+      if (!NextHostEvent(e, -1)) continue;
       if (!LookupWindow(hwnd)) return;
       if (e.type == host::EventType::MouseMove || e.type == host::EventType::ButtonUp) {
         SetCursorPos(e.x, e.y);
@@ -179,7 +178,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
     for (;;) {
       PresentAll();
       host::Event e;
-      if (!h.WaitEvent(e, wait)) {
+      if (!NextHostEvent(e, wait)) {
         if (!LookupWindow(hwnd)) return;
         send(code, 0);
         UpdateWindow(hwnd);

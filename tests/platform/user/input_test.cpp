@@ -164,6 +164,22 @@ TEST_F(InputTest, KeysGoToTheFocusAndTranslateToCharacters) {
   EXPECT_EQ(static_cast<DWORD>(up->lParam) >> 30, 3u);
 }
 
+// A desktop host sends the character its keyboard layout makes right after the key press:
+// that character, and only it, becomes the press's WM_CHAR.
+TEST_F(InputTest, TheHostsCharacterForAKeyPressIsTheOneTranslated) {
+  SetFocus(plain);
+  rec.Clear();
+  session.Host().KeyDown(0xDE);   // the key right of L, which this layout makes an a-umlaut
+  session.Host().TypeChar(0xE4);
+  session.Host().KeyUp(0xDE);
+  session.Host().TypeChar('!');   // text with no key of its own
+  session.Pump();
+  std::vector<WPARAM> chars;
+  for (const Record& r : rec.log)
+    if (r.message == WM_CHAR) chars.push_back(r.wParam);
+  EXPECT_EQ(chars, (std::vector<WPARAM>{0xE4, '!'}));
+}
+
 TEST_F(InputTest, AltMakesSystemKeysAndCharacters) {
   SetFocus(plain);
   rec.Clear();
