@@ -31,9 +31,9 @@ struct DibLayout {
   std::uint32_t header_size = 0;
   std::int64_t width = 0, height = 0;  // height < 0: rows top-down
   std::uint32_t bits = 0, compression = 0;
-  std::uint32_t colors = 0;       // colour-table entries
-  std::uint32_t extra_colors = 0; // a table in front of pixels that do not need one
-  std::uint32_t entry_size = 4;   // 3 for the 12-byte header
+  std::uint32_t colors = 0;                       // colour-table entries
+  std::uint32_t extra_colors = 0;                 // a table in front of pixels that do not need one
+  std::uint32_t entry_size = 4;                   // 3 for the 12-byte header
   std::size_t table_offset = 0, table_bytes = 0;  // masks count as the table for bit fields
   std::size_t bits_offset = 0, bits_bytes = 0;
   std::uint32_t masks[3] = {0, 0, 0};
@@ -63,18 +63,35 @@ bool ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Di
   }
   if (d.width <= 0 || d.height == 0 || d.width > 65535 || d.height > 65535 || d.height < -65535)
     return false;
-  if (static_cast<std::uint64_t>(d.width) * static_cast<std::uint64_t>(d.height < 0 ? -d.height : d.height) > kMaxPixels)
+  if (static_cast<std::uint64_t>(d.width) *
+          static_cast<std::uint64_t>(d.height < 0 ? -d.height : d.height) >
+      kMaxPixels)
     return false;
   switch (d.bits) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return false;
   }
   switch (d.compression) {
-    case kRgb: break;
-    case kRle8: if (d.bits != 8 || d.height < 0) return false; break;
-    case kRle4: if (d.bits != 4 || d.height < 0) return false; break;
-    case kBitfields: if (d.bits != 16 && d.bits != 32) return false; break;
-    default: return false;
+    case kRgb:
+      break;
+    case kRle8:
+      if (d.bits != 8 || d.height < 0) return false;
+      break;
+    case kRle4:
+      if (d.bits != 4 || d.height < 0) return false;
+      break;
+    case kBitfields:
+      if (d.bits != 16 && d.bits != 32) return false;
+      break;
+    default:
+      return false;
   }
   d.table_offset = d.header_size;
   if (d.bits <= 8) {
@@ -127,11 +144,13 @@ std::uint32_t Channel(std::uint32_t v, std::uint32_t mask) {
   int shift = 0;
   while (!((mask >> shift) & 1)) ++shift;
   const std::uint32_t max = mask >> shift;
-  return static_cast<std::uint32_t>((static_cast<std::uint64_t>((v & mask) >> shift) * 255 + max / 2) / max);
+  return static_cast<std::uint32_t>(
+      (static_cast<std::uint64_t>((v & mask) >> shift) * 255 + max / 2) / max);
 }
 
 // Run-length rows into index rows (bottom-up as stored). Runs past the edges are clipped.
-bool DecodeRle(const std::uint8_t* src, std::size_t n, const DibLayout& d, std::vector<std::uint8_t>& idx) {
+bool DecodeRle(const std::uint8_t* src, std::size_t n, const DibLayout& d,
+               std::vector<std::uint8_t>& idx) {
   const auto w = static_cast<std::size_t>(d.width), h = static_cast<std::size_t>(d.height);
   idx.assign(w * h, 0);
   std::size_t x = 0, y = 0, i = 0;
@@ -188,13 +207,23 @@ bool Decode(const std::uint8_t* p, const DibLayout& d, Rgb& out) {
     std::uint32_t* o = out.pixels.data() + static_cast<std::size_t>(dest_y) * out.width;
     for (int x = 0; x < out.width; ++x) {
       switch (d.bits) {
-        case 1: o[x] = TableColor(p, d, (row[x / 8] >> (7 - x % 8)) & 1); break;
-        case 4: o[x] = TableColor(p, d, (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15); break;
-        case 8: o[x] = TableColor(p, d, row[x]); break;
-        case 24: o[x] = (static_cast<std::uint32_t>(row[3 * x + 2]) << 16) | (row[3 * x + 1] << 8) | row[3 * x]; break;
+        case 1:
+          o[x] = TableColor(p, d, (row[x / 8] >> (7 - x % 8)) & 1);
+          break;
+        case 4:
+          o[x] = TableColor(p, d, (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15);
+          break;
+        case 8:
+          o[x] = TableColor(p, d, row[x]);
+          break;
+        case 24:
+          o[x] = (static_cast<std::uint32_t>(row[3 * x + 2]) << 16) | (row[3 * x + 1] << 8) |
+                 row[3 * x];
+          break;
         default: {
           const std::uint32_t v = d.bits == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
-          o[x] = (Channel(v, d.masks[0]) << 16) | (Channel(v, d.masks[1]) << 8) | Channel(v, d.masks[2]);
+          o[x] = (Channel(v, d.masks[0]) << 16) | (Channel(v, d.masks[1]) << 8) |
+                 Channel(v, d.masks[2]);
         }
       }
     }
@@ -288,7 +317,8 @@ bool BmpFileFromDib(const Bytes& dib, Bytes& file) {
   Put32(file, static_cast<std::uint32_t>(total));
   Put32(file, 0);
   Put32(file, static_cast<std::uint32_t>(14 + d.bits_offset));
-  file.insert(file.end(), dib.begin(), dib.begin() + static_cast<long>(d.bits_offset + d.bits_bytes));
+  file.insert(file.end(), dib.begin(),
+              dib.begin() + static_cast<long>(d.bits_offset + d.bits_bytes));
   return true;
 }
 
@@ -340,7 +370,8 @@ bool DibFromPng(const Bytes& png, Bytes& dib) {
   image.height = static_cast<int>(in.height);
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
   for (std::size_t i = 0; i < image.pixels.size(); ++i)
-    image.pixels[i] = (static_cast<std::uint32_t>(rgb[3 * i]) << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
+    image.pixels[i] =
+        (static_cast<std::uint32_t>(rgb[3 * i]) << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
   dib = EncodeDib24(image);
   return true;
 }

@@ -75,8 +75,8 @@ void ConvertArea(const Surface& source, const PixelRect& area, const PixelPacker
   const std::uint32_t black = packer.Pack(0), white = packer.Pack(0xFFFFFF);
   const std::size_t row_bytes = static_cast<std::size_t>(area.Width()) * scale * bpp;
   for (int y = area.top; y < area.bottom; ++y) {
-    std::uint8_t* out =
-        dest + static_cast<std::size_t>(y) * scale * dest_stride + static_cast<std::size_t>(area.left) * scale * bpp;
+    std::uint8_t* out = dest + static_cast<std::size_t>(y) * scale * dest_stride +
+                        static_cast<std::size_t>(area.left) * scale * bpp;
     std::uint8_t* p = out;
     switch (source.Format()) {
       case PixelFormat::Indexed8: {
@@ -104,7 +104,8 @@ void ConvertArea(const Surface& source, const PixelRect& area, const PixelPacker
         break;
       }
     }
-    for (int k = 1; k < scale; ++k) std::memcpy(out + static_cast<std::size_t>(k) * dest_stride, out, row_bytes);
+    for (int k = 1; k < scale; ++k)
+      std::memcpy(out + static_cast<std::size_t>(k) * dest_stride, out, row_bytes);
   }
 }
 
@@ -135,7 +136,9 @@ void ReduceScreen(const std::uint8_t* pixels, int stride, int host_width, int ho
       const int hx = x * scale;
       std::uint32_t rgb = 0;
       if (hx < host_width && hy < host_height)
-        rgb = packer.Unpack(Load(pixels + static_cast<std::size_t>(hy) * stride + static_cast<std::size_t>(hx) * bpp, bpp));
+        rgb = packer.Unpack(Load(
+            pixels + static_cast<std::size_t>(hy) * stride + static_cast<std::size_t>(hx) * bpp,
+            bpp));
       if (out.Format() == PixelFormat::Rgb32) {
         out.Row32(y)[x] = rgb;
       } else if (out.Format() == PixelFormat::Indexed8) {

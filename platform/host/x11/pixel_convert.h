@@ -55,7 +55,6 @@ std::uint8_t NearestPaletteIndex(const SystemPalette& palette, std::uint32_t rgb
 // platform-pixel area, taking the top-left host pixel of each scale x scale block.
 // Indexed8 output is the nearest system-palette colour; Rgb32 output is 0x00RRGGBB.
 void ReduceScreen(const std::uint8_t* pixels, int stride, int host_width, int host_height,
-                  const PixelPacker& packer, int scale, const SystemPalette& palette,
-                  Surface& out);
+                  const PixelPacker& packer, int scale, const SystemPalette& palette, Surface& out);
 
 }  // namespace platform::host::x11

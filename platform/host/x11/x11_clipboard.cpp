@@ -2,8 +2,6 @@
 // program asks (delayed rendering), in the platform's own forms for other programs of this
 // platform and in the standard image and text forms for everyone else; what others offer
 // is fetched with a bounded wait and checked before the platform sees it.
-#include "platform/host/x11/x11_state.h"
-
 #include <poll.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "platform/host/x11/clipboard_images.h"
 #include "platform/host/x11/text_encoding.h"
+#include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
 
@@ -140,17 +139,19 @@ void State::HandleSelectionRequest(const XSelectionRequestEvent& req) {
           // Too large for one property: the requestor reads it piece by piece, deleting
           // the property each time to ask for the next.
           const std::uint32_t now = Now();
-          transfers.erase(std::remove_if(transfers.begin(), transfers.end(),
-                                         [&](const OutgoingTransfer& t) {
-                                           return now - t.started_ms > kTransferGiveUpMs ||
-                                                  (t.requestor == req.requestor && t.property == property);
-                                         }),
-                          transfers.end());
+          transfers.erase(
+              std::remove_if(transfers.begin(), transfers.end(),
+                             [&](const OutgoingTransfer& t) {
+                               return now - t.started_ms > kTransferGiveUpMs ||
+                                      (t.requestor == req.requestor && t.property == property);
+                             }),
+              transfers.end());
           XSelectInput(display, req.requestor, PropertyChangeMask);
           const long size = static_cast<long>(data.size());
           XChangeProperty(display, req.requestor, property, atoms.incr, 32, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(&size), 1);
-          transfers.push_back(OutgoingTransfer{req.requestor, property, type, std::move(data), 0, now});
+          transfers.push_back(
+              OutgoingTransfer{req.requestor, property, type, std::move(data), 0, now});
         } else {
           XChangeProperty(display, req.requestor, property, type, 8, PropModeReplace, data.data(),
                           static_cast<int>(data.size()));
@@ -219,7 +220,8 @@ namespace {
 
 // Waits up to the deadline for an event of `type` on our helper window; other events stay
 // queued for the event loop.
-bool WaitHelperEvent(State& s, int type, XEvent& ev, std::chrono::steady_clock::time_point deadline) {
+bool WaitHelperEvent(State& s, int type, XEvent& ev,
+                     std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     if (XCheckTypedWindowEvent(s.display, s.helper, type, &ev)) return true;
     if (DisplayIsLost(s.display)) return false;
@@ -263,7 +265,8 @@ bool Fetch(State& s, Atom target, Bytes& data, Atom& type) {
   if (s.lost) return false;
   const Window owner = XGetSelectionOwner(s.display, s.atoms.clipboard);
   if (owner == 0L || owner == s.helper) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.clipboard_timeout_ms);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(s.clipboard_timeout_ms);
   XDeleteProperty(s.display, s.helper, s.atoms.clipboard_property);
   // A fresh time stamp: an owner refuses requests dated before it took the clipboard.
   XConvertSelection(s.display, s.atoms.clipboard, target, s.atoms.clipboard_property, s.helper,

@@ -1,7 +1,7 @@
 // The connection to the X server: opening it and choosing the visual, errors that are
 // expected, a connection that breaks, the session-ending signals, the server's clock.
-#include "platform/host/x11/x11_state.h"
-
+#include <X11/XKBlib.h>
+#include <X11/cursorfont.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,10 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <X11/XKBlib.h>
-#include <X11/cursorfont.h>
-
 #include "platform/host/x11/scale_factor.h"
+#include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
 namespace {
@@ -46,13 +44,12 @@ void OnIoErrorExit(Display* display, void* /*data*/) {
 // both ends, black between.
 SystemPalette DefaultPalette() {
   SystemPalette p{};
-  const PaletteColor low[10] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},   {128, 128, 0},
-                                {0, 0, 128},     {128, 0, 128},   {0, 128, 128}, {192, 192, 192},
+  const PaletteColor low[10] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                 {192, 220, 192}, {166, 202, 240}};
-  const PaletteColor high[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128},
-                                 {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-                                 {0, 0, 255},     {255, 0, 255},   {0, 255, 255},
-                                 {255, 255, 255}};
+  const PaletteColor high[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
+                                 {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
+                                 {0, 255, 255},   {255, 255, 255}};
   for (int i = 0; i < 10; ++i) {
     p[i] = low[i];
     p[246 + i] = high[i];
@@ -64,7 +61,8 @@ SystemPalette DefaultPalette() {
 // watches, and the loop turns it into a SessionEnd event.
 int g_signal_pipe[2] = {-1, -1};
 int g_signal_users = 0;  // hosts alive; the handlers stay while any is
-struct sigaction g_old_term {}, g_old_hup {};
+struct sigaction g_old_term {
+}, g_old_hup{};
 
 // Set by the handler, cleared when the event loop takes the event: a second signal while
 // the first is still unread means the program is not reading its events, and it ends the
@@ -118,7 +116,6 @@ double ResourceDpi(Display* display) {
 
 }  // namespace
 
-
 int SignalPipeReadEnd() { return g_signal_pipe[0]; }
 void SignalTaken() { g_signal_unread = 0; }
 
@@ -151,8 +148,8 @@ std::uint32_t State::EventTime(Time t) {
 Time ServerTime(State& s) {
   // Touching a property of our own window makes the server report its time.
   const unsigned char nothing = 0;
-  XChangeProperty(s.display, s.helper, s.atoms.server_time, XA_STRING, 8, PropModeAppend,
-                  &nothing, 0);
+  XChangeProperty(s.display, s.helper, s.atoms.server_time, XA_STRING, 8, PropModeAppend, &nothing,
+                  0);
   XEvent ev;
   for (int tries = 0; tries < 200; ++tries) {
     if (XCheckTypedWindowEvent(s.display, s.helper, PropertyNotify, &ev)) {
@@ -248,12 +245,14 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   if (s->dpi <= 0 && width_mm > 0) s->dpi = DisplayWidth(display, s->screen) * 25.4 / width_mm;
   s->scale = ScaleFactor(std::getenv("GLINTMARK_OMBREL_SCALE"), s->dpi);
   if (const char* d = std::getenv("GLINTMARK_OMBREL_SCREEN_DEPTH"))
-    if (std::strcmp(d, "24") == 0 || std::strcmp(d, "32") == 0) s->screen_format = PixelFormat::Rgb32;
+    if (std::strcmp(d, "24") == 0 || std::strcmp(d, "32") == 0)
+      s->screen_format = PixelFormat::Rgb32;
 
   int major = 0, minor = 0;
   Bool pixmaps = False;
-  s->shm_available = XShmQueryVersion(display, &major, &minor, &pixmaps) &&
-                     ImageByteOrder(display) == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+  s->shm_available =
+      XShmQueryVersion(display, &major, &minor, &pixmaps) &&
+      ImageByteOrder(display) == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
   if (const char* no = std::getenv("GLINTMARK_OMBREL_NO_SHM"); no && *no && *no != '0')
     s->shm_available = false;
   Bool supported = False;
@@ -264,23 +263,40 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
     Atom* atom;
     const char* name;
   } names[] = {
-      {&a.wm_protocols, "WM_PROTOCOLS"}, {&a.wm_delete_window, "WM_DELETE_WINDOW"},
-      {&a.wm_save_yourself, "WM_SAVE_YOURSELF"}, {&a.wm_state, "WM_STATE"},
-      {&a.net_wm_ping, "_NET_WM_PING"}, {&a.motif_wm_hints, "_MOTIF_WM_HINTS"},
-      {&a.utf8_string, "UTF8_STRING"}, {&a.net_wm_name, "_NET_WM_NAME"},
-      {&a.net_wm_icon, "_NET_WM_ICON"}, {&a.net_wm_pid, "_NET_WM_PID"},
+      {&a.wm_protocols, "WM_PROTOCOLS"},
+      {&a.wm_delete_window, "WM_DELETE_WINDOW"},
+      {&a.wm_save_yourself, "WM_SAVE_YOURSELF"},
+      {&a.wm_state, "WM_STATE"},
+      {&a.net_wm_ping, "_NET_WM_PING"},
+      {&a.motif_wm_hints, "_MOTIF_WM_HINTS"},
+      {&a.utf8_string, "UTF8_STRING"},
+      {&a.net_wm_name, "_NET_WM_NAME"},
+      {&a.net_wm_icon, "_NET_WM_ICON"},
+      {&a.net_wm_pid, "_NET_WM_PID"},
       {&a.net_wm_window_type, "_NET_WM_WINDOW_TYPE"},
       {&a.net_wm_window_type_normal, "_NET_WM_WINDOW_TYPE_NORMAL"},
       {&a.net_wm_window_type_dialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
-      {&a.net_wm_state, "_NET_WM_STATE"}, {&a.net_wm_state_skip_taskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
-      {&a.net_wm_moveresize, "_NET_WM_MOVERESIZE"}, {&a.net_active_window, "_NET_ACTIVE_WINDOW"},
-      {&a.net_supporting_wm_check, "_NET_SUPPORTING_WM_CHECK"}, {&a.net_supported, "_NET_SUPPORTED"},
-      {&a.platform_class, "_GLINTMARK_OMBREL_CLASS"}, {&a.platform_palette, "_GLINTMARK_OMBREL_PALETTE"},
-      {&a.server_time, "_GLINTMARK_OMBREL_TIME"}, {&a.clipboard, "CLIPBOARD"},
-      {&a.targets, "TARGETS"}, {&a.timestamp, "TIMESTAMP"}, {&a.multiple, "MULTIPLE"},
-      {&a.incr, "INCR"}, {&a.text, "TEXT"}, {&a.compound_text, "COMPOUND_TEXT"},
-      {&a.image_png, "image/png"}, {&a.image_bmp, "image/bmp"}, {&a.image_x_bmp, "image/x-bmp"},
-      {&a.image_x_ms_bmp, "image/x-ms-bmp"}, {&a.clipboard_property, "_GLINTMARK_OMBREL_CLIP"},
+      {&a.net_wm_state, "_NET_WM_STATE"},
+      {&a.net_wm_state_skip_taskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
+      {&a.net_wm_moveresize, "_NET_WM_MOVERESIZE"},
+      {&a.net_active_window, "_NET_ACTIVE_WINDOW"},
+      {&a.net_supporting_wm_check, "_NET_SUPPORTING_WM_CHECK"},
+      {&a.net_supported, "_NET_SUPPORTED"},
+      {&a.platform_class, "_GLINTMARK_OMBREL_CLASS"},
+      {&a.platform_palette, "_GLINTMARK_OMBREL_PALETTE"},
+      {&a.server_time, "_GLINTMARK_OMBREL_TIME"},
+      {&a.clipboard, "CLIPBOARD"},
+      {&a.targets, "TARGETS"},
+      {&a.timestamp, "TIMESTAMP"},
+      {&a.multiple, "MULTIPLE"},
+      {&a.incr, "INCR"},
+      {&a.text, "TEXT"},
+      {&a.compound_text, "COMPOUND_TEXT"},
+      {&a.image_png, "image/png"},
+      {&a.image_bmp, "image/bmp"},
+      {&a.image_x_bmp, "image/x-bmp"},
+      {&a.image_x_ms_bmp, "image/x-ms-bmp"},
+      {&a.clipboard_property, "_GLINTMARK_OMBREL_CLIP"},
   };
   for (const Name& n : names) *n.atom = XInternAtom(display, n.name, False);
 

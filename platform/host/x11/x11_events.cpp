@@ -1,5 +1,5 @@
-#include "platform/host/x11/x11_state.h"
-
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,10 +7,8 @@
 #include <chrono>
 #include <cstring>
 
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
-
 #include "platform/host/x11/keymap.h"
+#include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
 
@@ -24,10 +22,14 @@ void SetModifiers(Event& e, unsigned state) {
 
 MouseButton ButtonOf(unsigned button) {
   switch (button) {
-    case Button1: return MouseButton::Left;
-    case Button2: return MouseButton::Middle;
-    case Button3: return MouseButton::Right;
-    default: return kind::kNoButton;  // wheel and extra buttons: the platform has none
+    case Button1:
+      return MouseButton::Left;
+    case Button2:
+      return MouseButton::Middle;
+    case Button3:
+      return MouseButton::Right;
+    default:
+      return kind::kNoButton;  // wheel and extra buttons: the platform has none
   }
 }
 
@@ -46,10 +48,11 @@ bool State::WindowManagerRunning() {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     out = 0;
-    if (XGetWindowProperty(display, w, atoms.net_supporting_wm_check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &items, &after, &data) == Success &&
+    if (XGetWindowProperty(display, w, atoms.net_supporting_wm_check, 0, 1, False, XA_WINDOW, &type,
+                           &format, &items, &after, &data) == Success &&
         data) {
-      if (format == 32 && items == 1) out = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+      if (format == 32 && items == 1)
+        out = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
       XFree(data);
     }
     return out != 0;
@@ -182,7 +185,8 @@ void State::Translate(XEvent& ev) {
     case KeyPress:
     case KeyRelease: {
       XKeyEvent& k = ev.xkey;
-      if (ev.type == KeyRelease && !detectable_repeat && XEventsQueued(display, QueuedAfterReading)) {
+      if (ev.type == KeyRelease && !detectable_repeat &&
+          XEventsQueued(display, QueuedAfterReading)) {
         // Without detectable repeat, a repeat arrives as a release and a press at the
         // same moment: the release is dropped and the press is marked as a repeat.
         XEvent next;

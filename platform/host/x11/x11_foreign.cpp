@@ -1,10 +1,10 @@
 // Other running programs of this platform: their top-level windows carry the platform's
 // window class, so a second instance of a program can find and raise the first.
-#include "platform/host/x11/x11_state.h"
-
 #include <algorithm>
 #include <cctype>
 #include <functional>
+
+#include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
 namespace {
@@ -37,13 +37,15 @@ bool ReadStringProperty(Display* d, Window w, Atom property, std::string& out) {
 
 }  // namespace
 
-ForeignWindowId X11Host::FindForeignWindow(const std::string& class_name, const std::string& title) {
+ForeignWindowId X11Host::FindForeignWindow(const std::string& class_name,
+                                           const std::string& title) {
   State& s = *s_;
   if (s.lost) return 0;
   ErrorTrap trap(s.display);  // windows may vanish while we look
   // Our windows are children of the root, or one level down when a window manager frames
   // them. Children are listed bottom first; the topmost match wins.
-  std::function<ForeignWindowId(Window, int)> search = [&](Window parent, int depth) -> ForeignWindowId {
+  std::function<ForeignWindowId(Window, int)> search = [&](Window parent,
+                                                           int depth) -> ForeignWindowId {
     Window root_return = 0, parent_return = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -56,7 +58,8 @@ ForeignWindowId X11Host::FindForeignWindow(const std::string& class_name, const 
         if (s.by_xid.count(c)) continue;
         std::string name;
         ReadStringProperty(s.display, c, XA_WM_NAME, name);
-        if ((class_name.empty() || SameText(cls, class_name)) && (title.empty() || SameText(name, title)))
+        if ((class_name.empty() || SameText(cls, class_name)) &&
+            (title.empty() || SameText(name, title)))
           found = static_cast<ForeignWindowId>(c);
       } else if (depth < 2) {
         found = search(c, depth + 1);
@@ -76,7 +79,8 @@ bool X11Host::RaiseForeignWindow(ForeignWindowId window) {
   ErrorTrap trap(s.display);
   std::string cls;
   const Window xid = window;
-  if (!ReadStringProperty(s.display, xid, s.atoms.platform_class, cls) || trap.Failed()) return false;
+  if (!ReadStringProperty(s.display, xid, s.atoms.platform_class, cls) || trap.Failed())
+    return false;
   XMapRaised(s.display, xid);
   if (s.WindowManagerRunning()) {
     XEvent ev{};

@@ -1,8 +1,8 @@
 // The pointer: the programs' cursors, capture and confinement, warping.
-#include "platform/host/x11/x11_state.h"
-
 #include <algorithm>
 #include <string>
+
+#include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
 void X11Host::SetCursor(const CursorImage* cursor) {
@@ -33,16 +33,17 @@ void X11Host::SetCursor(const CursorImage* cursor) {
             if (shown) mask[byte] = static_cast<char>(mask[byte] | (1 << (x % 8)));
             if (white) source[byte] = static_cast<char>(source[byte] | (1 << (x % 8)));
           }
-        Pixmap src = XCreateBitmapFromData(s.display, s.root, source.data(), static_cast<unsigned>(w),
-                                           static_cast<unsigned>(h));
+        Pixmap src = XCreateBitmapFromData(s.display, s.root, source.data(),
+                                           static_cast<unsigned>(w), static_cast<unsigned>(h));
         Pixmap msk = XCreateBitmapFromData(s.display, s.root, mask.data(), static_cast<unsigned>(w),
                                            static_cast<unsigned>(h));
         XColor fg{}, bg{};
         fg.red = fg.green = fg.blue = 0xFFFF;
         fg.flags = bg.flags = DoRed | DoGreen | DoBlue;
-        Cursor made = XCreatePixmapCursor(s.display, src, msk, &fg, &bg,
-                                          static_cast<unsigned>(std::clamp(cursor->hot_x, 0, cursor->width - 1) * n),
-                                          static_cast<unsigned>(std::clamp(cursor->hot_y, 0, cursor->height - 1) * n));
+        Cursor made = XCreatePixmapCursor(
+            s.display, src, msk, &fg, &bg,
+            static_cast<unsigned>(std::clamp(cursor->hot_x, 0, cursor->width - 1) * n),
+            static_cast<unsigned>(std::clamp(cursor->hot_y, 0, cursor->height - 1) * n));
         XFreePixmap(s.display, src);
         XFreePixmap(s.display, msk);
         if (s.cursors.size() >= 64) {  // a bounded cache: drop the lot and start again
@@ -60,7 +61,9 @@ void X11Host::SetCursor(const CursorImage* cursor) {
   s.current_cursor = c;
   for (auto& [id, w] : s.windows) XDefineCursor(s.display, w.xid, c);
   XDefineCursor(s.display, s.confine_window, c);
-  if (s.captured || s.confined) XChangeActivePointerGrab(s.display, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, c, CurrentTime);
+  if (s.captured || s.confined)
+    XChangeActivePointerGrab(s.display, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, c,
+                             CurrentTime);
   // A cursor dropped from the cache while it was shown is freed once it is replaced.
   bool cached = previous == s.arrow;
   for (auto& [k, v] : s.cursors) cached = cached || v == previous;
@@ -72,7 +75,8 @@ void X11Host::SetCursor(const CursorImage* cursor) {
 void X11Host::WarpPointer(int x, int y) {
   State& s = *s_;
   if (s.lost) return;
-  XWarpPointer(s.display, 0L, s.root, 0, 0, 0, 0, x * s.scale + s.scale / 2, y * s.scale + s.scale / 2);
+  XWarpPointer(s.display, 0L, s.root, 0, 0, 0, 0, x * s.scale + s.scale / 2,
+               y * s.scale + s.scale / 2);
   XFlush(s.display);
 }
 
@@ -105,7 +109,8 @@ void X11Host::ConfinePointer(HostWindowId window, const PixelRect* area) {
     s.confined = true;
     s.confined_to = s.Find(window) ? window : s.captured;
     XMoveResizeWindow(s.display, s.confine_window, area->left * n, area->top * n,
-                      static_cast<unsigned>(area->Width() * n), static_cast<unsigned>(area->Height() * n));
+                      static_cast<unsigned>(area->Width() * n),
+                      static_cast<unsigned>(area->Height() * n));
     XMapWindow(s.display, s.confine_window);
     XLowerWindow(s.display, s.confine_window);
   } else {

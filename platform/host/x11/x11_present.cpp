@@ -1,10 +1,10 @@
-#include "platform/host/x11/x11_state.h"
-
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
 
@@ -25,9 +25,9 @@ bool State::EnsureImage(WindowRecord& w, int width, int height) {
   FreeImage(img);
   if (width <= 0 || height <= 0) return false;
   if (shm_available) {
-    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap,
-                                    nullptr, &img.shm, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height));
+    XImage* image =
+        XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &img.shm,
+                        static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image) {
       const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * image->height;
       img.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -60,7 +60,8 @@ bool State::EnsureImage(WindowRecord& w, int width, int height) {
     }
   }
   const int pad = layout.bits_per_pixel;
-  char* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(width) * height, static_cast<std::size_t>(layout.bits_per_pixel / 8)));
+  char* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(width) * height,
+                                              static_cast<std::size_t>(layout.bits_per_pixel / 8)));
   if (!data) return false;
   XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
                                static_cast<unsigned>(width), static_cast<unsigned>(height), pad, 0);
@@ -98,7 +99,8 @@ void State::RedrawIndexed() {
   for (auto& [id, w] : windows) {
     if (!w.presented || w.source.Format() != PixelFormat::Indexed8 || !w.image.image) continue;
     ConvertArea(w.source, w.source.Bounds(), *packer, lookup, scale,
-                reinterpret_cast<std::uint8_t*>(w.image.image->data), w.image.image->bytes_per_line);
+                reinterpret_cast<std::uint8_t*>(w.image.image->data),
+                w.image.image->bytes_per_line);
     PutImage(w, 0, 0, w.image.width, w.image.height);
   }
   if (!lost) XSync(display, False);  // the shared buffers are ours again only after this
@@ -123,7 +125,8 @@ void X11Host::Present(HostWindowId window, const Surface& surface, const PixelRe
   const int n = s.scale;
   if (!s.EnsureImage(*w, surface.Width() * n, surface.Height() * n)) return;
   w->presented = true;
-  ConvertArea(copy, area, *s.packer, s.lookup, n, reinterpret_cast<std::uint8_t*>(w->image.image->data),
+  ConvertArea(copy, area, *s.packer, s.lookup, n,
+              reinterpret_cast<std::uint8_t*>(w->image.image->data),
               w->image.image->bytes_per_line);
   s.PutImage(*w, area.left * n, area.top * n, area.Width() * n, area.Height() * n);
   if (w->image.shared)

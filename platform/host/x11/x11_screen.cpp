@@ -1,8 +1,8 @@
 // The screen's colours and contents: the system palette shared through the root window,
 // and the real screen read back for the snapshot tool.
-#include "platform/host/x11/x11_state.h"
-
 #include <cstring>
+
+#include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
 bool State::ReadPaletteProperty(SystemPalette& p) {
@@ -15,7 +15,8 @@ bool State::ReadPaletteProperty(SystemPalette& p) {
                          AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
       data) {
     if (format == 8 && items == 256 * 3) {
-      for (int i = 0; i < 256; ++i) p[i] = PaletteColor{data[3 * i], data[3 * i + 1], data[3 * i + 2]};
+      for (int i = 0; i < 256; ++i)
+        p[i] = PaletteColor{data[3 * i], data[3 * i + 1], data[3 * i + 2]};
       ok = true;
     }
     XFree(data);
@@ -59,7 +60,8 @@ bool X11Host::ReadScreen(const PixelRect& area, Surface& out) {
   if (s.lost || area.Empty() || area.Width() > 16384 || area.Height() > 16384) return false;
   out.Reset(area.Width(), area.Height(), s.screen_format);
   const int n = s.scale;
-  const PixelRect screen{0, 0, DisplayWidth(s.display, s.screen) / n, DisplayHeight(s.display, s.screen) / n};
+  const PixelRect screen{0, 0, DisplayWidth(s.display, s.screen) / n,
+                         DisplayHeight(s.display, s.screen) / n};
   const PixelRect part = Intersect(area, screen);
   if (part.Empty()) return true;
   ErrorTrap trap(s.display);
@@ -73,10 +75,9 @@ bool X11Host::ReadScreen(const PixelRect& area, Surface& out) {
   const bool usable = image->bits_per_pixel == 16 || image->bits_per_pixel == 32;
   if (usable) {
     // The root's own layout, which may differ from the visual our windows use.
-    const PixelPacker packer(VisualLayout{static_cast<std::uint32_t>(image->red_mask),
-                                          static_cast<std::uint32_t>(image->green_mask),
-                                          static_cast<std::uint32_t>(image->blue_mask),
-                                          image->bits_per_pixel});
+    const PixelPacker packer(VisualLayout{
+        static_cast<std::uint32_t>(image->red_mask), static_cast<std::uint32_t>(image->green_mask),
+        static_cast<std::uint32_t>(image->blue_mask), image->bits_per_pixel});
     Surface block(part.Width(), part.Height(), s.screen_format);
     ReduceScreen(reinterpret_cast<const std::uint8_t*>(image->data), image->bytes_per_line,
                  image->width, image->height, packer, n, s.palette, block);

@@ -78,7 +78,7 @@ struct OutgoingTransfer {
 // The host moving or sizing a window itself, when no window manager runs.
 struct HostDrag {
   HostWindowId window = 0;
-  int direction = 8;  // _NET_WM_MOVERESIZE numbering: 0..7 edges and corners, 8 move
+  int direction = 8;             // _NET_WM_MOVERESIZE numbering: 0..7 edges and corners, 8 move
   int start_x = 0, start_y = 0;  // pointer, platform pixels
   PixelRect start_frame;
 };
@@ -162,7 +162,7 @@ struct State {
   void FreeImage(HostImage& img);
   bool EnsureImage(WindowRecord& w, int width, int height);
   void PutImage(WindowRecord& w, int x, int y, int width, int height);  // host pixels
-  void RedrawIndexed();  // after a palette change
+  void RedrawIndexed();                                                 // after a palette change
 
   // x11_events.cpp
   void Translate(XEvent& ev);

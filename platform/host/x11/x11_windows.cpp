@@ -1,13 +1,12 @@
 // Top-level windows as undecorated desktop windows: what the window manager is told about
 // them, where they are, and moving and sizing them by the frame the platform draws.
-#include "platform/host/x11/x11_state.h"
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "platform/host/x11/text_encoding.h"
+#include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
 namespace {
@@ -15,16 +14,26 @@ namespace {
 // Hit-test codes of the parts of a window frame, to _NET_WM_MOVERESIZE directions.
 int MoveResizeDirection(int hit_code) {
   switch (hit_code) {
-    case 2: return 8;    // caption: move
-    case 10: return 7;   // left
-    case 11: return 3;   // right
-    case 12: return 1;   // top
-    case 13: return 0;   // top left
-    case 14: return 2;   // top right
-    case 15: return 5;   // bottom
-    case 16: return 6;   // bottom left
-    case 17: return 4;   // bottom right
-    default: return -1;
+    case 2:
+      return 8;  // caption: move
+    case 10:
+      return 7;  // left
+    case 11:
+      return 3;  // right
+    case 12:
+      return 1;  // top
+    case 13:
+      return 0;  // top left
+    case 14:
+      return 2;  // top right
+    case 15:
+      return 5;  // bottom
+    case 16:
+      return 6;  // bottom left
+    case 17:
+      return 4;  // bottom right
+    default:
+      return -1;
   }
 }
 
@@ -50,13 +59,11 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   attrs.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                      ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
                      PropertyChangeMask;
-  w.xid = XCreateWindow(s.display, s.root, w.frame.left * n, w.frame.top * n,
-                        static_cast<unsigned>(w.frame.Width() * n),
-                        static_cast<unsigned>(w.frame.Height() * n), 0, s.depth, InputOutput,
-                        s.visual,
-                        CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWCursor |
-                            CWEventMask,
-                        &attrs);
+  w.xid = XCreateWindow(
+      s.display, s.root, w.frame.left * n, w.frame.top * n,
+      static_cast<unsigned>(w.frame.Width() * n), static_cast<unsigned>(w.frame.Height() * n), 0,
+      s.depth, InputOutput, s.visual,
+      CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWCursor | CWEventMask, &attrs);
 
   // The platform draws caption, borders and menu bar itself.
   const long motif[5] = {2 /* decorations field is set */, 0, 0 /* no decorations */, 0, 0};
@@ -96,8 +103,8 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   XChangeProperty(s.display, w.xid, s.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
 
-  const Atom type = desc.transient_for ? s.atoms.net_wm_window_type_dialog
-                                       : s.atoms.net_wm_window_type_normal;
+  const Atom type =
+      desc.transient_for ? s.atoms.net_wm_window_type_dialog : s.atoms.net_wm_window_type_normal;
   XChangeProperty(s.display, w.xid, s.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
   if (const WindowRecord* owner = s.Find(desc.transient_for))
@@ -190,8 +197,8 @@ void X11Host::SetWindowTitle(HostWindowId window, const std::string& title) {
                   reinterpret_cast<const unsigned char*>(title.data()),
                   static_cast<int>(title.size()));
   const std::string utf8 = Latin1ToUtf8(title);
-  XChangeProperty(s.display, w->xid, s.atoms.net_wm_name, s.atoms.utf8_string, 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+  XChangeProperty(s.display, w->xid, s.atoms.net_wm_name, s.atoms.utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));
   XFlush(s.display);
 }

@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(X11, ReadScreenTest,
                                            ScreenCase{"TrueColourScreen", "24", "1"},
                                            ScreenCase{"PaletteScreenScaled", "8", "2"},
                                            ScreenCase{"TrueColourScreenScaled", "24", "2"}),
-                         [](const ::testing::TestParamInfo<ScreenCase>& i) { return i.param.name; });
+                         [](const ::testing::TestParamInfo<ScreenCase>& i) {
+                           return i.param.name;
+                         });
 
 using ForeignWindowTest = WithAndWithoutWm;
 

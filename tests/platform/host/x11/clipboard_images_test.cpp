@@ -1,11 +1,11 @@
 // Clipboard images from other programs: every header form and depth they send becomes a
 // DIB the platform reads, and anything malformed is refused before it is used.
+#include "platform/host/x11/clipboard_images.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "platform/host/x11/clipboard_images.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ std::vector<std::uint32_t> Pixels(const Bytes& dib) {
   std::vector<std::uint32_t> out;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const std::uint8_t* p = back.data() + 40 + static_cast<std::size_t>(h - 1 - y) * stride + 3 * x;
+      const std::uint8_t* p =
+          back.data() + 40 + static_cast<std::size_t>(h - 1 - y) * stride + 3 * x;
       out.push_back(static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]));
     }
   return out;
@@ -89,26 +90,37 @@ struct Accepted {
 TEST(ClipboardImages, EveryFormOthersSendBecomesAPlatformDib) {
   const Accepted cases[] = {
       {"core header, 1 bit, table of triples",
-       Cat({Header(12, 2, 1, 1), {0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, {0x40, 0, 0, 0}}), true,
+       Cat({Header(12, 2, 1, 1), {0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, {0x40, 0, 0, 0}}),
+       true,
        {0xFF0000, 0xFFFFFF}},
       {"8 bits, bottom-up rows",
-       Cat({Header(40, 1, 2, 8, 0, 2), kRedGreen, {0, 0, 0, 0}, {1, 0, 0, 0}}), true,
+       Cat({Header(40, 1, 2, 8, 0, 2), kRedGreen, {0, 0, 0, 0}, {1, 0, 0, 0}}),
+       true,
        {0x00FF00, 0xFF0000}},
       {"RLE8: a run, an end of line, a padded literal of three, the end",
-       Cat({Header(40, 3, 2, 8, 1, 2), kRedGreen, {3, 1, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1}}), true,
+       Cat({Header(40, 3, 2, 8, 1, 2), kRedGreen, {3, 1, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1}}),
+       true,
        {0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00}},
       {"RLE4: one run of two nibbles",
-       Cat({Header(40, 2, 1, 4, 2, 2), kRedGreen, {2, 0x01, 0, 1}}), true, {0xFF0000, 0x00FF00}},
+       Cat({Header(40, 2, 1, 4, 2, 2), kRedGreen, {2, 0x01, 0, 1}}),
+       true,
+       {0xFF0000, 0x00FF00}},
       {"24 bits with a colour table it does not need",
-       Cat({Header(40, 1, 1, 24, 0, 2), kRedGreen, {0x30, 0x20, 0x10, 0}}), false, {0x102030}},
-      {"16 bits, 5-5-5 by default", Cat({Header(40, 1, 1, 16), {0x1F, 0x7C, 0, 0}}), false,
+       Cat({Header(40, 1, 1, 24, 0, 2), kRedGreen, {0x30, 0x20, 0x10, 0}}),
+       false,
+       {0x102030}},
+      {"16 bits, 5-5-5 by default",
+       Cat({Header(40, 1, 1, 16), {0x1F, 0x7C, 0, 0}}),
+       false,
        {0xFF00FF}},
       {"32 bits, bit fields after a 40-byte header",
        Cat({Header(40, 1, 1, 32, 3, 0, {0xFF00, 0xFF0000, 0xFF000000}), {0, 0x11, 0x22, 0x33}}),
-       false, {0x112233}},
+       false,
+       {0x112233}},
       {"v5 header, 32 bits, bit fields inside, rows top-down",
        Cat({Header(124, 1, -2, 32, 3, 0, {0xFF0000, 0xFF00, 0xFF}), {1, 2, 3, 0, 4, 5, 6, 0}}),
-       false, {0x030201, 0x060504}},
+       false,
+       {0x030201, 0x060504}},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,7 +129,8 @@ TEST(ClipboardImages, EveryFormOthersSendBecomesAPlatformDib) {
     EXPECT_TRUE(IsPlatformDib(dib));
     if (c.kept_as_is) {
       EXPECT_EQ(dib.size(), c.dib.size());
-      EXPECT_TRUE(std::equal(dib.begin() + 40 * (dib[0] == 40), dib.end(), c.dib.begin() + 40 * (dib[0] == 40)));
+      EXPECT_TRUE(std::equal(dib.begin() + 40 * (dib[0] == 40), dib.end(),
+                             c.dib.begin() + 40 * (dib[0] == 40)));
     } else {
       EXPECT_EQ(dib[14], 24) << "not written at 24 bits";
     }
@@ -185,7 +198,8 @@ TEST(ClipboardImages, MalformedDibsAreRefused) {
   }
   const Refused files[] = {
       {"not BM", Cat({{'B', 'A'}, Bytes(12, 0), Header(40, 1, 1, 24), {0, 0, 0, 0}})},
-      {"pixels said to start past the end", [] {
+      {"pixels said to start past the end",
+       [] {
          Bytes b = {'B', 'M'};
          Put(b, 0, 4);
          Put(b, 0, 4);

@@ -95,13 +95,17 @@ class ClipboardTest : public ::testing::Test {
   }
   // Pillow's reading of an image file: "W H r,g,b r,g,b ...".
   std::string PillowPixels(const std::string& path) {
-    return server_.Output("/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGB'); "
-                          "print(*im.size, *['%d,%d,%d' % p for p in im.getdata()])\" " + path + " 2>&1");
+    return server_.Output(
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+        "im=Image.open(sys.argv[1]).convert('RGB'); "
+        "print(*im.size, *['%d,%d,%d' % p for p in im.getdata()])\" " +
+        path + " 2>&1");
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Write(const std::string& name, const Bytes& data) const {
-    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                      static_cast<std::streamsize>(data.size()));
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
   }
   // Waits until another program owns the clipboard.
   void AwaitForeignOwner() {
@@ -163,8 +167,10 @@ TEST_F(ClipboardTest, LargeImageGoesOutInPieces) {
   std::ifstream f(Path("big.bmp"), std::ios::binary | std::ios::ate);
   EXPECT_EQ(static_cast<std::size_t>(f.tellg()), 14 + dib.size());
   const std::string check = server_.Output(
-      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGB'); "
-      "print(*im.size, im.getpixel((300, 200)), im.getpixel((699, 499)))\" " + Path("big.bmp"));
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+      "im=Image.open(sys.argv[1]).convert('RGB'); "
+      "print(*im.size, im.getpixel((300, 200)), im.getpixel((699, 499)))\" " +
+      Path("big.bmp"));
   EXPECT_EQ(check, "700 500 (44, 200, 244) (187, 243, 174)\n");
 }
 
@@ -177,7 +183,8 @@ TEST_F(ClipboardTest, OfferedTextIsUtf8ForOthers) {
     return true;
   };
   ASSERT_TRUE(host_->OfferClipboard(offer));
-  EXPECT_EQ(WhilePumping("xclip -selection clipboard -t UTF8_STRING -o"), "Caf\xC3\xA9 cr\xC3\xA8me");
+  EXPECT_EQ(WhilePumping("xclip -selection clipboard -t UTF8_STRING -o"),
+            "Caf\xC3\xA9 cr\xC3\xA8me");
   EXPECT_EQ(WhilePumping("xclip -selection clipboard -t STRING -o"), "Caf\xE9 cr\xE8me");
 }
 
@@ -199,11 +206,15 @@ TEST_F(ClipboardTest, AnotherProgramTakingTheClipboardEndsOurOffer) {
 
 TEST_F(ClipboardTest, OthersImagesArePastedAsDibs) {
   // Pillow writes the pictures; xclip offers them.
-  ASSERT_EQ(server_.Run("/usr/bin/python3 -c \"from PIL import Image; im=Image.new('RGB',(3,2)); "
-                        "im.putdata([(255,0,0),(0,255,0),(0,0,255),(10,20,30),(255,255,255),(0,0,0)]); "
-                        "im.save('" + Path("in.png") + "'); im.save('" + Path("in.bmp") + "'); "
-                        "Image.new('RGBA',(2,1),(0,0,0,0)).save('" + Path("clear.png") + "')\""),
-            0);
+  ASSERT_EQ(
+      server_.Run("/usr/bin/python3 -c \"from PIL import Image; im=Image.new('RGB',(3,2)); "
+                  "im.putdata([(255,0,0),(0,255,0),(0,0,255),(10,20,30),(255,255,255),(0,0,0)]); "
+                  "im.save('" +
+                  Path("in.png") + "'); im.save('" + Path("in.bmp") +
+                  "'); "
+                  "Image.new('RGBA',(2,1),(0,0,0,0)).save('" +
+                  Path("clear.png") + "')\""),
+      0);
   struct Source {
     const char* target;
     const char* file;
@@ -250,11 +261,13 @@ TEST_F(ClipboardTest, LargeImageFromAnotherProgramComesInPieces) {
 }
 
 TEST_F(ClipboardTest, OthersTextIsPastedAsLatin1) {
-  ASSERT_EQ(server_.Run("printf 'na\\303\\257ve \\342\\202\\254' | xclip -selection clipboard -i"), 0);
+  ASSERT_EQ(server_.Run("printf 'na\\303\\257ve \\342\\202\\254' | xclip -selection clipboard -i"),
+            0);
   AwaitForeignOwner();
   Bytes text;
   ASSERT_TRUE(host_->ReadForeignClipboard(kCfText, text));
-  EXPECT_EQ(std::string(text.begin(), text.end()), std::string("na\xEFve ?\0", 8));  // no euro in Latin-1
+  EXPECT_EQ(std::string(text.begin(), text.end()),
+            std::string("na\xEFve ?\0", 8));  // no euro in Latin-1
 }
 
 TEST_F(ClipboardTest, MalformedImagesAreRefused) {
@@ -274,12 +287,14 @@ TEST_F(ClipboardTest, MalformedImagesAreRefused) {
   Write("garbage.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8});
   Bytes png_start;
   {
-    std::ignore = server_.Run("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB',(64,64)).save('" +
-                              Path("whole.png") + "')\"");
+    std::ignore =
+        server_.Run("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB',(64,64)).save('" +
+                    Path("whole.png") + "')\"");
     std::ifstream f(Path("whole.png"), std::ios::binary | std::ios::ate);
     png_start.resize(static_cast<std::size_t>(f.tellg()));
     f.seekg(0);
-    f.read(reinterpret_cast<char*>(png_start.data()), static_cast<std::streamsize>(png_start.size()));
+    f.read(reinterpret_cast<char*>(png_start.data()),
+           static_cast<std::streamsize>(png_start.size()));
     png_start.resize(png_start.size() / 2);
   }
   Write("cut.png", png_start);

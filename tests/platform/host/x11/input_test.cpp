@@ -121,7 +121,8 @@ class KeyboardTest : public WithAndWithoutWm {
     Settle(100);
     host_->RaiseWindow(id);
     bool focused = false;
-    for (const Event& e : Settle()) focused = e.type == EventType::FocusIn ? e.window == id : focused;
+    for (const Event& e : Settle())
+      focused = e.type == EventType::FocusIn ? e.window == id : focused;
     EXPECT_TRUE(focused || Holds(id));
     return id;
   }
@@ -138,14 +139,29 @@ struct KeyCase {
 TEST_P(KeyboardTest, KeysBecomeVirtualKeysAndLatin1Characters) {
   const HostWindowId id = Focused();
   const KeyCase cases[] = {
-      {"Return", 13, "\r"},        {"BackSpace", 8, "\b"},     {"Tab", 9, "\t"},
-      {"Escape", 27, "\x1B"},      {"space", 32, " "},         {"a", 'A', "a"},
-      {"shift+a", 'A', "A", true}, {"ctrl+c", 'C', "\x03", false, true},
-      {"5", '5', "5"},             {"F1", 112, ""},            {"F12", 123, ""},
-      {"Left", 37, ""},            {"Up", 38, ""},             {"Right", 39, ""},
-      {"Down", 40, ""},            {"Prior", 33, ""},          {"Next", 34, ""},
-      {"End", 35, ""},             {"Home", 36, ""},           {"Insert", 45, ""},
-      {"Delete", 46, ""},          {"comma", 0xBC, ","},       {"shift+1", '1', "!", true},
+      {"Return", 13, "\r"},
+      {"BackSpace", 8, "\b"},
+      {"Tab", 9, "\t"},
+      {"Escape", 27, "\x1B"},
+      {"space", 32, " "},
+      {"a", 'A', "a"},
+      {"shift+a", 'A', "A", true},
+      {"ctrl+c", 'C', "\x03", false, true},
+      {"5", '5', "5"},
+      {"F1", 112, ""},
+      {"F12", 123, ""},
+      {"Left", 37, ""},
+      {"Up", 38, ""},
+      {"Right", 39, ""},
+      {"Down", 40, ""},
+      {"Prior", 33, ""},
+      {"Next", 34, ""},
+      {"End", 35, ""},
+      {"Home", 36, ""},
+      {"Insert", 45, ""},
+      {"Delete", 46, ""},
+      {"comma", 0xBC, ","},
+      {"shift+1", '1', "!", true},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -180,7 +196,8 @@ TEST_P(KeyboardTest, CharactersBeyondAsciiArriveInLatin1) {
   Focused();
   server_.Run("xdotool key eacute key udiaeresis");
   std::string chars;
-  for (const Event& e : OfType(Settle(), EventType::Char)) chars.push_back(static_cast<char>(e.character));
+  for (const Event& e : OfType(Settle(), EventType::Char))
+    chars.push_back(static_cast<char>(e.character));
   EXPECT_EQ(chars, "\xE9\xFC");
 }
 

@@ -117,7 +117,9 @@ TEST_P(PresentTest, ResizedSurfaceIsShownWhole) {
 INSTANTIATE_TEST_SUITE_P(X11, PresentTest,
                          ::testing::Values(ServerKind{"SharedMemory", true},
                                            ServerKind{"NoSharedMemory", false}),
-                         [](const ::testing::TestParamInfo<ServerKind>& i) { return i.param.name; });
+                         [](const ::testing::TestParamInfo<ServerKind>& i) {
+                           return i.param.name;
+                         });
 
 // A 16-bit server: the same colours, packed into 5-6-5 pixels.
 TEST(PresentOnSixteenBitScreen, ColoursArePackedForTheVisual) {
@@ -204,15 +206,15 @@ TEST_P(ScaleTest, PixelsAreBlocksAndCoordinatesStayThePlatforms) {
   EXPECT_EQ(py, 45);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    X11, ScaleTest,
-    ::testing::Values(ScaleCase{"NormalScreen", nullptr, "96", 1},
-                      ScaleCase{"DenseScreen", nullptr, "192", 2},
-                      ScaleCase{"VeryDenseScreen", nullptr, "290", 3},
-                      ScaleCase{"SettingWins", "2", "96", 2},
-                      ScaleCase{"BadSettingIgnored", "zero", "96", 1},
-                      ScaleCase{"DesktopSaysDense", nullptr, "96", 2, "Xft.antialias:\t1\nXft.dpi:\t192\n"}),
-    [](const ::testing::TestParamInfo<ScaleCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(X11, ScaleTest,
+                         ::testing::Values(ScaleCase{"NormalScreen", nullptr, "96", 1},
+                                           ScaleCase{"DenseScreen", nullptr, "192", 2},
+                                           ScaleCase{"VeryDenseScreen", nullptr, "290", 3},
+                                           ScaleCase{"SettingWins", "2", "96", 2},
+                                           ScaleCase{"BadSettingIgnored", "zero", "96", 1},
+                                           ScaleCase{"DesktopSaysDense", nullptr, "96", 2,
+                                                     "Xft.antialias:\t1\nXft.dpi:\t192\n"}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace x11test

@@ -11,7 +11,9 @@
 namespace x11test {
 namespace {
 
-std::string AsString(const std::vector<unsigned char>& d) { return std::string(d.begin(), d.end()); }
+std::string AsString(const std::vector<unsigned char>& d) {
+  return std::string(d.begin(), d.end());
+}
 
 std::vector<long> AsLongs(const std::vector<unsigned char>& d) {
   std::vector<long> out(d.size() / sizeof(long));
@@ -151,7 +153,8 @@ TEST_P(WindowTest, DraggingTheCaptionMovesTheWindowAndReportsTheFrame) {
   server_.Run("xdotool mousemove 150 105 mousedown 1");
   Settle(100);
   ASSERT_TRUE(host_->BeginMoveResize(id, 2 /* caption */, 150, 105));
-  server_.Run("xdotool sleep 0.1 mousemove 170 125 sleep 0.1 mousemove 210 165 sleep 0.2 mouseup 1");
+  server_.Run(
+      "xdotool sleep 0.1 mousemove 170 125 sleep 0.1 mousemove 210 165 sleep 0.2 mouseup 1");
   Event e;
   PixelRect last;
   while (WaitFor(*host_, EventType::Moved, e, 1000)) last = e.rect;
@@ -173,7 +176,8 @@ TEST_P(WindowTest, DraggingTheBottomRightCornerSizesTheWindow) {
   server_.Run("xdotool mousemove 299 249 mousedown 1");
   Settle(100);
   ASSERT_TRUE(host_->BeginMoveResize(id, 17 /* bottom right */, 299, 249));
-  server_.Run("xdotool sleep 0.1 mousemove 320 260 sleep 0.1 mousemove 349 279 sleep 0.2 mouseup 1");
+  server_.Run(
+      "xdotool sleep 0.1 mousemove 320 260 sleep 0.1 mousemove 349 279 sleep 0.2 mouseup 1");
   Event e;
   PixelRect last;
   while (WaitFor(*host_, EventType::Moved, e, 1000)) last = e.rect;

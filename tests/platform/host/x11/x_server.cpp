@@ -1,15 +1,14 @@
 #include "x_server.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstdio>
@@ -52,8 +51,9 @@ void Stop(pid_t& pid, int sig) {
 XServer::XServer(std::vector<std::string> extra, const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
-  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                   screen, "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                   "-screen",   "0",          screen,
+                                   "-nolisten", "tcp",        "-noreset"};
   args.insert(args.end(), extra.begin(), extra.end());
   server_ = Spawn(args, fds[1], "");
   close(fds[1]);
@@ -96,7 +96,8 @@ bool XServer::StartWindowManager() {
     unsigned long items, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &items, &after, &data) == Success && data) {
+                           &type, &format, &items, &after, &data) == Success &&
+        data) {
       XFree(data);
       if (items == 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it settle
@@ -148,10 +149,10 @@ unsigned long XServer::Cover(int x, int y, int width, int height) const {
   XSetWindowAttributes a{};
   a.override_redirect = True;
   a.background_pixel = BlackPixel(display_, DefaultScreen(display_));
-  const Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                 CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect | CWBackPixel, &a);
+  const Window w =
+      XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel, &a);
   XMapRaised(display_, w);
   XSync(display_, False);
   return w;
@@ -258,8 +259,8 @@ unsigned long XServer::InternAtom(const char* name) const {
   return XInternAtom(display_, name, False);
 }
 
-bool WaitFor(platform::host::Host& host, platform::host::EventType type,
-             platform::host::Event& out, int timeout_ms) {
+bool WaitFor(platform::host::Host& host, platform::host::EventType type, platform::host::Event& out,
+             int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
     platform::host::Event e;

@@ -68,8 +68,8 @@ class XServer {
 };
 
 // Pumps the host's events until one matches or the time is up (nothing waits forever).
-bool WaitFor(platform::host::Host& host, platform::host::EventType type,
-             platform::host::Event& out, int timeout_ms = 3000);
+bool WaitFor(platform::host::Host& host, platform::host::EventType type, platform::host::Event& out,
+             int timeout_ms = 3000);
 // Everything the host reports within a short while.
 std::vector<platform::host::Event> Drain(platform::host::Host& host, int quiet_ms = 150);
 
