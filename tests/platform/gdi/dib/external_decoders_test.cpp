@@ -350,6 +350,12 @@ TEST_F(ExternalDecoders, OurRunLengthFilesReadBackInImageMagickAndAreNoLarger) {
     EXPECT_EQ(CountDifferences(*back, *original), 0u);
     if (eight) {
       ASSERT_TRUE(RunCommand("convert " + Quote(plain) + " -compress RLE BMP3:" + Quote(theirs)));
+      // Its run-length file read by us gives its pixels too.
+      auto their_split = SplitFile(ReadFile(theirs));
+      ASSERT_TRUE(their_split);
+      auto their_decoded = OurPixels(*their_split);
+      ASSERT_TRUE(their_decoded);
+      EXPECT_EQ(CountDifferences(their_decoded->rgb, *original), 0u);
       const DWORD their_size = SizeImageOf(ReadFile(theirs));
       EXPECT_LE(encoded->size_image, their_size);
       std::printf("RLE8 %s: ours %u bytes, ImageMagick %u bytes\n", stem.c_str(),
