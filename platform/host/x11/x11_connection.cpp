@@ -1,7 +1,5 @@
 // The connection to the X server: opening it and choosing the visual, errors that are
 // expected, a connection that breaks, the session-ending signals, the server's clock.
-#include <X11/XKBlib.h>
-#include <X11/cursorfont.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>

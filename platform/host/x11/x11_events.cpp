@@ -1,5 +1,3 @@
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 

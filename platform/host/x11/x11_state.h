@@ -27,10 +27,14 @@ constexpr MouseButton kNoButton = MouseButton::None;
 
 }  // namespace platform::host::x11
 
+// Every X header the host's files use comes in here, after the names above.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
 
 namespace platform::host::x11 {
 
