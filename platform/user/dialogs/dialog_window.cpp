@@ -51,7 +51,35 @@ void EraseBackground(HWND dialog, HDC dc) {
   }
 }
 
+LRESULT DialogWindowProcInner(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Erasing the dialog paints over the controls in the erased area; a control that painted
+// itself before (to show a change at once) would stay covered, so they paint again after.
+void RepaintControlsUnder(HWND dialog, HDC dc) {
+  RECT box;
+  if (!GetClipBox(dc, &box)) return;
+  for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h)) continue;
+    RECT r;
+    GetWindowRect(h, &r);
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    ScreenToClient(dialog, &tl);
+    ScreenToClient(dialog, &br);
+    RECT local{tl.x, tl.y, br.x, br.y}, hit;
+    if (IntersectRect(&hit, &local, &box)) InvalidateRect(dialog, &hit, FALSE);
+  }
+}
+
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_ERASEBKGND) {
+    LRESULT r = DialogWindowProcInner(hwnd, message, wparam, lparam);
+    if (IsWindow(hwnd)) RepaintControlsUnder(hwnd, static_cast<HDC>(wparam));
+    return r;
+  }
+  return DialogWindowProcInner(hwnd, message, wparam, lparam);
+}
+
+LRESULT DialogWindowProcInner(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* cs = ParamAs<CREATESTRUCT>(lparam);
     auto* creation = cs ? static_cast<Creation*>(cs->lpCreateParams) : nullptr;
