@@ -178,16 +178,21 @@ void PaintIconic(Window& w) {
 }
 
 void RedrawIconsOfClass(const WindowClass& c) {
-  for (HWND h : TopLevelOrder())
-    if (Window* w = LookupWindow(h); w && w->minimized && w->window_class.get() == &c) {
-      w->icon_dirty = true;
-      if (w->host_window && host::HasHost() && c.icon) {
-        std::vector<std::uint32_t> rgb;
-        std::vector<std::uint8_t> mask;
-        if (IconPixels(c.icon, rgb, mask))
-          host::CurrentHost().SetWindowIcon(w->host_window, 32, 32, rgb, mask);
-      }
-    }
+  for (HWND h : TopLevelOrder()) {
+    Window* w = LookupWindow(h);
+    if (!w || w->window_class.get() != &c) continue;
+    if (w->minimized) w->icon_dirty = true;
+    SendIconToHost(*w);
+  }
+}
+
+void SendIconToHost(Window& w) {
+  if (!w.host_window || !host::HasHost() || !w.window_class || !w.window_class->icon) return;
+  std::vector<std::uint32_t> rgb;
+  std::vector<std::uint8_t> opaque;
+  const IconObject* icon = LookupIconOrCursor(w.window_class->icon);
+  if (icon && IconPixels(w.window_class->icon, rgb, opaque))
+    host::CurrentHost().SetWindowIcon(w.host_window, icon->width, icon->height, rgb, opaque);
 }
 
 void ForgetSurfaceOf(Window& w) {

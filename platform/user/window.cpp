@@ -231,6 +231,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     desc.popup = (style & WS_POPUP) != 0 || owner != 0;
     w->host_window = host::CurrentHost().CreateWindow(desc);
     SyncHostFrame(*w);
+    SendIconToHost(*w);
   }
 
   CREATESTRUCT cs{param,  instance, menu, parent, Width(w->rect), Height(w->rect), y,

@@ -41,6 +41,8 @@ HWND NextWindowToPaint(HWND filter);
 void PresentAll();
 void PaintIconic(Window& w);
 void RedrawIconsOfClass(const WindowClass& c);
+// Gives the desktop the class icon of a top-level window (its taskbar picture).
+void SendIconToHost(Window& w);
 // Detaches device contexts from a surface about to be freed or reallocated.
 void ForgetSurfaceOf(Window& w);
 

@@ -43,6 +43,43 @@ TEST_F(ModalLoopTest, RunsTheQueueWithTheOwnerDisabledAndHandsBackActivation) {
   DestroyWindow(dialog);
 }
 
+// A dialog that opens another dialog: the inner loop ends first and gives its owner back,
+// still disabled for the outer loop, which then ends and enables the main window.
+TEST_F(ModalLoopTest, ALoopInsideALoopRestoresEachOwnerInTurn) {
+  HWND first = CreateWindow("ModalWClass", "first", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100, 80, owner, 0, 0, nullptr);
+  HWND second = CreateWindow("ModalWClass", "second", WS_POPUP | WS_CAPTION | WS_VISIBLE, 30, 30, 100, 80, first, 0, 0, nullptr);
+  bool inner_done = false, outer_done = false, inner_ran = false;
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (h == first && m == WM_USER) {
+      inner_ran = true;
+      platform::user::ModalLoopOptions inner;
+      inner.owner = first;
+      inner.dialog = second;
+      PostMessage(second, WM_USER + 1, 0, 0);
+      platform::user::RunModalLoop([&] { return inner_done; }, inner);
+      EXPECT_TRUE(IsWindowEnabled(first));
+      EXPECT_FALSE(IsWindowEnabled(owner)) << "still under the outer loop";
+      DestroyWindow(second);  // the inner dialog goes while the outer loop runs
+      outer_done = true;
+    }
+    if (h == second && m == WM_USER + 1) {
+      EXPECT_FALSE(IsWindowEnabled(first));
+      EXPECT_FALSE(IsWindowEnabled(owner));
+      inner_done = true;
+    }
+    return false;
+  };
+  PostMessage(first, WM_USER, 0, 0);
+  platform::user::ModalLoopOptions outer;
+  outer.owner = owner;
+  outer.dialog = first;
+  EXPECT_TRUE(platform::user::RunModalLoop([&] { return outer_done; }, outer));
+  EXPECT_TRUE(inner_ran);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(IsWindow(second));
+  EXPECT_EQ(GetActiveWindow(), owner);
+}
+
 TEST_F(ModalLoopTest, AQuitInsideTheLoopEndsItAndIsLeftForTheOuterLoop) {
   PostQuitMessage(5);
   int loops = 0;
