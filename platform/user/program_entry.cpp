@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (display && *display) {
       std::string error;
-      std::unique_ptr<host::Host> x11 = host::x11::X11Host::Open(nullptr, error);
+      std::unique_ptr<host::Host> x11 = host::CreateX11Host(error);
       if (!x11) {
         std::fprintf(stderr, "cannot open the X11 display %s: %s\n", display, error.c_str());
         return 1;
