@@ -156,7 +156,8 @@ NearestIndex::NearestIndex(const std::vector<COLORREF>& table, PixelFormat sourc
       }
       break;
     case PixelFormat::Rgb32:
-      cache_.resize(4096);
+      keys_.assign(kSlots, 0);
+      values_.assign(kSlots, 0);
       break;
   }
 }

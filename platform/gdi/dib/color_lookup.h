@@ -61,25 +61,31 @@ class NearestIndex {
   NearestIndex(const std::vector<COLORREF>& table, PixelFormat source);
   std::uint8_t operator()(std::uint32_t pixel) {
     if (source_ != PixelFormat::Rgb32) return by_pixel_[pixel & 0xFF];
-    Slot& s = cache_[(pixel * 2654435761u >> 20) & 4095];
-    if (s.key != pixel + 1) {
-      s.key = pixel + 1;
-      s.value = Nearest(pixel);
-    }
-    return s.value;
+    return FromRgb(pixel);
+  }
+  // A row of Rgb32 pixels.
+  void Row(const std::uint32_t* in, int count, std::uint8_t* out) {
+    for (int x = 0; x < count; ++x) out[x] = FromRgb(in[x]);
   }
 
  private:
-  struct Slot {
-    std::uint32_t key = 0;
-    std::uint8_t value = 0;
-  };
+  static constexpr std::size_t kSlots = 4096;
+  std::uint8_t FromRgb(std::uint32_t pixel) {
+    const std::size_t slot = (pixel * 2654435761u >> 20) & (kSlots - 1);
+    if (keys_[slot] != pixel + 1) {
+      keys_[slot] = pixel + 1;
+      values_[slot] = Nearest(pixel);
+    }
+    return values_[slot];
+  }
   std::uint8_t Nearest(std::uint32_t rgb) const;  // rgb as 0x00RRGGBB
 
   std::vector<COLORREF> table_;
   PixelFormat source_;
   std::array<std::uint8_t, 256> by_pixel_{};
-  std::vector<Slot> cache_;
+  // Colours already matched: pixel + 1 (0 is empty) and its index.
+  std::vector<std::uint32_t> keys_;
+  std::vector<std::uint8_t> values_;
 };
 
 }  // namespace platform::gdi::dib

@@ -233,8 +233,7 @@ void IndexRow(const Surface& s, int y, int width, NearestIndex& nearest, std::ui
   const int n = std::min(width, s.Width());
   if (n < width) std::memset(out + n, 0, static_cast<std::size_t>(width - n));
   if (s.Format() == PixelFormat::Rgb32) {
-    const std::uint32_t* row = s.Row32(y);
-    for (int x = 0; x < n; ++x) out[x] = nearest(row[x]);
+    nearest.Row(s.Row32(y), n, out);
   } else {
     const std::uint8_t* row = s.Row(y);
     for (int x = 0; x < n; ++x) out[x] = nearest(row[x]);
