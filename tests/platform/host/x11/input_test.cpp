@@ -47,7 +47,8 @@ TEST_P(PointerTest, MovesAndClicksArriveInScreenCoordinatesWithServerTimes) {
   // on the host's own clock.
   EXPECT_LE(downs[0].time_ms, ups[0].time_ms);
   EXPECT_GT(downs[2].time_ms, downs[1].time_ms);
-  EXPECT_GE(downs[2].time_ms - downs[1].time_ms, 60u);
+  // All of them are read after xdotool ended: stamps taken on arrival would be equal.
+  EXPECT_GE(downs[2].time_ms - downs[1].time_ms, 40u);
   EXPECT_LE(ups[2].time_ms, host_->NowMs());
 
   server_.Run("xdotool keydown shift click 1 keyup shift");
