@@ -146,5 +146,49 @@ TEST_F(ButtonTest, StaticIconTakesAnIconByMessage) {
   ReleaseDC(s, dc);
 }
 
+// The scroll bar control tells its parent what was pressed, with itself in the high word.
+struct ScrollSeen {
+  UINT message = 0;
+  WPARAM code = 0xFFFF;
+  HWND from = 0;
+} scroll_seen;
+BOOL ScrollProc(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+  if ((message == WM_HSCROLL || message == WM_VSCROLL) && scroll_seen.code == 0xFFFF) {
+    scroll_seen = ScrollSeen{message, wparam, HIWORD(static_cast<DWORD>(lparam))};
+  }
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, ScrollBarControlReportsToItsParent) {
+  Template t;
+  t.items = {{5, 5, 100, 10, 50, WS_VISIBLE | SBS_HORZ, 0x84, "", ""},
+             {120, 5, 10, 60, 51, WS_VISIBLE | SBS_VERT, 0x84, "", ""}};
+  resources.Add("BARS", t);
+  HWND d = CreateDialog(session.Instance(), "BARS", owner, ScrollProc);
+  Pump(d);
+  struct Case {
+    int id;
+    bool near_end;  // the arrow at the right or bottom
+    UINT message;
+    WPARAM code;
+  } const table[] = {{50, true, WM_HSCROLL, SB_LINEDOWN},
+                     {50, false, WM_HSCROLL, SB_LINEUP},
+                     {51, true, WM_VSCROLL, SB_LINEDOWN}};
+  for (const Case& c : table) {
+    scroll_seen = ScrollSeen{};
+    HWND bar = GetDlgItem(d, c.id);
+    RECT r;
+    GetClientRect(bar, &r);
+    host().AdvanceClock(1000);
+    if (c.message == WM_HSCROLL) ClickAt(bar, c.near_end ? r.right - 2 : 2, r.bottom / 2);
+    else ClickAt(bar, r.right / 2, c.near_end ? r.bottom - 2 : 2);
+    Pump(d);
+    EXPECT_EQ(scroll_seen.message, c.message) << c.id;
+    EXPECT_EQ(scroll_seen.code, c.code) << c.id;
+    EXPECT_EQ(scroll_seen.from, bar);
+  }
+  DestroyWindow(d);
+}
+
 }  // namespace
 }  // namespace dialog_test

@@ -22,6 +22,7 @@ Template FormTemplate() {
       {70, 60, 40, 14, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kButton, "OK", ""},
       {115, 60, 40, 14, IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kButton, "Cancel", ""},
       {5, 80, 40, 8, 900, WS_VISIBLE, 0, "missing", "NoSuchClass"},
+      {120, 80, 15, 15, 901, WS_VISIBLE | SS_ICON, kStatic, "NoSuchIcon", ""},
   };
   return t;
 }
@@ -62,6 +63,9 @@ TEST_F(DialogTest, TemplateIsLaidOutInDialogUnitsOfItsFont) {
   // The control of a class that does not exist is left out; the others are there.
   EXPECT_EQ(GetDlgItem(d, 900), 0);
   EXPECT_NE(GetDlgItem(d, IDCANCEL), 0);
+  // An icon control that names no icon stays, without a picture.
+  EXPECT_NE(GetDlgItem(d, 901), 0);
+  EXPECT_EQ(SendDlgItemMessage(d, 901, STM_GETICON, 0, 0), 0);
   DestroyWindow(d);
 
   // The 8-point face gives smaller units than the system font.

@@ -106,5 +106,33 @@ TEST_F(DialogTest, DialogWithEveryControlHasThePlatformLook) {
   DestroyWindow(d);
 }
 
+TEST_F(DialogTest, ModalFrameWithoutCaptionIsAThickDialogFrame) {
+  Template t;
+  t.style = WS_POPUP | DS_MODALFRAME | WS_VISIBLE;
+  t.x = 30;
+  t.y = 42;
+  t.cx = 112;
+  t.cy = 45;
+  t.caption = "";
+  t.items = {{20, 25, 24, 14, IDOK, WS_VISIBLE | WS_TABSTOP, 0x80, "&Yes", ""},
+             {65, 25, 24, 14, IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0x80, "&No", ""},
+             {5, 5, 105, 8, 102, WS_VISIBLE | SS_CENTER, 0x82, "File already exists, overwrite?", ""}};
+  resources.Add("YESNO", t);
+  HWND d = Open("YESNO");
+  ASSERT_TRUE(IsWindow(d));
+  EXPECT_TRUE(host().SaveScreen(PicturePath("modal_frame.png")));
+  RECT frame, client;
+  GetWindowRect(d, &frame);
+  GetClientRect(d, &client);
+  const int border = (frame.right - frame.left - client.right) / 2;
+  EXPECT_EQ(border, GetSystemMetrics(SM_CXDLGFRAME));
+  const int y = (frame.top + frame.bottom) / 2;
+  EXPECT_EQ(PixelOnScreen(host(), frame.left, y), RGB(0, 0, 0));
+  EXPECT_NE(PixelOnScreen(host(), frame.left + 1, y), RGB(255, 255, 255));  // the coloured band
+  EXPECT_EQ(PixelOnScreen(host(), frame.left + border - 1, y), RGB(0, 0, 0));
+  EXPECT_EQ(PixelOnScreen(host(), frame.left + border, y), RGB(255, 255, 255));
+  DestroyWindow(d);
+}
+
 }  // namespace
 }  // namespace dialog_test
