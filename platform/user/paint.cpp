@@ -152,10 +152,11 @@ void PaintIconic(Window& w) {
   if (HasClassIcon(w)) {
     DrawIcon(dc, icon_x, icon_y, w.window_class->icon);
   } else {
+    // Without a class icon the program paints its icon itself, in its client area.
     RECT box{icon_x, icon_y, icon_x + 32, icon_y + 32};
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     FillRect(dc, &box, white);
-    FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    InvalidateClient(w, nullptr, true);
   }
   // The title below the icon; the active window's title is highlighted.
   const bool active = ActiveWindowInternal() == w.handle;

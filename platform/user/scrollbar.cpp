@@ -89,7 +89,17 @@ void SetShown(HWND hwnd, int bar, bool show) {
   else w->style &= ~bit;
   if (ScrollBar* sb = BarOf(*w, bar)) sb->shown = show;
   InvalidateFrame(*w);
+  // The client area changes, and WM_SIZE says so. A window that shows or hides its bars
+  // from WM_SIZE could go on for ever if each answer undid the last: a few rounds deep,
+  // the size is left for the next change.
+  static int depth = 0;
+  if (depth >= 4) {
+    RecalcClient(hwnd);
+    return;
+  }
+  ++depth;
   PlaceWindow(hwnd, w->rect, true);
+  --depth;
 }
 
 }  // namespace

@@ -179,6 +179,23 @@ TEST_F(NonClientTest, ScrollBarsSendScrollCodesAndTheirRangeHidesThem) {
   EXPECT_EQ(static_cast<DWORD>(GetWindowLong(w, GWL_STYLE)) & WS_VSCROLL, 0u);
 }
 
+// A window whose WM_SIZE shows its bar when wide and hides it when narrow would answer
+// each change with the opposite one; the window manager stops after a few rounds.
+TEST_F(NonClientTest, ScrollBarsToggledFromWmSizeDoNotRecurseForEver) {
+  int sizes = 0;
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM lp, LRESULT&) {
+    if (m == WM_SIZE && h == w) {
+      ++sizes;
+      bool wide = LOWORD(static_cast<DWORD>(lp)) > 280;  // 292 without the bar, 275 with it
+      SetScrollRange(h, SB_VERT, 0, wide ? 10 : 0, FALSE);
+    }
+    return false;
+  };
+  MoveWindow(w, 100, 50, 300, 201, TRUE);
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_LT(sizes, 20);
+}
+
 // A 32x32 icon of one colour, made through CreateIcon (monochrome masks).
 HICON SolidIcon(bool white) {
   std::vector<BYTE> and_bits(32 * 4, 0x00), xor_bits(32 * 4, white ? 0xFF : 0x00);
