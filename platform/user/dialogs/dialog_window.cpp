@@ -150,7 +150,6 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
     if (tm.tmHeight > 0) state->base_y = tm.tmHeight;
   }
   const int bx = state->base_x, by = state->base_y;
-  DialogState* raw = state.get();
   HFONT font = state->font;
   const bool own_font = state->own_font;
 
@@ -188,7 +187,6 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
     if (creation.state) States()[dialog] = std::move(creation.state);
     else States()[dialog] = std::make_unique<DialogState>();
   }
-  (void)raw;
 
   for (const core::DialogItemTemplate& item : tmpl.items) {
     const char* item_class =

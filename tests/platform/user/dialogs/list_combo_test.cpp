@@ -150,6 +150,14 @@ TEST_F(ListTest, ScrollBarFollowsTheItemsAndTopIndex) {
   EXPECT_EQ(L(1, LB_GETTOPINDEX), 6);
   SendMessage(list, WM_VSCROLL, SB_BOTTOM, 0);
   EXPECT_EQ(L(1, LB_GETTOPINDEX), hi);
+  // The bar's own arrow, clicked with the mouse.
+  L(1, LB_SETTOPINDEX, 0);
+  RECT frame;
+  GetWindowRect(list, &frame);
+  host().Click(frame.right - 8, frame.bottom - 6);
+  Pump(d);
+  EXPECT_EQ(L(1, LB_GETTOPINDEX), 1);
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 1);
   L(1, LB_RESETCONTENT);
   EXPECT_FALSE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
 }

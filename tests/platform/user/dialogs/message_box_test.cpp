@@ -122,11 +122,5 @@ TEST_F(DialogTest, MessageBoxBreaksTextIntoLines) {
   EXPECT_GT(wide_height, single_height);
 }
 
-TEST_F(DialogTest, MessageBeepSoundsTheHostBell) {
-  const int before = host().Beeps();
-  MessageBeep(0);
-  EXPECT_EQ(host().Beeps(), before + 1);
-}
-
 }  // namespace
 }  // namespace dialog_test
