@@ -214,6 +214,35 @@ bool Inside(HWND hwnd, LPARAM lparam) {
   return PtInRect(&rc, MAKEPOINT(lparam)) != FALSE;
 }
 
+// While a push button has the focus in a dialog it is the one Enter presses, so it wears the
+// default button's bold frame; the dialog's own default gets it back when the focus leaves.
+void SetStyleOf(HWND button, DWORD kind) {
+  if (button && IsWindow(button) && Kind(button) != kind) SendMessage(button, BM_SETSTYLE, kind, TRUE);
+}
+
+HWND DialogDefault(HWND button) {
+  HWND dialog = GetParent(button);
+  if (!IsDialogWindow(dialog)) return 0;
+  const LONG def = static_cast<LONG>(SendMessage(dialog, DM_GETDEFID, 0, 0));
+  if (HIWORD(static_cast<DWORD>(def)) != DC_HASDEFID) return 0;
+  return GetDlgItem(dialog, LOWORD(static_cast<DWORD>(def)));
+}
+
+void TakeDefaultLook(HWND button) {
+  if (!IsPush(Kind(button)) || !IsDialogWindow(GetParent(button))) return;
+  HWND def = DialogDefault(button);
+  if (def && def != button) SetStyleOf(def, BS_PUSHBUTTON);
+  SetStyleOf(button, BS_DEFPUSHBUTTON);
+}
+
+void GiveDefaultLookBack(HWND button) {
+  if (!IsPush(Kind(button)) || !IsDialogWindow(GetParent(button))) return;
+  HWND def = DialogDefault(button);
+  if (def == button) return;
+  SetStyleOf(button, BS_PUSHBUTTON);
+  if (def && IsPush(Kind(def))) SetStyleOf(def, BS_DEFPUSHBUTTON);
+}
+
 }  // namespace
 
 // Presses a button as a click would (for keyboard mnemonics and arrow keys in a dialog).
@@ -238,6 +267,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_SETFOCUS:
       States()[hwnd].focused = true;
+      TakeDefaultLook(hwnd);
       Redraw(hwnd);
       return 0;
     case WM_KILLFOCUS: {
@@ -249,6 +279,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         ReleaseCapture();
       }
       s.pushed = false;
+      GiveDefaultLookBack(hwnd);
       Redraw(hwnd);
       return 0;
     }

@@ -45,6 +45,9 @@ constexpr int CTLCOLOR_STATIC = 6;
 // the attributes (DDL_ values) to a list box; the index of the last one added, or LB_ERR.
 LRESULT AddDirectoryEntries(HWND list, UINT attributes, const char* pattern);
 
+// Whether a window is a dialog of the dialog manager (it answers DM_GETDEFID).
+bool IsDialogWindow(HWND hwnd);
+
 // Presses a button as a click would: automatic boxes change their mark, the parent hears.
 void ClickButton(HWND button);
 

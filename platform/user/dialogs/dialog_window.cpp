@@ -207,6 +207,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
   if (!s) return 0;
   s->font = font;
   s->own_font = own_font;
+  if (HWND def = DefaultButton(dialog)) s->def_id = GetDlgCtrlID(def);
   s->base_x = bx;
   s->base_y = by;
 
@@ -263,6 +264,7 @@ HWND FirstTabItem(HWND dialog) {
 
 namespace platform::controls {
 void RegisterDialogClass() { dialogs::RegisterDialogClassNow(); }
+bool IsDialogWindow(HWND hwnd) { return dialogs::StateOf(hwnd) != nullptr; }
 }  // namespace platform::controls
 
 using namespace platform;
@@ -308,18 +310,15 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       if (to && IsChild(dialog, to)) FocusControl(dialog, to);
       return 0;
     }
-    case DM_GETDEFID: {
+    case DM_GETDEFID:
       if (s && s->def_id) return MAKELONG(static_cast<WORD>(s->def_id), DC_HASDEFID);
-      if (HWND b = DefaultButton(dialog))
-        return MAKELONG(static_cast<WORD>(GetDlgCtrlID(b)), DC_HASDEFID);
       return 0;
-    }
     case DM_SETDEFID: {
       if (!s) return FALSE;
-      if (HWND old = DefaultButton(dialog)) SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-      s = StateOf(dialog);
-      if (!s) return FALSE;
+      HWND old = s->def_id ? GetDlgItem(dialog, s->def_id) : 0;
       s->def_id = wparam;
+      if (old && (SendMessage(old, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+        SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
       HWND b = GetDlgItem(dialog, wparam);
       if (b && (SendMessage(b, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
         SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);

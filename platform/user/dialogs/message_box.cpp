@@ -122,7 +122,8 @@ void Arrange(HWND box, const BoxInfo& info, bool has_icon, int default_index) {
   for (std::size_t k = 0; k < buttons.size(); ++k) {
     if (HWND b = GetDlgItem(box, buttons[k].id)) {
       MoveWindow(b, x, y, button_w, button_h, FALSE);
-      if (static_cast<int>(k) == default_index) SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
+      if (static_cast<int>(k) == default_index)
+        SendMessage(box, DM_SETDEFID, static_cast<WPARAM>(buttons[k].id), 0);
     }
     x += button_w + gap;
   }

@@ -224,6 +224,25 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeCancels) {
   DestroyWindow(d);
 }
 
+TEST_F(DialogTest, FocusedPushButtonWearsTheDefaultFrame) {
+  resources.Add("FORM", FormTemplate());
+  HWND d = Open("FORM");
+  auto is_default = [&](int id) {
+    return (SendDlgItemMessage(d, id, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0;
+  };
+  EXPECT_TRUE(is_default(IDOK));
+  SetFocus(GetDlgItem(d, IDCANCEL));
+  EXPECT_TRUE(is_default(IDCANCEL));
+  EXPECT_FALSE(is_default(IDOK));
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(d, DM_GETDEFID, 0, 0))), IDOK);
+  Key(VK_TAB);  // on to the edit field: the dialog's default comes back
+  Pump(d);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 101));
+  EXPECT_TRUE(is_default(IDOK));
+  EXPECT_FALSE(is_default(IDCANCEL));
+  DestroyWindow(d);
+}
+
 TEST_F(DialogTest, MnemonicsFocusTheControlAfterALabelAndPressButtons) {
   resources.Add("FORM", FormTemplate());
   recorder.on_command = [](HWND, int, WORD) { return false; };
