@@ -63,7 +63,7 @@ void ActivateWindow(HWND hwnd, WPARAM how) {
   w = TopLevelOf(*w);
   if (!w || w->destroying) return;
   hwnd = w->handle;
-  if ((w->style & WS_DISABLED)) return;
+  if ((w->style & WS_DISABLED) || w->no_activate) return;
   if (hwnd == active_window && LookupWindow(active_window)) return;
   HWND old = LookupWindow(active_window) ? active_window : 0;
   if (!app_active) {

@@ -311,6 +311,9 @@ void TranslateHostEvent(const host::Event& e) {
       }
       break;
     case host::EventType::FocusOut:
+      // While a menu is open its pop-ups may take the desktop's focus for a moment: the
+      // program stays active.
+      if (IsMenuActive()) break;
       if (!e.window || WindowOfHost(e.window) == ActiveWindowInternal()) SetAppActive(false);
       break;
     case host::EventType::Moved:

@@ -324,6 +324,7 @@ class Tracker {
     HWND win = CreateWindow(kPopupClass, "", WS_POPUP, at.x, at.y, size.cx, size.cy, owner_, 0, 0,
                             nullptr);
     if (!win) return;
+    if (Window* pw = LookupWindow(win)) pw->no_activate = true;
     SetWindowWord(win, 0, popup);
     SetWindowWord(win, 2, 0xFFFF);
     ShowWindow(win, SW_SHOWNA);

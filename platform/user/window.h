@@ -87,6 +87,7 @@ struct Window : core::HandleObject {
   bool destroying = false;
   bool created = false;  // WM_CREATE returned
   bool nc_active = false;
+  bool no_activate = false;  // menu pop-ups: shown, never made the active window
 };
 
 Window* LookupWindow(HWND hwnd);
