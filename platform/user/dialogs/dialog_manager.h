@@ -2,6 +2,7 @@
 // and dialog units, how it ended), and the calls its parts share.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/resource_formats.h"
@@ -31,8 +32,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
 
 // Shows a dialog made by CreateFromTemplate and runs it modally until EndDialog (or until it
 // is destroyed, or WM_QUIT). The owner is disabled meanwhile and comes back active. Returns
-// the result EndDialog gave.
-int RunModal(HWND dialog, HWND owner);
+// the result EndDialog gave. `before_destroy` runs when the loop has ended, while the dialog
+// is still there (so that windows it kept disabled can take the activation back).
+int RunModal(HWND dialog, HWND owner, const std::function<void()>& before_destroy = {});
 
 // Gives a control the focus as the dialog manager does: an edit field gets all its text
 // selected.

@@ -225,7 +225,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
   return dialog;
 }
 
-int RunModal(HWND dialog, HWND owner) {
+int RunModal(HWND dialog, HWND owner, const std::function<void()>& before_destroy) {
   DialogState* s = StateOf(dialog);
   if (!s) return -1;
   if (!s->ended) {
@@ -245,6 +245,7 @@ int RunModal(HWND dialog, HWND owner) {
   }
   s = StateOf(dialog);
   const int result = s ? s->result : 0;
+  if (before_destroy) before_destroy();
   if (IsWindow(dialog)) DestroyWindow(dialog);
   return result;
 }

@@ -182,6 +182,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   // A box without an owner, or one that asks for it, keeps every window of the program
   // out of the way; otherwise only its owner.
   std::vector<HWND> disabled;
+  const HWND was_active = GetActiveWindow();
   const bool whole_task = (type & (MB_TASKMODAL | MB_SYSTEMMODAL)) || !top;
   if (whole_task) {
     for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT))
@@ -194,8 +195,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (DialogState* s = StateOf(box)) s->saved_focus = GetDlgItem(box, buttons[static_cast<std::size_t>(default_index)].id);
   for (HWND h : disabled)
     if (h != top) EnableWindow(h, FALSE);
-  const int result = RunModal(box, top);
-  for (HWND h : disabled)
-    if (h != top && IsWindow(h)) EnableWindow(h, TRUE);
-  return result;
+  // The windows come back before the box goes, so that the activation returns to them.
+  return RunModal(box, top, [&] {
+    for (HWND h : disabled)
+      if (h != top && IsWindow(h)) EnableWindow(h, TRUE);
+    if (!top && IsWindow(was_active) && was_active != box) SetActiveWindow(was_active);
+  });
 }

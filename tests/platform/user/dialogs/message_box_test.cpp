@@ -54,6 +54,7 @@ TEST_F(DialogTest, MessageBoxAnswersByMouse) {
 TEST_F(DialogTest, MessageBoxKeepsItsOwnerOrTheWholeProgramOutOfTheWay) {
   HWND other = CreateWindow("DialogTestOwner", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
                             200, 100, 0, 0, session.Instance(), nullptr);
+  SetActiveWindow(owner);
   struct Case {
     HWND owner;
     UINT type;
@@ -80,6 +81,7 @@ TEST_F(DialogTest, MessageBoxKeepsItsOwnerOrTheWholeProgramOutOfTheWay) {
     EXPECT_EQ(caption, "Error");  // the default caption
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_TRUE(IsWindowEnabled(other));
+    EXPECT_EQ(GetActiveWindow(), owner);  // the activation comes back
   }
 }
 
