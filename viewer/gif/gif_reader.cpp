@@ -53,10 +53,8 @@ struct GifDecoder {
   // String table.
   WORD prefix[kMaxCodes];
   BYTE suffix[kMaxCodes];
-  WORD length[kMaxCodes];
-  BYTE first[kMaxCodes];
-  WORD where_row[kMaxCodes];  // where the string was last written: stored-row number
-  WORD where_col[kMaxCodes];  // and column
+  BYTE* where_ptr[kMaxCodes];      // where the string was last written in the DIB
+  std::uint32_t meta[kMaxCodes];   // its length, and in bits 16-31 the column it starts at
   BYTE stack[kMaxCodes + 1];
   // LZW state.
   int root = 0;
@@ -176,10 +174,7 @@ void ResetLzwDecoder(int root) {
   d.empty_block_byte = 0;
   std::memset(d.prefix, 0, sizeof d.prefix);
   std::memset(d.suffix, 0, sizeof d.suffix);
-  for (int i = 0; i < d.clear_code; ++i) {
-    d.length[i] = 1;
-    d.first[i] = static_cast<BYTE>(i);
-  }
+  std::memset(d.meta, 0, sizeof d.meta);
 }
 
 // The next code of the current width, or -1 when the data has run out.
@@ -315,6 +310,208 @@ struct RowSink {
     }
   }
 };
+
+// The LZW state DecodeLzw and CopyRun share.
+struct LzwState {
+  int width;
+  int limit;
+  int slot;
+  int old;
+  int first_char;
+  int prev_col;  // where the previous code's string was written
+
+  BYTE* prev_ptr;
+};
+
+constexpr int kImageDone = -100;
+
+// The stored-row number of image row y (from the top): GifImageRow the other way round.
+int StoredRowOfImageRow(int y) {
+  const GifDecoder& d = g_decoder;
+  if (!d.interlaced) return y;
+  const int h = d.height;
+  if (y % 8 == 0) return y / 8;
+  if (y % 8 == 4) return (h + 7) / 8 + y / 8;
+  if (y % 4 == 2) return (h + 3) / 4 + y / 4;
+  return (h + 1) / 2 + y / 2;
+}
+
+// The stored-row number of a DIB address.
+int StoredRowOf(const BYTE* p) {
+  const GifDecoder& d = g_decoder;
+  const int dib_row = static_cast<int>(static_cast<DWORD>(p - d.bits) / d.stride);
+  return StoredRowOfImageRow(d.height - 1 - dib_row);
+}
+
+// The copying decoder's inner loop for 8-bit images, from a clear code on. It keeps the bit
+// reader and the output position in registers and takes every code until one it leaves
+// to DecodeLzw (a clear or end code, a code beyond the next free one, or -1 when the data
+// ran out), which it returns; kImageDone when every row has been stored. Each string is
+// kept as where it was written (address, column) and its length; prefixes are kept for the
+// walk, and the suffixes, which the walk needs too, are read back from the output when it
+// takes over (RecoverSuffixes).
+int CopyRun(LzwState& s, RowSink& out, int first_code) {
+  GifDecoder& d = g_decoder;
+  const int clear = d.clear_code;
+  const int w = out.width;
+  std::uint64_t bits = d.bit_buffer;
+  int count = d.bit_count;
+  const BYTE* in = d.payload + d.payload_pos;
+  const BYTE* in_end = d.payload + d.payload_len;
+  BYTE* row = out.row;
+  int col = out.col;
+  int width = s.width;
+  int limit = s.limit;
+  int slot = s.slot;
+  int old = s.old;
+  std::uint32_t old_len = old < clear ? 1u : d.meta[old] & 0xFFFF;
+  std::uint32_t prev_col = static_cast<std::uint32_t>(s.prev_col);
+  BYTE* prev_ptr = s.prev_ptr;
+  int result;
+  int c = first_code;
+
+  auto sync = [&] {
+    d.bit_buffer = bits;
+    d.bit_count = count;
+    d.payload_pos = static_cast<int>(in - d.payload);
+    d.payload_len = static_cast<int>(in_end - d.payload);
+    out.row = row;
+    out.col = col;
+  };
+  auto reload = [&] {
+    bits = d.bit_buffer;
+    count = d.bit_count;
+    in = d.payload + d.payload_pos;
+    in_end = d.payload + d.payload_len;
+    row = out.row;
+    col = out.col;
+  };
+  auto finish_row = [&]() -> bool {
+    sync();
+    out.FinishRow();
+    reload();
+    return out.done;
+  };
+
+  goto have_code;
+  for (;;) {
+    if (count < width) {
+      if (in_end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, sizeof word);
+        bits |= word << count;
+        const int take = (63 - count) >> 3;
+        in += take;
+        count += take * 8;
+      } else {
+        sync();
+        c = ReadLzwCode(width);
+        reload();
+        if (c < 0 || static_cast<unsigned>(c - clear) < 2 || c > slot) {
+          result = c;
+          break;
+        }
+        goto have_code;
+      }
+    }
+    c = static_cast<int>(bits & static_cast<unsigned>(limit - 1));
+    bits >>= width;
+    count -= width;
+    if (static_cast<unsigned>(c - clear) < 2 || c > slot) {
+      result = c;
+      break;
+    }
+  have_code : {
+    BYTE* const here_ptr = row + col;
+    const std::uint32_t here_col = static_cast<std::uint32_t>(col);
+    std::uint32_t n;
+    if (c < clear) {
+      row[col++] = static_cast<BYTE>(c);
+      n = 1;
+    } else {
+      const bool defining = c == slot;
+      // The code being defined is the previous string and its own first pixel again.
+      const std::uint32_t meta = defining ? (old_len | (prev_col << 16)) : d.meta[c];
+      const BYTE* src = defining ? prev_ptr : d.where_ptr[c];
+      n = meta & 0xFFFF;
+      const int copy = static_cast<int>(n);
+      const int src_col = static_cast<int>(meta >> 16);
+      if (copy <= 16 && src_col + 16 <= w && col + 16 <= w) {
+        // One 16-byte move: the source ends before the destination starts, and the bytes
+        // past the string are rewritten by the strings that follow.
+        BYTE chunk[16];
+        std::memcpy(chunk, src, 16);
+        std::memcpy(row + col, chunk, 16);
+        col += copy;
+      } else if (src_col + copy <= w && col + copy <= w) {
+        std::memmove(row + col, src, static_cast<std::size_t>(copy));
+        col += copy;
+      } else {
+        sync();
+        out.PutCopy(StoredRowOf(src), src_col, copy);
+        reload();
+        if (out.done) {
+          result = kImageDone;
+          break;
+        }
+      }
+      if (defining) {
+        const BYTE first = *prev_ptr;
+        if (col == w && finish_row()) {
+          result = kImageDone;
+          break;
+        }
+        row[col++] = first;
+        ++n;
+      }
+    }
+    if (slot < limit) {
+      d.prefix[slot] = static_cast<WORD>(old);
+      d.meta[slot] = (old_len + 1) | (prev_col << 16);
+      d.where_ptr[slot] = prev_ptr;
+      ++slot;
+      old = c;
+      old_len = n;
+      if (slot >= limit && width < kMaxCodeWidth) {
+        limit <<= 1;
+        ++width;
+      }
+    }
+    prev_col = here_col;
+    prev_ptr = here_ptr;
+    if (col == w && finish_row()) {
+      result = kImageDone;
+      break;
+    }
+  }
+  }
+  sync();
+  s.width = width;
+  s.limit = limit;
+  s.slot = slot;
+  s.old = old;
+  s.first_char = *prev_ptr;
+  s.prev_col = static_cast<int>(prev_col);
+  s.prev_ptr = prev_ptr;
+  return result;
+}
+
+// The walk takes over from the copying loop: the suffix of every string the loop defined
+// (since the clear code, and the stale ones before it that a faulty code may still reach)
+// is the last pixel of that string where it was written. A string the walk defines has its
+// suffix in the table and a meta of 0.
+void RecoverSuffixes() {
+  GifDecoder& d = g_decoder;
+  const int w = d.width;
+  for (int x = d.first_free; x < kMaxCodes; ++x) {
+    if (d.meta[x] == 0) continue;
+    const int n = static_cast<int>(d.meta[x] & 0xFFFF);
+    const int last = static_cast<int>(d.meta[x] >> 16) + n - 1;  // from its row's start
+    const BYTE* p = d.where_ptr[x];
+    d.suffix[x] = last < w ? p[n - 1] : DibRowOfStored(StoredRowOf(p) + last / w)[last % w];
+    d.meta[x] = 0;
+  }
+}
 
 }  // namespace
 
@@ -473,11 +670,7 @@ int DecodeLzw(int row_length, BYTE* row_buffer) {
   const int clear = d.clear_code;
   const int end = d.end_code;
   const int first_free = d.first_free;
-  int width = d.code_width;
-  int limit = d.width_limit;
-  int slot = d.next_free;
-  int old = 0;
-  int first_char = 0;
+  LzwState s{d.code_width, d.width_limit, d.next_free, 0, 0, 0, nullptr};
 
   const bool direct = d.depth == 8;
   RowSink out;
@@ -485,75 +678,50 @@ int DecodeLzw(int row_length, BYTE* row_buffer) {
   // Copying is right only from a clear code on, when every defined string lies in the
   // output; until then (and after anything out of the ordinary) strings are walked.
   bool copying = false;
-  int prev_row = 0;
-  int prev_col = 0;
+  int pending = -1;
+  bool have_pending = false;
 
   while (!out.done) {
-    int c = ReadLzwCode(width);
+    int c = have_pending ? pending : ReadLzwCode(s.width);
+    have_pending = false;
     if (c == end) break;
     if (c < 0) {
       out.DropPartialRow();
       return 0;
     }
     if (c == clear) {
-      width = d.root + 1;
-      limit = 1 << width;
-      slot = first_free;
+      s.width = d.root + 1;
+      s.limit = 1 << s.width;
+      s.slot = first_free;
       do {
-        c = ReadLzwCode(width);
+        c = ReadLzwCode(s.width);
       } while (c == clear);
       if (c == end) break;
-      if (c >= slot) c = 0;
-      old = first_char = c;
+      if (c >= s.slot) c = 0;
+      s.old = s.first_char = c;
       copying = direct && c >= 0;
-      prev_row = d.rows_stored;
-      prev_col = out.col;
+      s.prev_col = out.col;
+      s.prev_ptr = out.row != nullptr ? out.row + out.col : nullptr;
       out.Put(static_cast<BYTE>(c));
       continue;
     }
-    if (copying && c > slot) copying = false;
+    if (copying && c > s.slot) {
+      copying = false;
+      RecoverSuffixes();
+    }
     if (copying) {
-      const int here_row = d.rows_stored;
-      const int here_col = out.col;
-      BYTE new_first;
-      if (c < clear) {
-        new_first = static_cast<BYTE>(c);
-        out.Put(new_first);
-      } else if (c < slot) {
-        new_first = d.first[c];
-        out.PutCopy(d.where_row[c], d.where_col[c], d.length[c]);
-      } else {
-        // The code being defined: the previous string and its own first pixel again.
-        new_first = static_cast<BYTE>(first_char);
-        const int n = d.length[old];
-        out.PutCopy(prev_row, prev_col, n);
-        if (!out.done) out.Put(new_first);
-      }
-      if (slot < limit) {
-        d.suffix[slot] = new_first;
-        d.prefix[slot] = static_cast<WORD>(old);
-        d.length[slot] = static_cast<WORD>(d.length[old] + 1);
-        d.first[slot] = d.first[old];
-        d.where_row[slot] = static_cast<WORD>(prev_row);
-        d.where_col[slot] = static_cast<WORD>(prev_col);
-        first_char = new_first;
-        ++slot;
-        old = c;
-      }
-      if (slot >= limit && width < kMaxCodeWidth) {
-        limit <<= 1;
-        ++width;
-      }
-      prev_row = here_row;
-      prev_col = here_col;
+      // The copying loop takes this code and the ones after it, up to one it leaves here.
+      pending = CopyRun(s, out, c);
+      if (pending == kImageDone) break;
+      have_pending = true;
       continue;
     }
     // The classic walk through the prefix chain, pixels gathered backwards on the stack.
     int code = c;
     int sp = 0;
-    if (code >= slot) {
-      code = old;
-      d.stack[sp++] = static_cast<BYTE>(first_char);
+    if (code >= s.slot) {
+      code = s.old;
+      d.stack[sp++] = static_cast<BYTE>(s.first_char);
     }
     while (code >= first_free) {
       if (sp >= kMaxCodes) {
@@ -565,16 +733,17 @@ int DecodeLzw(int row_length, BYTE* row_buffer) {
       code = d.prefix[code];
     }
     d.stack[sp++] = static_cast<BYTE>(code);
-    if (slot < limit) {
-      first_char = code;
-      d.suffix[slot] = static_cast<BYTE>(code);
-      d.prefix[slot] = static_cast<WORD>(old);
-      ++slot;
-      old = c;
+    if (s.slot < s.limit) {
+      s.first_char = code;
+      d.suffix[s.slot] = static_cast<BYTE>(code);
+      d.prefix[s.slot] = static_cast<WORD>(s.old);
+      d.meta[s.slot] = 0;
+      ++s.slot;
+      s.old = c;
     }
-    if (slot >= limit && width < kMaxCodeWidth) {
-      limit <<= 1;
-      ++width;
+    if (s.slot >= s.limit && s.width < kMaxCodeWidth) {
+      s.limit <<= 1;
+      ++s.width;
     }
     out.PutReversed(d.stack, sp);
   }

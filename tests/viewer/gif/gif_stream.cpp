@@ -103,7 +103,9 @@ struct Reference {
     }
     return file[pos++];
   }
+  // Once the data has run out, it stays out: a sub-block cut short gives nothing.
   int NextDataByte() {
+    if (dead) return -1;
     if (navail <= 0) {
       const int n = ReadByte();
       if (n < 0) return n;

@@ -1,0 +1,1 @@
+add_fuzz_target(dib_file_fuzz dib_file_fuzz.cpp viewer_dib platform_kernel)
