@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/user/controls/controls.h"
 
@@ -56,19 +57,36 @@ int ClientWidth(HWND hwnd) {
 
 constexpr int kMargin = 2;
 
+// Advances of each character in the control's font (the raster fonts do not kern, so a
+// text's width is the sum of its characters').
+std::vector<int> Advances(HWND hwnd, const std::string& text) {
+  std::vector<int> out(text.size(), 0);
+  HDC dc = GetDC(hwnd);
+  if (!dc) return out;
+  HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
+  int cache[256];
+  for (int& c : cache) c = -1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (cache[c] < 0) cache[c] = LOWORD(GetTextExtent(dc, &text[i], 1));
+    out[i] = cache[c];
+  }
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return out;
+}
+
 // The character boundary nearest to an x position in the client area.
 int PositionAt(HWND hwnd, int x) {
   EditState& s = S(hwnd);
   const int target = x - kMargin + s.scroll;
-  int best = 0, best_d = 1 << 30;
-  for (int i = 0; i <= static_cast<int>(s.text.size()); ++i) {
-    int d = std::abs(TextWidthOf(hwnd, s.text, i) - target);
-    if (d < best_d) {
-      best_d = d;
-      best = i;
-    }
+  const std::vector<int> adv = Advances(hwnd, s.text);
+  int at = 0;
+  for (std::size_t i = 0; i < adv.size(); ++i) {
+    if (target < at + adv[i] / 2) return static_cast<int>(i);
+    at += adv[i];
   }
-  return best;
+  return static_cast<int>(s.text.size());
 }
 
 void KeepCaretInView(HWND hwnd) {
@@ -126,14 +144,20 @@ bool ReplaceSelection(HWND hwnd, std::string insert) {
   std::string next = s.text.substr(0, static_cast<std::size_t>(start)) + insert +
                      s.text.substr(static_cast<std::size_t>(end));
   if (!(Style(hwnd) & ES_AUTOHSCROLL)) {
-    // Without scrolling the text must fit the box.
+    // Without scrolling the text must fit the box: as much of the insertion as fits.
     const int width = ClientWidth(hwnd) - 2 * kMargin;
-    while (!insert.empty() && TextWidthOf(hwnd, next, static_cast<int>(next.size())) > width) {
-      insert.pop_back();
-      next = s.text.substr(0, static_cast<std::size_t>(start)) + insert +
-             s.text.substr(static_cast<std::size_t>(end));
+    const std::string kept = s.text.substr(0, static_cast<std::size_t>(start)) +
+                             s.text.substr(static_cast<std::size_t>(end));
+    int used = TextWidthOf(hwnd, kept, static_cast<int>(kept.size()));
+    const std::vector<int> adv = Advances(hwnd, insert);
+    std::size_t fits = 0;
+    while (fits < adv.size() && used + adv[fits] <= width) used += adv[fits++];
+    if (fits < insert.size()) {
+      insert.resize(fits);
       cut = true;
     }
+    next = s.text.substr(0, static_cast<std::size_t>(start)) + insert +
+           s.text.substr(static_cast<std::size_t>(end));
   }
   const bool changed = next != s.text;
   s.text = std::move(next);
