@@ -183,6 +183,24 @@ TEST_F(MenuTest, TheSystemMenuCarriesTheWindowCommands) {
   EXPECT_EQ(GetMenuItemID(sys, 6), SC_CLOSE);
 }
 
+TEST_F(MenuTest, APopupMenuTrackedOnItsOwnPostsTheChosenCommand) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenu(popup, MF_STRING, 501, "&Alpha");
+  AppendMenu(popup, MF_STRING, 502, "&Beta");
+  SetFocus(w);
+  session.Host().Key(VK_DOWN);
+  session.Host().Key(VK_DOWN);
+  session.Host().Key(VK_RETURN);
+  EXPECT_TRUE(TrackPopupMenu(popup, TPM_LEFTALIGN, 100, 100, 0, w, nullptr));
+  session.Pump();
+  auto cmd = Of(WM_COMMAND);
+  ASSERT_EQ(cmd.size(), 1u);
+  EXPECT_EQ(cmd[0].wParam, 502);
+  EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u);
+  EXPECT_FALSE(TrackPopupMenu(0x4321, 0, 0, 0, 0, w, nullptr)) << "not a menu";
+  DestroyMenu(popup);
+}
+
 TEST_F(MenuTest, ChangingItemsReportsTheirPreviousState) {
   EXPECT_EQ(CheckMenuItem(bar, 301, MF_BYCOMMAND | MF_UNCHECKED), static_cast<BOOL>(MF_CHECKED))
       << "found in a pop-up of the bar";

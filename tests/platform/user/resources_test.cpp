@@ -127,4 +127,19 @@ TEST_F(ResourcesTest, CursorsKeepTheirHotSpotAndBitmapsTheirPixels) {
   EXPECT_EQ(LoadBitmap(session.Instance(), "ID_TOOL4"), 0);
 }
 
+TEST_F(ResourcesTest, TheClassCursorIsShownOverTheClientArea) {
+  HCURSOR cross = LoadCursor(0, IDC_CROSS);
+  HCURSOR old = SetClassWord(w, GCW_HCURSOR, cross);
+  EXPECT_EQ(old, 0);
+  EXPECT_EQ(GetClassWord(w, GCW_HCURSOR), cross);
+  SetCursor(LoadCursor(0, IDC_ARROW));
+  POINT p{50, 50};
+  ClientToScreen(w, &p);
+  session.Host().MoveMouse(p.x, p.y);
+  session.Pump();
+  const platform::host::CursorImage* shown = session.Host().CurrentCursor();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->hot_x, 15) << "the cross's hot spot is its centre";
+}
+
 }  // namespace
