@@ -188,6 +188,15 @@ LRESULT FromList(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
+HWND DroppedComboOf(HWND hwnd) {
+  for (int depth = 0; hwnd && depth < 2; ++depth, hwnd = GetParent(hwnd)) {
+    auto it = States().find(hwnd);
+    if (it != States().end() && IsWindow(hwnd)) return it->second.dropped ? hwnd : 0;
+    if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return 0;
+}
+
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCREATE: {

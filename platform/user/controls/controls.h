@@ -48,6 +48,10 @@ LRESULT AddDirectoryEntries(HWND list, UINT attributes, const char* pattern);
 // Whether a window is a dialog of the dialog manager (it answers DM_GETDEFID).
 bool IsDialogWindow(HWND hwnd);
 
+// The combo box a window belongs to (itself or its field or list) when its list is down;
+// 0 otherwise. Enter and Escape then close the list instead of ending the dialog.
+HWND DroppedComboOf(HWND hwnd);
+
 // Presses a button as a click would: automatic boxes change their mark, the parent hears.
 void ClickButton(HWND button);
 

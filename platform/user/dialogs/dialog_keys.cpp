@@ -85,6 +85,23 @@ void Press(HWND dialog, int id) {
   SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(button, BN_CLICKED));
 }
 
+// Enter presses the focused push button, else the default button (IDOK when none).
+void Enter(HWND dialog, HWND focus, LRESULT code) {
+  if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+    Press(dialog, GetDlgCtrlID(focus));
+    return;
+  }
+  const auto def = static_cast<DWORD>(SendMessage(dialog, DM_GETDEFID, 0, 0));
+  Press(dialog, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
+}
+
+// Escape is the Cancel command, unless a Cancel button is there and disabled.
+void Cancel(HWND dialog) {
+  HWND cancel = GetDlgItem(dialog, IDCANCEL);
+  if (cancel && !IsWindowEnabled(cancel)) return;
+  SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELONG(cancel, BN_CLICKED));
+}
+
 void Dispatch(MSG* msg) {
   TranslateMessage(msg);
   DispatchMessage(msg);
@@ -177,24 +194,15 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
           }
           return TRUE;
         }
-        case VK_RETURN: {
-          if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
-            Press(dialog, GetDlgCtrlID(focus));
+        case VK_RETURN:
+        case VK_ESCAPE:
+          if (HWND combo = controls::DroppedComboOf(focus)) {
+            SendMessage(combo, WM_KEYDOWN, msg->wParam, msg->lParam);
             return TRUE;
           }
-          const LONG def = static_cast<LONG>(SendMessage(dialog, DM_GETDEFID, 0, 0));
-          const int id = HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID
-                             ? LOWORD(static_cast<DWORD>(def))
-                             : IDOK;
-          Press(dialog, id);
+          if (msg->wParam == VK_ESCAPE) Cancel(dialog);
+          else Enter(dialog, focus, code);
           return TRUE;
-        }
-        case VK_ESCAPE: {
-          HWND cancel = GetDlgItem(dialog, IDCANCEL);
-          if (cancel && !IsWindowEnabled(cancel)) return TRUE;
-          SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELONG(cancel, BN_CLICKED));
-          return TRUE;
-        }
         default: break;
       }
       break;

@@ -251,6 +251,29 @@ TEST_F(ListTest, ComboListDropsDownAndAPickClosesIt) {
   EXPECT_EQ(GetNextDlgTabItem(d, combo, FALSE), GetDlgItem(d, 4));
 }
 
+TEST_F(ListTest, AltDownDropsTheListAndEnterOrEscapeCloseIt) {
+  Fill(3, {"one", "two"}, CB_ADDSTRING);
+  HWND combo = GetDlgItem(d, 3);
+  RECT closed;
+  GetWindowRect(combo, &closed);
+  for (WORD closing : {VK_RETURN, VK_ESCAPE}) {
+    SetFocus(combo);
+    host().KeyDown(VK_MENU);
+    Key(VK_DOWN);
+    host().KeyUp(VK_MENU);
+    Pump(d);
+    RECT r;
+    GetWindowRect(combo, &r);
+    EXPECT_GT(r.bottom - r.top, closed.bottom - closed.top);
+    Key(closing);
+    Pump(d);
+    GetWindowRect(combo, &r);
+    EXPECT_EQ(r.bottom - r.top, closed.bottom - closed.top);
+    // The key closed the list only: the dialog heard no OK or Cancel.
+    EXPECT_EQ(recorder.Count(IDOK, BN_CLICKED) + recorder.Count(IDCANCEL, BN_CLICKED), 0);
+  }
+}
+
 TEST_F(ListTest, DropDownListShowsItsItemAsText) {
   Fill(4, {"red", "green"}, CB_ADDSTRING);
   EXPECT_EQ(L(4, CB_SETCURSEL, 1), 1);
