@@ -201,6 +201,25 @@ TEST_F(MenuTest, APopupMenuTrackedOnItsOwnPostsTheChosenCommand) {
   DestroyMenu(popup);
 }
 
+TEST_F(MenuTest, ABarTooWideForItsWindowWrapsIntoRowsAndTheClientAreaShrinks) {
+  RECT before;
+  GetClientRect(w, &before);
+  for (const char* t : {"&Options", "&Palette", "&Window", "&Extras", "&Tools"})
+    AppendMenu(bar, MF_STRING, 900, t);
+  DrawMenuBar(w);
+  RECT after;
+  GetClientRect(w, &after);
+  EXPECT_EQ(after.bottom, before.bottom - GetSystemMetrics(SM_CYMENU)) << "a second row";
+  AppendMenu(bar, MF_STRING | MF_MENUBARBREAK, 901, "&Last");
+  DrawMenuBar(w);
+  GetClientRect(w, &after);
+  EXPECT_EQ(after.bottom, before.bottom - 2 * GetSystemMetrics(SM_CYMENU)) << "a break starts a row";
+  RECT frame;
+  GetWindowRect(w, &frame);
+  LRESULT hit = SendMessage(w, WM_NCHITTEST, 0, MAKELONG(frame.left + 20, frame.top + 4 + 20 + 18 + 8));
+  EXPECT_EQ(hit, HTMENU) << "the second row is menu too";
+}
+
 TEST_F(MenuTest, ChangingItemsReportsTheirPreviousState) {
   EXPECT_EQ(CheckMenuItem(bar, 301, MF_BYCOMMAND | MF_UNCHECKED), static_cast<BOOL>(MF_CHECKED))
       << "found in a pop-up of the bar";

@@ -54,6 +54,30 @@ TEST_F(TimerTest, TimerMessagesWaitForOtherMessages) {
   EXPECT_LT(paint, timer);
 }
 
+TEST_F(TimerTest, PeekMessageFiltersByRangeAndWindowAndRemovesOnlyWhenAsked) {
+  HWND other = CreateWindow("TimerWClass", "o", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  PostMessage(w, WM_USER, 1, 0);
+  PostMessage(other, WM_USER + 1, 2, 0);
+  PostMessage(w, WM_USER + 2, 3, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, 0, WM_USER + 1, WM_USER + 2, PM_NOREMOVE));
+  EXPECT_EQ(m.wParam, 2) << "the first in the range, whatever its window";
+  ASSERT_TRUE(PeekMessage(&m, w, WM_USER + 1, WM_USER + 2, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 3) << "the first of that window";
+  EXPECT_FALSE(PeekMessage(&m, w, WM_USER + 1, WM_USER + 2, PM_REMOVE));
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 1);
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 2);
+  // WM_PAINT stays until the window is painted, even when "removed".
+  InvalidateRect(w, nullptr, FALSE);
+  ASSERT_TRUE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_REMOVE));
+  EXPECT_TRUE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_REMOVE));
+  ValidateRect(w, nullptr);
+  EXPECT_FALSE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&m, 0x7777, 0, 0, PM_REMOVE)) << "a bad window filter";
+}
+
 TEST_F(TimerTest, SettingAgainReplacesAndTimersGoWithTheirWindow) {
   SetTimer(w, 1, 100, nullptr);
   SetTimer(w, 1, 300, nullptr);
