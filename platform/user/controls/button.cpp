@@ -11,7 +11,7 @@ namespace {
 
 struct ButtonState {
   UINT check = 0;
-  bool pushed = false;   // shown pressed
+  bool pushed = false;  // shown pressed
   bool focused = false;
   bool tracking = false;  // the mouse button went down on it
   bool space = false;     // the space bar is held
@@ -41,7 +41,8 @@ void DrawText1(HWND hwnd, HDC dc, RECT box, UINT format, bool focus) {
   DrawText(dc, text, n, &box, format | DT_SINGLELINE | DT_VCENTER);
   if (focus && n > 0) {
     RECT measure = box;
-    DrawText(dc, text, n, &measure, (format & ~(DT_CENTER | DT_RIGHT)) | DT_SINGLELINE | DT_CALCRECT);
+    DrawText(dc, text, n, &measure,
+             (format & ~(DT_CENTER | DT_RIGHT)) | DT_SINGLELINE | DT_CALCRECT);
     const int tw = measure.right - measure.left, th = measure.bottom - measure.top;
     int left = box.left;
     if (format & DT_CENTER) left = (box.left + box.right - tw) / 2;
@@ -94,8 +95,7 @@ void PaintCheck(HWND hwnd, HDC dc, const RECT& rc, const ButtonState& s, DWORD k
   if (IsRadio(kind)) {
     // A circle, filled in the middle when chosen.
     HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    HGDIOBJ old_brush =
-        SelectObject(dc, GetStockObject(s.pushed ? GRAY_BRUSH : WHITE_BRUSH));
+    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(s.pushed ? GRAY_BRUSH : WHITE_BRUSH));
     Ellipse(dc, box.left, box.top, box.right, box.bottom);
     if (s.check) {
       SelectObject(dc, GetStockObject(BLACK_BRUSH));
@@ -118,8 +118,10 @@ void PaintCheck(HWND hwnd, HDC dc, const RECT& rc, const ButtonState& s, DWORD k
     }
   }
   RECT text = rc;
-  if (left_text) text.right = bx - 4;
-  else text.left = size + 4;
+  if (left_text)
+    text.right = bx - 4;
+  else
+    text.left = size + 4;
   DrawText1(hwnd, dc, text, left_text ? DT_RIGHT : DT_LEFT, s.focused);
 }
 
@@ -154,9 +156,12 @@ void Paint(HWND hwnd) {
   GetClientRect(hwnd, &rc);
   const DWORD kind = Kind(hwnd);
   const ButtonState s = States()[hwnd];
-  if (IsPush(kind)) PaintPush(hwnd, dc, rc, s, kind == BS_DEFPUSHBUTTON);
-  else if (kind == BS_GROUPBOX) PaintGroup(hwnd, dc, rc);
-  else if (IsCheck(kind) || IsRadio(kind)) PaintCheck(hwnd, dc, rc, s, kind);
+  if (IsPush(kind))
+    PaintPush(hwnd, dc, rc, s, kind == BS_DEFPUSHBUTTON);
+  else if (kind == BS_GROUPBOX)
+    PaintGroup(hwnd, dc, rc);
+  else if (IsCheck(kind) || IsRadio(kind))
+    PaintCheck(hwnd, dc, rc, s, kind);
   else {
     FillRect(dc, &rc, ControlColors(hwnd, dc, CTLCOLOR_BTN));
     DrawText1(hwnd, dc, rc, DT_CENTER, s.focused);
@@ -199,8 +204,10 @@ void ClearGroup(HWND hwnd) {
 void Click(HWND hwnd) {
   const DWORD kind = Kind(hwnd);
   ButtonState& s = States()[hwnd];
-  if (kind == BS_AUTOCHECKBOX) SendMessage(hwnd, BM_SETCHECK, s.check ? 0 : 1, 0);
-  else if (kind == BS_AUTO3STATE) SendMessage(hwnd, BM_SETCHECK, (s.check + 1) % 3, 0);
+  if (kind == BS_AUTOCHECKBOX)
+    SendMessage(hwnd, BM_SETCHECK, s.check ? 0 : 1, 0);
+  else if (kind == BS_AUTO3STATE)
+    SendMessage(hwnd, BM_SETCHECK, (s.check + 1) % 3, 0);
   else if (kind == BS_AUTORADIOBUTTON) {
     ClearGroup(hwnd);
     SendMessage(hwnd, BM_SETCHECK, 1, 0);
@@ -217,7 +224,8 @@ bool Inside(HWND hwnd, LPARAM lparam) {
 // While a push button has the focus in a dialog it is the one Enter presses, so it wears the
 // default button's bold frame; the dialog's own default gets it back when the focus leaves.
 void SetStyleOf(HWND button, DWORD kind) {
-  if (button && IsWindow(button) && Kind(button) != kind) SendMessage(button, BM_SETSTYLE, kind, TRUE);
+  if (button && IsWindow(button) && Kind(button) != kind)
+    SendMessage(button, BM_SETSTYLE, kind, TRUE);
 }
 
 HWND DialogDefault(HWND button) {
@@ -250,13 +258,18 @@ void ClickButton(HWND hwnd) { Click(hwnd); }
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_CREATE: States()[hwnd] = ButtonState{}; return 0;
+    case WM_CREATE:
+      States()[hwnd] = ButtonState{};
+      return 0;
     case WM_NCDESTROY:
       States().erase(hwnd);
       ForgetControlFont(hwnd);
       return 0;
-    case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_GETDLGCODE: {
       const DWORD kind = Kind(hwnd);
       if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
@@ -321,8 +334,10 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       return DefWindowProc(hwnd, message, wparam, lparam);
-    case WM_CHAR: return 0;
-    case BM_GETCHECK: return static_cast<LRESULT>(States()[hwnd].check);
+    case WM_CHAR:
+      return 0;
+    case BM_GETCHECK:
+      return static_cast<LRESULT>(States()[hwnd].check);
     case BM_SETCHECK: {
       const DWORD kind = Kind(hwnd);
       if (!IsCheck(kind) && !IsRadio(kind)) return 0;
@@ -338,7 +353,9 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       const ButtonState& s = States()[hwnd];
       return static_cast<LRESULT>(s.check | (s.pushed ? 4 : 0) | (s.focused ? 8 : 0));
     }
-    case BM_SETSTATE: SetPushed(hwnd, wparam != 0); return 0;
+    case BM_SETSTATE:
+      SetPushed(hwnd, wparam != 0);
+      return 0;
     case BM_SETSTYLE: {
       LONG style = GetWindowLong(hwnd, GWL_STYLE);
       SetWindowLong(hwnd, GWL_STYLE, (style & ~0x0FL) | static_cast<LONG>(wparam & 0x0F));
@@ -350,13 +367,17 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       Redraw(hwnd);
       return r;
     }
-    case WM_ENABLE: Redraw(hwnd); return 0;
+    case WM_ENABLE:
+      Redraw(hwnd);
+      return 0;
     case WM_SETFONT:
       SetControlFont(hwnd, static_cast<HFONT>(wparam));
       if (lparam) Redraw(hwnd);
       return 0;
-    case WM_GETFONT: return ControlFont(hwnd);
-    default: return DefWindowProc(hwnd, message, wparam, lparam);
+    case WM_GETFONT:
+      return ControlFont(hwnd);
+    default:
+      return DefWindowProc(hwnd, message, wparam, lparam);
   }
 }
 

@@ -216,12 +216,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       HINSTANCE instance = GetWindowWord(hwnd, GWW_HINSTANCE);
       const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
       if (HasEdit(hwnd))
-        s.edit = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0,
-                              0, 10, 10, hwnd, kEditId, instance, nullptr);
+        s.edit = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0,
+                              10, 10, hwnd, kEditId, instance, nullptr);
       DWORD list_style = WS_CHILD | WS_BORDER | LBS_NOTIFY | s.list_style;
       if (style & CBS_SORT) list_style |= LBS_SORT;
-      S(hwnd).list = CreateWindow("ListBox", "", list_style, 0, 0, 10, 10, hwnd, kListId,
-                                  instance, nullptr);
+      S(hwnd).list =
+          CreateWindow("ListBox", "", list_style, 0, 0, 10, 10, hwnd, kListId, instance, nullptr);
       Layout(hwnd);
       return S(hwnd).list ? 0 : -1;
     }
@@ -229,16 +229,21 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       States().erase(hwnd);
       ForgetControlFont(hwnd);
       return 0;
-    case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       SetControlFont(hwnd, static_cast<HFONT>(wparam));
       if (S(hwnd).edit) SendMessage(S(hwnd).edit, WM_SETFONT, wparam, lparam);
       if (S(hwnd).list) SendMessage(S(hwnd).list, WM_SETFONT, wparam, lparam);
       Layout(hwnd);
       return 0;
-    case WM_GETFONT: return ControlFont(hwnd);
+    case WM_GETFONT:
+      return ControlFont(hwnd);
     case WM_SETFOCUS:
       S(hwnd).focused = true;
       if (S(hwnd).edit) {
@@ -278,21 +283,32 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (message == WM_SYSKEYDOWN) return DefWindowProc(hwnd, message, wparam, lparam);
       switch (wparam) {
         case VK_UP:
-        case VK_LEFT: SelectByUser(hwnd, std::max(0, Selected(hwnd) - 1)); return 0;
+        case VK_LEFT:
+          SelectByUser(hwnd, std::max(0, Selected(hwnd) - 1));
+          return 0;
         case VK_DOWN:
-        case VK_RIGHT: SelectByUser(hwnd, Selected(hwnd) + 1); return 0;
-        case VK_HOME: SelectByUser(hwnd, 0); return 0;
-        case VK_END: SelectByUser(hwnd, 0x7FFF); return 0;
+        case VK_RIGHT:
+          SelectByUser(hwnd, Selected(hwnd) + 1);
+          return 0;
+        case VK_HOME:
+          SelectByUser(hwnd, 0);
+          return 0;
+        case VK_END:
+          SelectByUser(hwnd, 0x7FFF);
+          return 0;
         case VK_RETURN:
-        case VK_ESCAPE: ShowList(hwnd, false); return 0;
-        default: return 0;
+        case VK_ESCAPE:
+          ShowList(hwnd, false);
+          return 0;
+        default:
+          return 0;
       }
     case WM_CHAR:
       if (!S(hwnd).edit && wparam >= 0x20) {
         const char prefix[2] = {static_cast<char>(wparam), 0};
-        int i = static_cast<int>(
-            SendMessage(S(hwnd).list, LB_FINDSTRING, static_cast<WPARAM>(Selected(hwnd)),
-                        PointerParam(prefix)));
+        int i = static_cast<int>(SendMessage(S(hwnd).list, LB_FINDSTRING,
+                                             static_cast<WPARAM>(Selected(hwnd)),
+                                             PointerParam(prefix)));
         if (i >= 0) SelectByUser(hwnd, i);
       }
       return 0;
@@ -301,8 +317,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       const WORD code = HIWORD(static_cast<DWORD>(lparam));
       ComboState& s = S(hwnd);
       if (from == s.edit && s.edit) {
-        if (code == EN_CHANGE && !s.updating) Notify(hwnd, CBN_EDITCHANGE);
-        else if (code == EN_UPDATE && !s.updating) Notify(hwnd, CBN_EDITUPDATE);
+        if (code == EN_CHANGE && !s.updating)
+          Notify(hwnd, CBN_EDITCHANGE);
+        else if (code == EN_UPDATE && !s.updating)
+          Notify(hwnd, CBN_EDITUPDATE);
         else if (code == EN_SETFOCUS) {
           s.focused = true;
           Notify(hwnd, CBN_SETFOCUS);
@@ -328,15 +346,24 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
-    case CB_ADDSTRING: return SendMessage(S(hwnd).list, LB_ADDSTRING, wparam, lparam);
-    case CB_INSERTSTRING: return SendMessage(S(hwnd).list, LB_INSERTSTRING, wparam, lparam);
-    case CB_DELETESTRING: return SendMessage(S(hwnd).list, LB_DELETESTRING, wparam, lparam);
-    case CB_GETCOUNT: return SendMessage(S(hwnd).list, LB_GETCOUNT, wparam, lparam);
-    case CB_GETCURSEL: return SendMessage(S(hwnd).list, LB_GETCURSEL, wparam, lparam);
-    case CB_GETLBTEXT: return SendMessage(S(hwnd).list, LB_GETTEXT, wparam, lparam);
-    case CB_GETLBTEXTLEN: return SendMessage(S(hwnd).list, LB_GETTEXTLEN, wparam, lparam);
-    case CB_FINDSTRING: return SendMessage(S(hwnd).list, LB_FINDSTRING, wparam, lparam);
-    case CB_DIR: return SendMessage(S(hwnd).list, LB_DIR, wparam, lparam);
+    case CB_ADDSTRING:
+      return SendMessage(S(hwnd).list, LB_ADDSTRING, wparam, lparam);
+    case CB_INSERTSTRING:
+      return SendMessage(S(hwnd).list, LB_INSERTSTRING, wparam, lparam);
+    case CB_DELETESTRING:
+      return SendMessage(S(hwnd).list, LB_DELETESTRING, wparam, lparam);
+    case CB_GETCOUNT:
+      return SendMessage(S(hwnd).list, LB_GETCOUNT, wparam, lparam);
+    case CB_GETCURSEL:
+      return SendMessage(S(hwnd).list, LB_GETCURSEL, wparam, lparam);
+    case CB_GETLBTEXT:
+      return SendMessage(S(hwnd).list, LB_GETTEXT, wparam, lparam);
+    case CB_GETLBTEXTLEN:
+      return SendMessage(S(hwnd).list, LB_GETTEXTLEN, wparam, lparam);
+    case CB_FINDSTRING:
+      return SendMessage(S(hwnd).list, LB_FINDSTRING, wparam, lparam);
+    case CB_DIR:
+      return SendMessage(S(hwnd).list, LB_DIR, wparam, lparam);
     case CB_RESETCONTENT:
       SendMessage(S(hwnd).list, LB_RESETCONTENT, 0, 0);
       if (S(hwnd).edit) {
@@ -371,7 +398,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (!S(hwnd).edit) return CB_ERR;
       SendMessage(S(hwnd).edit, EM_SETSEL, 0, lparam);
       return TRUE;
-    case CB_SHOWDROPDOWN: ShowList(hwnd, wparam != 0); return TRUE;
+    case CB_SHOWDROPDOWN:
+      ShowList(hwnd, wparam != 0);
+      return TRUE;
     case WM_SETTEXT:
       if (S(hwnd).edit) return SendMessage(S(hwnd).edit, WM_SETTEXT, wparam, lparam);
       return CB_ERR;
@@ -383,7 +412,8 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (S(hwnd).edit) EnableWindow(S(hwnd).edit, wparam != 0);
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
-    default: return DefWindowProc(hwnd, message, wparam, lparam);
+    default:
+      return DefWindowProc(hwnd, message, wparam, lparam);
   }
 }
 

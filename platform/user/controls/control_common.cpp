@@ -60,14 +60,17 @@ std::map<HWND, HFONT>& Fonts() {
 }  // namespace
 
 void SetControlFont(HWND control, HFONT font) {
-  if (font) Fonts()[control] = font;
-  else Fonts().erase(control);
+  if (font)
+    Fonts()[control] = font;
+  else
+    Fonts().erase(control);
 }
 void ForgetControlFont(HWND control) { Fonts().erase(control); }
 
 HFONT ControlFont(HWND control) {
   auto it = Fonts().find(control);
-  if (it != Fonts().end() && core::KindOfHandle(it->second) == core::HandleKind::Font) return it->second;
+  if (it != Fonts().end() && core::KindOfHandle(it->second) == core::HandleKind::Font)
+    return it->second;
   return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 
@@ -107,7 +110,8 @@ HBRUSH ControlColors(HWND control, HDC dc, int kind) {
   HWND parent = GetParent(control);
   if (parent) {
     LRESULT r = SendMessage(parent, WM_CTLCOLOR, dc, MAKELONG(control, static_cast<WORD>(kind)));
-    if (r && core::KindOfHandle(static_cast<HBRUSH>(r)) == core::HandleKind::Brush) return static_cast<HBRUSH>(r);
+    if (r && core::KindOfHandle(static_cast<HBRUSH>(r)) == core::HandleKind::Brush)
+      return static_cast<HBRUSH>(r);
   }
   return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
 }

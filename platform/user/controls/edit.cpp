@@ -97,8 +97,10 @@ void KeepCaretInView(HWND hwnd) {
     s.scroll = 0;
     return;
   }
-  if (x < s.scroll) s.scroll = std::max(0, x - width / 4);
-  else if (x > s.scroll + width - 1) s.scroll = x - width + 1 + width / 4;
+  if (x < s.scroll)
+    s.scroll = std::max(0, x - width / 4);
+  else if (x > s.scroll + width - 1)
+    s.scroll = x - width + 1 + width / 4;
   const int total = TextWidthOf(hwnd, s.text, static_cast<int>(s.text.size()));
   s.scroll = std::clamp(s.scroll, 0, std::max(0, total - width + 1 + width / 4));
   if (x < s.scroll) s.scroll = x;
@@ -120,8 +122,10 @@ char Convert(HWND hwnd, char c) {
   const DWORD style = Style(hwnd);
   auto u = static_cast<unsigned char>(c);
   char one[2] = {c, 0};
-  if (style & ES_UPPERCASE) AnsiUpper(one);
-  else if (style & ES_LOWERCASE) AnsiLower(one);
+  if (style & ES_UPPERCASE)
+    AnsiUpper(one);
+  else if (style & ES_LOWERCASE)
+    AnsiLower(one);
   (void)u;
   return one[0];
 }
@@ -231,8 +235,7 @@ void Paint(HWND hwnd) {
   RECT clip{rc.left + 1, rc.top, rc.right - 1, rc.bottom};
   if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   SetBkMode(dc, TRANSPARENT);
-  ExtTextOut(dc, x0, y, ETO_CLIPPED, &clip, shown.data(), static_cast<UINT>(shown.size()),
-             nullptr);
+  ExtTextOut(dc, x0, y, ETO_CLIPPED, &clip, shown.data(), static_cast<UINT>(shown.size()), nullptr);
   const int start = SelStart(s), end = SelEnd(s);
   const bool show_sel = s.focused || (Style(hwnd) & ES_NOHIDESEL);
   if (show_sel && end > start) {
@@ -270,15 +273,23 @@ LRESULT KeyDown(HWND hwnd, WPARAM key) {
   const int len = static_cast<int>(s.text.size());
   switch (key) {
     case VK_LEFT:
-      if (!shift && SelEnd(s) > SelStart(s)) MoveCaret(hwnd, SelStart(s), false);
-      else MoveCaret(hwnd, s.caret - 1, shift);
+      if (!shift && SelEnd(s) > SelStart(s))
+        MoveCaret(hwnd, SelStart(s), false);
+      else
+        MoveCaret(hwnd, s.caret - 1, shift);
       return 0;
     case VK_RIGHT:
-      if (!shift && SelEnd(s) > SelStart(s)) MoveCaret(hwnd, SelEnd(s), false);
-      else MoveCaret(hwnd, s.caret + 1, shift);
+      if (!shift && SelEnd(s) > SelStart(s))
+        MoveCaret(hwnd, SelEnd(s), false);
+      else
+        MoveCaret(hwnd, s.caret + 1, shift);
       return 0;
-    case VK_HOME: MoveCaret(hwnd, 0, shift); return 0;
-    case VK_END: MoveCaret(hwnd, len, shift); return 0;
+    case VK_HOME:
+      MoveCaret(hwnd, 0, shift);
+      return 0;
+    case VK_END:
+      MoveCaret(hwnd, len, shift);
+      return 0;
     case VK_DELETE:
       if (shift) {
         Copy(hwnd);
@@ -292,19 +303,26 @@ LRESULT KeyDown(HWND hwnd, WPARAM key) {
       ReplaceSelection(hwnd, "");
       return 0;
     case VK_INSERT:
-      if (control) Copy(hwnd);
-      else if (shift) Paste(hwnd);
+      if (control)
+        Copy(hwnd);
+      else if (shift)
+        Paste(hwnd);
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 void Char(HWND hwnd, WPARAM ch) {
   EditState& s = S(hwnd);
   switch (ch) {
-    case 0x03: Copy(hwnd); return;      // Ctrl+C
-    case 0x16: Paste(hwnd); return;     // Ctrl+V
-    case 0x18:                          // Ctrl+X
+    case 0x03:
+      Copy(hwnd);
+      return;  // Ctrl+C
+    case 0x16:
+      Paste(hwnd);
+      return;   // Ctrl+V
+    case 0x18:  // Ctrl+X
       Copy(hwnd);
       if (SelEnd(s) > SelStart(s)) ReplaceSelection(hwnd, "");
       return;
@@ -315,7 +333,8 @@ void Char(HWND hwnd, WPARAM ch) {
       }
       ReplaceSelection(hwnd, "");
       return;
-    default: break;
+    default:
+      break;
   }
   if (ch < 0x20 || ch == 0x7F || ch > 0xFF) return;
   ReplaceSelection(hwnd, std::string(1, static_cast<char>(ch)));
@@ -340,9 +359,13 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       States().erase(hwnd);
       ForgetControlFont(hwnd);
       return 0;
-    case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT: {
       EditState& s = S(hwnd);
       const char* text = ParamAs<const char>(lparam);
@@ -367,7 +390,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       buffer[n] = '\0';
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(S(hwnd).text.size());
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(S(hwnd).text.size());
     case EM_GETSEL: {
       const EditState& s = S(hwnd);
       return MAKELONG(static_cast<WORD>(SelStart(s)), static_cast<WORD>(SelEnd(s)));
@@ -394,8 +418,11 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       s.limit = wparam == 0 ? kMaxLimit : std::min<int>(wparam, kMaxLimit);
       return 0;
     }
-    case EM_GETMODIFY: return S(hwnd).modified ? TRUE : FALSE;
-    case EM_SETMODIFY: S(hwnd).modified = wparam != 0; return 0;
+    case EM_GETMODIFY:
+      return S(hwnd).modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      S(hwnd).modified = wparam != 0;
+      return 0;
     case WM_SETFOCUS:
       S(hwnd).focused = true;
       Redraw(hwnd);
@@ -438,20 +465,29 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         ReleaseCapture();
       }
       return 0;
-    case WM_KEYDOWN: return KeyDown(hwnd, wparam);
+    case WM_KEYDOWN:
+      return KeyDown(hwnd, wparam);
     case WM_SYSKEYDOWN:
       if ((wparam == VK_DOWN || wparam == VK_UP) && InComboBox(hwnd))
         return SendMessage(GetParent(hwnd), WM_SYSKEYDOWN, wparam, lparam);
       return DefWindowProc(hwnd, message, wparam, lparam);
-    case WM_CHAR: Char(hwnd, wparam); return 0;
-    case WM_SIZE: Redraw(hwnd); return 0;
-    case WM_ENABLE: Redraw(hwnd); return 0;
+    case WM_CHAR:
+      Char(hwnd, wparam);
+      return 0;
+    case WM_SIZE:
+      Redraw(hwnd);
+      return 0;
+    case WM_ENABLE:
+      Redraw(hwnd);
+      return 0;
     case WM_SETFONT:
       SetControlFont(hwnd, static_cast<HFONT>(wparam));
       if (lparam) Redraw(hwnd);
       return 0;
-    case WM_GETFONT: return ControlFont(hwnd);
-    default: return DefWindowProc(hwnd, message, wparam, lparam);
+    case WM_GETFONT:
+      return ControlFont(hwnd);
+    default:
+      return DefWindowProc(hwnd, message, wparam, lparam);
   }
 }
 

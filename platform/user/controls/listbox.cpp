@@ -75,8 +75,10 @@ void ShowItem(HWND hwnd, int index) {
   ListState& s = S(hwnd);
   if (index < 0) return;
   const int vis = Visible(hwnd);
-  if (index < s.top) s.top = index;
-  else if (index >= s.top + vis) s.top = index - vis + 1;
+  if (index < s.top)
+    s.top = index;
+  else if (index >= s.top + vis)
+    s.top = index - vis + 1;
 }
 
 // Selects an item; `notify` for changes the user made.
@@ -109,7 +111,8 @@ int Insert(HWND hwnd, int index, const char* text) {
 int SortedPlace(HWND hwnd, const char* text) {
   const ListState& s = S(hwnd);
   int i = 0;
-  while (i < static_cast<int>(s.items.size()) && lstrcmpi(s.items[i].c_str(), text ? text : "") <= 0)
+  while (i < static_cast<int>(s.items.size()) &&
+         lstrcmpi(s.items[i].c_str(), text ? text : "") <= 0)
     ++i;
   return i;
 }
@@ -173,15 +176,30 @@ void Scroll(HWND hwnd, WPARAM code, int thumb) {
   ListState& s = S(hwnd);
   const int vis = Visible(hwnd);
   switch (code) {
-    case SB_LINEUP: --s.top; break;
-    case SB_LINEDOWN: ++s.top; break;
-    case SB_PAGEUP: s.top -= std::max(1, vis - 1); break;
-    case SB_PAGEDOWN: s.top += std::max(1, vis - 1); break;
+    case SB_LINEUP:
+      --s.top;
+      break;
+    case SB_LINEDOWN:
+      ++s.top;
+      break;
+    case SB_PAGEUP:
+      s.top -= std::max(1, vis - 1);
+      break;
+    case SB_PAGEDOWN:
+      s.top += std::max(1, vis - 1);
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: s.top = thumb; break;
-    case SB_TOP: s.top = 0; break;
-    case SB_BOTTOM: s.top = Count(hwnd); break;
-    default: return;
+    case SB_THUMBTRACK:
+      s.top = thumb;
+      break;
+    case SB_TOP:
+      s.top = 0;
+      break;
+    case SB_BOTTOM:
+      s.top = Count(hwnd);
+      break;
+    default:
+      return;
   }
   Refresh(hwnd);
   UpdateWindow(hwnd);
@@ -192,15 +210,32 @@ LRESULT KeyDown(HWND hwnd, WPARAM key) {
   const int vis = Visible(hwnd);
   const int cur = s.sel < 0 ? -1 : s.sel;
   switch (key) {
-    case VK_UP: Select(hwnd, cur < 0 ? 0 : cur - 1, true); break;
-    case VK_DOWN: Select(hwnd, cur + 1, true); break;
-    case VK_PRIOR: Select(hwnd, cur - std::max(1, vis - 1), true); break;
-    case VK_NEXT: Select(hwnd, cur + std::max(1, vis - 1), true); break;
-    case VK_HOME: Select(hwnd, 0, true); break;
-    case VK_END: Select(hwnd, Count(hwnd) - 1, true); break;
-    case VK_LEFT: Select(hwnd, cur < 0 ? 0 : cur - 1, true); break;
-    case VK_RIGHT: Select(hwnd, cur + 1, true); break;
-    default: break;
+    case VK_UP:
+      Select(hwnd, cur < 0 ? 0 : cur - 1, true);
+      break;
+    case VK_DOWN:
+      Select(hwnd, cur + 1, true);
+      break;
+    case VK_PRIOR:
+      Select(hwnd, cur - std::max(1, vis - 1), true);
+      break;
+    case VK_NEXT:
+      Select(hwnd, cur + std::max(1, vis - 1), true);
+      break;
+    case VK_HOME:
+      Select(hwnd, 0, true);
+      break;
+    case VK_END:
+      Select(hwnd, Count(hwnd) - 1, true);
+      break;
+    case VK_LEFT:
+      Select(hwnd, cur < 0 ? 0 : cur - 1, true);
+      break;
+    case VK_RIGHT:
+      Select(hwnd, cur + 1, true);
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -219,10 +254,16 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       ScrollWanted().erase(hwnd);
       ForgetControlFont(hwnd);
       return 0;
-    case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SIZE: Refresh(hwnd); return 0;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SIZE:
+      Refresh(hwnd);
+      return 0;
     case WM_SETREDRAW:
       S(hwnd).redraw = wparam != 0;
       if (wparam) {
@@ -245,8 +286,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (index < 0 || index >= Count(hwnd)) return LB_ERR;
       s.items.erase(s.items.begin() + index);
       s.data.erase(s.data.begin() + index);
-      if (s.sel == index) s.sel = -1;
-      else if (s.sel > index) --s.sel;
+      if (s.sel == index)
+        s.sel = -1;
+      else if (s.sel > index)
+        --s.sel;
       Refresh(hwnd);
       return Count(hwnd);
     }
@@ -269,7 +312,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       Select(hwnd, index, false);
       return index;
     }
-    case LB_GETCURSEL: return S(hwnd).sel;
+    case LB_GETCURSEL:
+      return S(hwnd).sel;
     case LB_GETTEXT: {
       const int index = static_cast<std::int16_t>(wparam);
       char* buffer = ParamAs<char>(lparam);
@@ -283,7 +327,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (index < 0 || index >= Count(hwnd)) return LB_ERR;
       return static_cast<LRESULT>(S(hwnd).items[static_cast<std::size_t>(index)].size());
     }
-    case LB_GETCOUNT: return Count(hwnd);
+    case LB_GETCOUNT:
+      return Count(hwnd);
     case LB_FINDSTRING:
       return Find(hwnd, static_cast<std::int16_t>(wparam), ParamAs<const char>(lparam));
     case LB_SELECTSTRING: {
@@ -293,7 +338,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case LB_DIR:
       return AddDirectoryEntries(hwnd, wparam, ParamAs<const char>(lparam));
-    case LB_GETTOPINDEX: return S(hwnd).top;
+    case LB_GETTOPINDEX:
+      return S(hwnd).top;
     case LB_SETTOPINDEX: {
       const int index = static_cast<std::int16_t>(wparam);
       if (index < 0 || index >= std::max(1, Count(hwnd))) return LB_ERR;
@@ -301,7 +347,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       Refresh(hwnd);
       return 0;
     }
-    case WM_VSCROLL: Scroll(hwnd, wparam, LOWORD(static_cast<DWORD>(lparam))); return 0;
+    case WM_VSCROLL:
+      Scroll(hwnd, wparam, LOWORD(static_cast<DWORD>(lparam)));
+      return 0;
     case WM_SETFOCUS:
       S(hwnd).focused = true;
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -346,7 +394,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
-    case WM_KEYDOWN: return KeyDown(hwnd, wparam);
+    case WM_KEYDOWN:
+      return KeyDown(hwnd, wparam);
     case WM_CHAR: {
       if (wparam < 0x20 || wparam > 0xFF) return 0;
       const char prefix[2] = {static_cast<char>(wparam), 0};
@@ -354,13 +403,17 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (i != LB_ERR) Select(hwnd, i, true);
       return 0;
     }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
     case WM_SETFONT:
       SetControlFont(hwnd, static_cast<HFONT>(wparam));
       if (lparam) Refresh(hwnd);
       return 0;
-    case WM_GETFONT: return ControlFont(hwnd);
-    default: return DefWindowProc(hwnd, message, wparam, lparam);
+    case WM_GETFONT:
+      return ControlFont(hwnd);
+    default:
+      return DefWindowProc(hwnd, message, wparam, lparam);
   }
 }
 

@@ -49,10 +49,14 @@ RECT Part(HWND hwnd, int from, int to) {
 
 void Box(HDC dc, const RECT& r) {
   FillSolid(dc, r, GetSysColor(COLOR_BTNFACE));
-  FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.top + 2}, GetSysColor(COLOR_BTNHIGHLIGHT));
-  FillSolid(dc, RECT{r.left + 1, r.top + 1, r.left + 2, r.bottom - 1}, GetSysColor(COLOR_BTNHIGHLIGHT));
-  FillSolid(dc, RECT{r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_BTNSHADOW));
-  FillSolid(dc, RECT{r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_BTNSHADOW));
+  FillSolid(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.top + 2},
+            GetSysColor(COLOR_BTNHIGHLIGHT));
+  FillSolid(dc, RECT{r.left + 1, r.top + 1, r.left + 2, r.bottom - 1},
+            GetSysColor(COLOR_BTNHIGHLIGHT));
+  FillSolid(dc, RECT{r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1},
+            GetSysColor(COLOR_BTNSHADOW));
+  FillSolid(dc, RECT{r.right - 2, r.top + 1, r.right - 1, r.bottom - 1},
+            GetSysColor(COLOR_BTNSHADOW));
   FrameSolid(dc, r, GetSysColor(COLOR_WINDOWFRAME));
 }
 
@@ -61,10 +65,18 @@ void Arrow(HDC dc, const RECT& r, int dir) {
   for (int i = 0; i < 4; ++i) {
     RECT line{};
     switch (dir) {
-      case 0: line = RECT{cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i}; break;
-      case 1: line = RECT{cx - i, cy + 1 - i, cx + i + 1, cy + 2 - i}; break;
-      case 2: line = RECT{cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1}; break;
-      default: line = RECT{cx + 1 - i, cy - i, cx + 2 - i, cy + i + 1}; break;
+      case 0:
+        line = RECT{cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i};
+        break;
+      case 1:
+        line = RECT{cx - i, cy + 1 - i, cx + i + 1, cy + 2 - i};
+        break;
+      case 2:
+        line = RECT{cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1};
+        break;
+      default:
+        line = RECT{cx + 1 - i, cy - i, cx + 2 - i, cy + i + 1};
+        break;
     }
     FillSolid(dc, line, RGB(0, 0, 0));
   }
@@ -114,18 +126,27 @@ int ThumbPosition(HWND hwnd, int at) {
 
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_CREATE: States()[hwnd] = BarState{}; return 0;
-    case WM_NCDESTROY: States().erase(hwnd); return 0;
-    case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_CREATE:
+      States()[hwnd] = BarState{};
+      return 0;
+    case WM_NCDESTROY:
+      States().erase(hwnd);
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       BarState& s = S(hwnd);
       const Geometry g = Measure(hwnd);
       if (s.max <= s.min) return 0;
       const int at = Along(hwnd, lparam);
-      if (at < g.thickness) s.code = SB_LINEUP;
-      else if (at >= g.length - g.thickness) s.code = SB_LINEDOWN;
+      if (at < g.thickness)
+        s.code = SB_LINEUP;
+      else if (at >= g.length - g.thickness)
+        s.code = SB_LINEDOWN;
       else if (g.thumb >= 0 && at >= g.thumb && at < g.thumb + g.thickness) {
         s.code = SB_THUMBTRACK;
         s.grab = at - g.thumb;
@@ -137,7 +158,8 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (S(hwnd).code == SB_THUMBTRACK) Send(hwnd, SB_THUMBTRACK, ThumbPosition(hwnd, Along(hwnd, lparam)));
+      if (S(hwnd).code == SB_THUMBTRACK)
+        Send(hwnd, SB_THUMBTRACK, ThumbPosition(hwnd, Along(hwnd, lparam)));
       return 0;
     case WM_LBUTTONUP: {
       BarState& s = S(hwnd);
@@ -145,35 +167,57 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       const int code = s.code;
       s.code = -1;
       ReleaseCapture();
-      if (code == SB_THUMBTRACK) Send(hwnd, SB_THUMBPOSITION, ThumbPosition(hwnd, Along(hwnd, lparam)));
+      if (code == SB_THUMBTRACK)
+        Send(hwnd, SB_THUMBPOSITION, ThumbPosition(hwnd, Along(hwnd, lparam)));
       if (IsWindow(hwnd)) Send(hwnd, SB_ENDSCROLL, 0);
       return 0;
     }
     case WM_KEYDOWN: {
       const bool v = Vertical(hwnd);
       switch (wparam) {
-        case VK_UP: if (v) Send(hwnd, SB_LINEUP, 0); break;
-        case VK_LEFT: if (!v) Send(hwnd, SB_LINEUP, 0); break;
-        case VK_DOWN: if (v) Send(hwnd, SB_LINEDOWN, 0); break;
-        case VK_RIGHT: if (!v) Send(hwnd, SB_LINEDOWN, 0); break;
-        case VK_PRIOR: Send(hwnd, SB_PAGEUP, 0); break;
-        case VK_NEXT: Send(hwnd, SB_PAGEDOWN, 0); break;
-        case VK_HOME: Send(hwnd, SB_TOP, 0); break;
-        case VK_END: Send(hwnd, SB_BOTTOM, 0); break;
-        default: return 0;
+        case VK_UP:
+          if (v) Send(hwnd, SB_LINEUP, 0);
+          break;
+        case VK_LEFT:
+          if (!v) Send(hwnd, SB_LINEUP, 0);
+          break;
+        case VK_DOWN:
+          if (v) Send(hwnd, SB_LINEDOWN, 0);
+          break;
+        case VK_RIGHT:
+          if (!v) Send(hwnd, SB_LINEDOWN, 0);
+          break;
+        case VK_PRIOR:
+          Send(hwnd, SB_PAGEUP, 0);
+          break;
+        case VK_NEXT:
+          Send(hwnd, SB_PAGEDOWN, 0);
+          break;
+        case VK_HOME:
+          Send(hwnd, SB_TOP, 0);
+          break;
+        case VK_END:
+          Send(hwnd, SB_BOTTOM, 0);
+          break;
+        default:
+          return 0;
       }
       if (IsWindow(hwnd)) Send(hwnd, SB_ENDSCROLL, 0);
       return 0;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
     case SBM_SETPOS: {
       BarState& s = S(hwnd);
       const int old = s.pos;
-      s.pos = s.max > s.min ? std::clamp(static_cast<int>(static_cast<std::int16_t>(wparam)), s.min, s.max) : s.min;
+      s.pos = s.max > s.min
+                  ? std::clamp(static_cast<int>(static_cast<std::int16_t>(wparam)), s.min, s.max)
+                  : s.min;
       if (lparam && old != s.pos) InvalidateRect(hwnd, nullptr, FALSE);
       return old;
     }
-    case SBM_GETPOS: return S(hwnd).pos;
+    case SBM_GETPOS:
+      return S(hwnd).pos;
     case SBM_SETRANGE: {
       BarState& s = S(hwnd);
       s.min = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lparam)));
@@ -183,9 +227,13 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
-    case SBM_GETRANGE: return MAKELONG(static_cast<WORD>(S(hwnd).min), static_cast<WORD>(S(hwnd).max));
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
-    default: return DefWindowProc(hwnd, message, wparam, lparam);
+    case SBM_GETRANGE:
+      return MAKELONG(static_cast<WORD>(S(hwnd).min), static_cast<WORD>(S(hwnd).max));
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wparam, lparam);
   }
 }
 

@@ -35,12 +35,24 @@ void Paint(HWND hwnd) {
   const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
   const DWORD kind = style & 0x0F;
   switch (kind) {
-    case SS_BLACKRECT: FillSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME)); break;
-    case SS_GRAYRECT: FillSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW)); break;
-    case SS_WHITERECT: FillSolid(dc, rc, GetSysColor(COLOR_WINDOW)); break;
-    case SS_BLACKFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME)); break;
-    case SS_GRAYFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW)); break;
-    case SS_WHITEFRAME: FrameSolid(dc, rc, GetSysColor(COLOR_WINDOW)); break;
+    case SS_BLACKRECT:
+      FillSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME));
+      break;
+    case SS_GRAYRECT:
+      FillSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW));
+      break;
+    case SS_WHITERECT:
+      FillSolid(dc, rc, GetSysColor(COLOR_WINDOW));
+      break;
+    case SS_BLACKFRAME:
+      FrameSolid(dc, rc, GetSysColor(COLOR_WINDOWFRAME));
+      break;
+    case SS_GRAYFRAME:
+      FrameSolid(dc, rc, GetSysColor(COLOR_BTNSHADOW));
+      break;
+    case SS_WHITEFRAME:
+      FrameSolid(dc, rc, GetSysColor(COLOR_WINDOW));
+      break;
     case SS_ICON: {
       HBRUSH bg = ControlColors(hwnd, dc, CTLCOLOR_STATIC);
       FillRect(dc, &rc, bg);
@@ -56,9 +68,12 @@ void Paint(HWND hwnd) {
       SetBkMode(dc, TRANSPARENT);
       if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
       UINT format = DT_WORDBREAK | DT_EXPANDTABS;
-      if (kind == SS_CENTER) format |= DT_CENTER;
-      else if (kind == SS_RIGHT) format |= DT_RIGHT;
-      else if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) format = DT_SINGLELINE;
+      if (kind == SS_CENTER)
+        format |= DT_CENTER;
+      else if (kind == SS_RIGHT)
+        format |= DT_RIGHT;
+      else if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP)
+        format = DT_SINGLELINE;
       if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
       DrawText(dc, text, n, &rc, format);
       SelectObject(dc, old);
@@ -100,8 +115,11 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       States().erase(hwnd);
       ForgetControlFont(hwnd);
       return 0;
-    case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_SETTEXT: {
       if (Kind(hwnd) == SS_ICON) {
         LoadIconFromText(hwnd, ParamAs<const char>(lparam));
@@ -119,14 +137,19 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return old;
     }
-    case STM_GETICON: return States()[hwnd].icon;
+    case STM_GETICON:
+      return States()[hwnd].icon;
     case WM_SETFONT:
       SetControlFont(hwnd, static_cast<HFONT>(wparam));
       if (lparam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return ControlFont(hwnd);
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_GETFONT:
+      return ControlFont(hwnd);
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -134,7 +157,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
       return PassMouseToParent(hwnd, message, wparam, lparam);
-    default: return DefWindowProc(hwnd, message, wparam, lparam);
+    default:
+      return DefWindowProc(hwnd, message, wparam, lparam);
   }
 }
 

@@ -21,8 +21,10 @@ int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
 
 void SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed) {
   char text[16];
-  if (is_signed) std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<std::int16_t>(value)));
-  else std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(static_cast<WORD>(value)));
+  if (is_signed)
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(static_cast<std::int16_t>(value)));
+  else
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(static_cast<WORD>(value)));
   SetDlgItemText(dialog, id, text);
 }
 
@@ -68,6 +70,5 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 }
 
 void CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id) {
-  for (int id = first_id; id <= last_id; ++id)
-    CheckDlgButton(dialog, id, id == check_id ? 1 : 0);
+  for (int id = first_id; id <= last_id; ++id) CheckDlgButton(dialog, id, id == check_id ? 1 : 0);
 }

@@ -200,10 +200,13 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
             SendMessage(combo, WM_KEYDOWN, msg->wParam, msg->lParam);
             return TRUE;
           }
-          if (msg->wParam == VK_ESCAPE) Cancel(dialog);
-          else Enter(dialog, focus, code);
+          if (msg->wParam == VK_ESCAPE)
+            Cancel(dialog);
+          else
+            Enter(dialog, focus, code);
           return TRUE;
-        default: break;
+        default:
+          break;
       }
       break;
     }
@@ -219,7 +222,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
     case WM_SYSCHAR:
       if (Mnemonic(dialog, focus, msg->wParam)) return TRUE;
       break;
-    default: break;
+    default:
+      break;
   }
   Dispatch(msg);
   return TRUE;

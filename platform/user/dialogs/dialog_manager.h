@@ -13,7 +13,7 @@ namespace platform::dialogs {
 struct DialogState {
   DLGPROC proc = nullptr;
   HFONT font = 0;
-  bool own_font = false;  // made for the template: deleted with the dialog
+  bool own_font = false;        // made for the template: deleted with the dialog
   int base_x = 8, base_y = 16;  // pixels per 4 horizontal and 8 vertical dialog units
   bool ended = false;
   int result = 0;

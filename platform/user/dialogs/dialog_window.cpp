@@ -83,8 +83,10 @@ LRESULT DialogWindowProcInner(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
   if (message == WM_NCCREATE) {
     auto* cs = ParamAs<CREATESTRUCT>(lparam);
     auto* creation = cs ? static_cast<Creation*>(cs->lpCreateParams) : nullptr;
-    if (creation && creation->state) States()[hwnd] = std::move(creation->state);
-    else if (!StateOf(hwnd)) States()[hwnd] = std::make_unique<DialogState>();
+    if (creation && creation->state)
+      States()[hwnd] = std::move(creation->state);
+    else if (!StateOf(hwnd))
+      States()[hwnd] = std::make_unique<DialogState>();
   }
   DialogState* s = StateOf(hwnd);
   if (s && s->proc && message != WM_NCDESTROY && message != WM_NCCREATE) {
@@ -161,8 +163,10 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
 
   RECT r{0, 0, Scale(tmpl.cx, bx, 4), Scale(tmpl.cy, by, 8)};
   HMENU menu = 0;
-  if (tmpl.menu_is_id) menu = LoadMenu(instance, MAKEINTRESOURCE(tmpl.menu_id));
-  else if (!tmpl.menu_name.empty()) menu = LoadMenu(instance, tmpl.menu_name.c_str());
+  if (tmpl.menu_is_id)
+    menu = LoadMenu(instance, MAKEINTRESOURCE(tmpl.menu_id));
+  else if (!tmpl.menu_name.empty())
+    menu = LoadMenu(instance, tmpl.menu_name.c_str());
   AdjustWindowRect(&r, style, menu != 0);
   POINT at{Scale(tmpl.x, bx, 4), Scale(tmpl.y, by, 8)};
   // Positions count from the owner's client area (from the screen with DS_ABSALIGN).
@@ -184,18 +188,19 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
   }
   if (!StateOf(dialog)) {
     // A dialog of a class of the program's own: its procedure hands on to DefDlgProc.
-    if (creation.state) States()[dialog] = std::move(creation.state);
-    else States()[dialog] = std::make_unique<DialogState>();
+    if (creation.state)
+      States()[dialog] = std::move(creation.state);
+    else
+      States()[dialog] = std::make_unique<DialogState>();
   }
 
   for (const core::DialogItemTemplate& item : tmpl.items) {
-    const char* item_class =
-        item.cls == core::DialogClass::Named ? item.class_name.c_str() : core::DialogClassName(item.cls);
+    const char* item_class = item.cls == core::DialogClass::Named ? item.class_name.c_str()
+                                                                  : core::DialogClassName(item.cls);
     const std::string text = ItemText(item);
-    HWND control = CreateWindowEx(
-        0, item_class, text.c_str(), item.style | WS_CHILD, Scale(item.x, bx, 4),
-        Scale(item.y, by, 8), Scale(item.cx, bx, 4), Scale(item.cy, by, 8), dialog, item.id,
-        instance, nullptr);
+    HWND control = CreateWindowEx(0, item_class, text.c_str(), item.style | WS_CHILD,
+                                  Scale(item.x, bx, 4), Scale(item.y, by, 8), Scale(item.cx, bx, 4),
+                                  Scale(item.cy, by, 8), dialog, item.id, instance, nullptr);
     if (!IsWindow(dialog)) return 0;
     if (!control) continue;  // a missing class: the dialog goes on without it
     // Controls keep the template's order, which is the order Tab visits them in.
@@ -212,15 +217,17 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
   s->base_y = by;
 
   HWND first = FirstTabItem(dialog);
-  const LRESULT wants_focus =
-      SendMessage(dialog, WM_INITDIALOG, first, init_param);
+  const LRESULT wants_focus = SendMessage(dialog, WM_INITDIALOG, first, init_param);
   if (!IsWindow(dialog)) return 0;
   s = StateOf(dialog);
-  if (wants_focus && s) s->saved_focus = FirstTabItem(dialog);
-  else if (s && GetFocus() && IsChild(dialog, GetFocus())) s->saved_focus = GetFocus();
+  if (wants_focus && s)
+    s->saved_focus = FirstTabItem(dialog);
+  else if (s && GetFocus() && IsChild(dialog, GetFocus()))
+    s->saved_focus = GetFocus();
   if (visible && !modal && s && !s->ended) {
     ShowWindow(dialog, SW_SHOWNORMAL);
-    if (IsWindow(dialog) && (s = StateOf(dialog)) && s->saved_focus) FocusControl(dialog, s->saved_focus);
+    if (IsWindow(dialog) && (s = StateOf(dialog)) && s->saved_focus)
+      FocusControl(dialog, s->saved_focus);
   }
   return dialog;
 }
@@ -277,7 +284,8 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ERASEBKGND:
       EraseBackground(dialog, static_cast<HDC>(wparam));
       return 1;
-    case WM_CTLCOLOR: return 0;
+    case WM_CTLCOLOR:
+      return 0;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(dialog, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) {
@@ -294,14 +302,14 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         if (f && IsChild(dialog, f)) s->saved_focus = f;
       } else {
         HWND f = IsWindow(s->saved_focus) && IsChild(dialog, s->saved_focus) ? s->saved_focus
-                                                                            : FirstTabItem(dialog);
+                                                                             : FirstTabItem(dialog);
         if (f) FocusControl(dialog, f);
       }
       return 0;
     case WM_SETFOCUS:
       if (s) {
         HWND f = IsWindow(s->saved_focus) && IsChild(dialog, s->saved_focus) ? s->saved_focus
-                                                                            : FirstTabItem(dialog);
+                                                                             : FirstTabItem(dialog);
         if (f) FocusControl(dialog, f);
       }
       return 0;
@@ -325,7 +333,8 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       return TRUE;
     }
-    case WM_GETFONT: return s ? s->font : 0;
+    case WM_GETFONT:
+      return s ? s->font : 0;
     case WM_NCDESTROY: {
       auto it = States().find(dialog);
       if (it != States().end()) {
@@ -334,7 +343,8 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return DefWindowProc(dialog, message, wparam, lparam);
     }
-    default: break;
+    default:
+      break;
   }
   return DefWindowProc(dialog, message, wparam, lparam);
 }

@@ -63,9 +63,8 @@ int DirList(HWND dialog, LPSTR path, int list_id, int static_id, UINT attributes
   if (!IsWindow(dialog)) return FALSE;
   std::string spec = path ? path : "";
   std::string dir, pattern;
-  const kernel::Resolution whole = HasWildcard(spec) || spec.empty()
-                                       ? kernel::Resolution{}
-                                       : kernel::ResolveDosPath(spec);
+  const kernel::Resolution whole =
+      HasWildcard(spec) || spec.empty() ? kernel::Resolution{} : kernel::ResolveDosPath(spec);
   if (whole.name && whole.name->exists && whole.name->is_directory) {
     dir = spec;  // a directory named without a pattern: list everything in it
   } else {
@@ -109,7 +108,8 @@ BOOL DirSelect(HWND dialog, LPSTR buffer, int list_id, const ListMessages& m) {
   SendMessage(list, m.get_text, static_cast<WPARAM>(sel), PointerParam(item));
   std::string text = item, out;
   BOOL special = FALSE;
-  if (text.size() >= 5 && text.compare(0, 2, "[-") == 0 && text.compare(text.size() - 2, 2, "-]") == 0) {
+  if (text.size() >= 5 && text.compare(0, 2, "[-") == 0 &&
+      text.compare(text.size() - 2, 2, "-]") == 0) {
     out = text.substr(2, text.size() - 4) + ":";
     special = TRUE;
   } else if (text.size() >= 3 && text.front() == '[' && text.back() == ']') {

@@ -22,22 +22,33 @@ struct ButtonSpec {
 
 std::vector<ButtonSpec> ButtonsOf(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL:
+      return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_YESNOCANCEL:
+      return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO:
+      return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case MB_RETRYCANCEL:
+      return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    default:
+      return {{IDOK, "OK"}};
   }
 }
 
 LPCSTR IconOf(UINT type) {
   switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: return IDI_HAND;
-    case MB_ICONQUESTION: return IDI_QUESTION;
-    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
-    case MB_ICONASTERISK: return IDI_ASTERISK;
-    default: return nullptr;
+    case MB_ICONHAND:
+      return IDI_HAND;
+    case MB_ICONQUESTION:
+      return IDI_QUESTION;
+    case MB_ICONEXCLAMATION:
+      return IDI_EXCLAMATION;
+    case MB_ICONASTERISK:
+      return IDI_ASTERISK;
+    default:
+      return nullptr;
   }
 }
 
@@ -68,8 +79,11 @@ BOOL MessageBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
         }
       return TRUE;  // Escape without a Cancel button, or anything else: the box stays
     }
-    case WM_NCDESTROY: Boxes().erase(box); return FALSE;
-    default: return FALSE;
+    case WM_NCDESTROY:
+      Boxes().erase(box);
+      return FALSE;
+    default:
+      return FALSE;
   }
 }
 
@@ -100,18 +114,20 @@ void Arrange(HWND box, const BoxInfo& info, bool has_icon, int default_index) {
   const int text_w = text.right - text.left, text_h = std::max<int>(text.bottom - text.top, ch);
   const int button_h = ch * 3 / 2 + 2;
   const int gap = cw * 2;
-  const int row_w = static_cast<int>(buttons.size()) * button_w +
-                    (static_cast<int>(buttons.size()) - 1) * gap;
+  const int row_w =
+      static_cast<int>(buttons.size()) * button_w + (static_cast<int>(buttons.size()) - 1) * gap;
   const int top_h = std::max(text_h, icon);
   char caption[256] = "";
   GetWindowText(box, caption, sizeof caption);
   const int caption_w = lstrlen(caption) * cw + 4 * cw;
-  const int client_w = std::min(screen_w - 8, std::max({margin + (icon ? icon + margin : 0) + text_w + margin,
-                                                         row_w + 2 * margin, caption_w}));
+  const int client_w =
+      std::min(screen_w - 8, std::max({margin + (icon ? icon + margin : 0) + text_w + margin,
+                                       row_w + 2 * margin, caption_w}));
   const int client_h = margin + top_h + margin + button_h + margin;
 
   const int body_left = margin + (icon ? icon + margin : 0);
-  if (HWND i = GetDlgItem(box, kIconId)) MoveWindow(i, margin, margin + (top_h - icon) / 2, icon, icon, FALSE);
+  if (HWND i = GetDlgItem(box, kIconId))
+    MoveWindow(i, margin, margin + (top_h - icon) / 2, icon, icon, FALSE);
   if (HWND t = GetDlgItem(box, kTextId)) {
     const int area = client_w - body_left - margin;
     MoveWindow(t, body_left + std::max(0, (area - text_w) / 2), margin + (top_h - text_h) / 2,
@@ -192,7 +208,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!box) return 0;
   if (icon_name) SendDlgItemMessage(box, kIconId, STM_SETICON, LoadIcon(0, icon_name), 0);
   Arrange(box, info, icon_name != nullptr, default_index);
-  if (DialogState* s = StateOf(box)) s->saved_focus = GetDlgItem(box, buttons[static_cast<std::size_t>(default_index)].id);
+  if (DialogState* s = StateOf(box))
+    s->saved_focus = GetDlgItem(box, buttons[static_cast<std::size_t>(default_index)].id);
   for (HWND h : disabled)
     if (h != top) EnableWindow(h, FALSE);
   // The windows come back before the box goes, so that the activation returns to them.

@@ -13,7 +13,8 @@ Template ButtonsTemplate() {
       {5, 5, 60, 12, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kButton, "Auto", ""},
       {5, 20, 60, 12, 11, WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, kButton, "Manual", ""},
       {5, 35, 60, 12, 12, WS_VISIBLE | WS_TABSTOP | BS_AUTO3STATE, kButton, "Three", ""},
-      {70, 5, 60, 12, 20, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kButton, "A", ""},
+      {70, 5, 60, 12, 20, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kButton, "A",
+       ""},
       {70, 20, 60, 12, 21, WS_VISIBLE | BS_AUTORADIOBUTTON, kButton, "B", ""},
       {70, 35, 60, 12, 22, WS_VISIBLE | WS_GROUP | BS_RADIOBUTTON, kButton, "C", ""},
       {70, 50, 60, 12, 23, WS_VISIBLE | BS_RADIOBUTTON, kButton, "D", ""},
@@ -46,8 +47,8 @@ TEST_F(ButtonTest, ClicksChangeMarksByKind) {
     int clicks;
     UINT mark;
   } const table[] = {
-      {10, 1, 1}, {10, 2, 0},            // automatic check box toggles
-      {11, 1, 0},                        // a plain check box leaves the mark to the program
+      {10, 1, 1}, {10, 2, 0},              // automatic check box toggles
+      {11, 1, 0},                          // a plain check box leaves the mark to the program
       {12, 1, 1}, {12, 2, 2}, {12, 3, 0},  // three states in turn
   };
   for (const Case& c : table) {
@@ -180,8 +181,10 @@ TEST_F(DialogTest, ScrollBarControlReportsToItsParent) {
     RECT r;
     GetClientRect(bar, &r);
     host().AdvanceClock(1000);
-    if (c.message == WM_HSCROLL) ClickAt(bar, c.near_end ? r.right - 2 : 2, r.bottom / 2);
-    else ClickAt(bar, r.right / 2, c.near_end ? r.bottom - 2 : 2);
+    if (c.message == WM_HSCROLL)
+      ClickAt(bar, c.near_end ? r.right - 2 : 2, r.bottom / 2);
+    else
+      ClickAt(bar, r.right / 2, c.near_end ? r.bottom - 2 : 2);
     Pump(d);
     EXPECT_EQ(scroll_seen.message, c.message) << c.id;
     EXPECT_EQ(scroll_seen.code, c.code) << c.id;

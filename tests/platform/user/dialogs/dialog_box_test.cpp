@@ -13,12 +13,15 @@ Template FormTemplate() {
   t.items = {
       {5, 5, 40, 8, 100, WS_VISIBLE | SS_LEFT, kStatic, "&Name:", ""},
       {50, 4, 60, 12, 101, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kEdit, "", ""},
-      {5, 20, 60, 12, 200, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kButton, "One", ""},
+      {5, 20, 60, 12, 200, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kButton, "One",
+       ""},
       {5, 32, 60, 12, 201, WS_VISIBLE | BS_AUTORADIOBUTTON, kButton, "Two", ""},
       {5, 44, 60, 12, 202, WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON, kButton, "Three", ""},
       {5, 56, 60, 12, 203, WS_VISIBLE | BS_AUTORADIOBUTTON, kButton, "Four", ""},
-      {70, 20, 60, 12, 300, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kButton, "&Check", ""},
-      {70, 40, 40, 14, 400, WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, kButton, "Off", ""},
+      {70, 20, 60, 12, 300, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kButton, "&Check",
+       ""},
+      {70, 40, 40, 14, 400, WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, kButton, "Off",
+       ""},
       {70, 60, 40, 14, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kButton, "OK", ""},
       {115, 60, 40, 14, IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kButton, "Cancel", ""},
       {5, 80, 40, 8, 900, WS_VISIBLE, 0, "missing", "NoSuchClass"},
@@ -277,9 +280,9 @@ TEST_F(DialogTest, ItemTextAndNumbers) {
     UINT value;
     BOOL ok;
   } const table[] = {
-      {"123", FALSE, 123, TRUE},   {" 42 ", FALSE, 42, TRUE},   {"-5", TRUE, 0xFFFB, TRUE},
-      {"-5", FALSE, 0, FALSE},     {"12x", FALSE, 0, FALSE},    {"", FALSE, 0, FALSE},
-      {"70000", FALSE, 0, FALSE},  {"40000", TRUE, 0, FALSE},   {"65535", FALSE, 65535, TRUE},
+      {"123", FALSE, 123, TRUE},  {" 42 ", FALSE, 42, TRUE}, {"-5", TRUE, 0xFFFB, TRUE},
+      {"-5", FALSE, 0, FALSE},    {"12x", FALSE, 0, FALSE},  {"", FALSE, 0, FALSE},
+      {"70000", FALSE, 0, FALSE}, {"40000", TRUE, 0, FALSE}, {"65535", FALSE, 65535, TRUE},
   };
   for (const Case& c : table) {
     SetDlgItemText(d, 101, c.text);
@@ -326,8 +329,11 @@ BOOL OwnDrawingProc(HWND d, UINT message, WPARAM wparam, LPARAM) {
       DeleteObject(b);
       return TRUE;
     }
-    case WM_HSCROLL: own->scroll_codes.push_back(wparam); return TRUE;
-    default: return FALSE;
+    case WM_HSCROLL:
+      own->scroll_codes.push_back(wparam);
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 

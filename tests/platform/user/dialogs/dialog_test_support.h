@@ -22,7 +22,7 @@ struct Item {
   int x, y, cx, cy;
   WORD id;
   DWORD style;
-  BYTE cls;                // 0: class_name is used
+  BYTE cls;  // 0: class_name is used
   std::string text;
   std::string class_name;
 };
@@ -64,8 +64,10 @@ inline std::vector<BYTE> Build(const Template& t) {
   for (const Item& i : t.items) {
     u16(i.x), u16(i.y), u16(i.cx), u16(i.cy), u16(i.id);
     u32(i.style);
-    if (i.cls) u8(i.cls);
-    else str(i.class_name);
+    if (i.cls)
+      u8(i.cls);
+    else
+      str(i.class_name);
     str(i.text);
     u8(0);
   }

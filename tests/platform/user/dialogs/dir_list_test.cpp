@@ -31,8 +31,10 @@ class DirListTest : public DialogTest {
     DosSelectDisk(2);
     Template t;
     t.items = {
-        {5, 5, 60, 80, 1, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, kListBox, "", ""},
-        {70, 5, 60, 80, 2, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, kListBox, "", ""},
+        {5, 5, 60, 80, 1, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, kListBox, "",
+         ""},
+        {70, 5, 60, 80, 2, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, kListBox,
+         "", ""},
         {5, 88, 150, 8, 3, WS_VISIBLE, kStatic, "", ""},
         {135, 5, 20, 50, 4, WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, kComboBox, "", ""},
     };
@@ -170,7 +172,8 @@ TEST_F(DirListTest, SelectionGivesTheFormAPathIsBuiltFrom) {
 TEST_F(DirListTest, LongNamesAreCutToTheSelectionBuffer) {
   tree.MakeDir(std::string(200, 'L'));
   ASSERT_EQ(List("*.*", 1, DDL_EXCLUSIVE | DDL_DIRECTORY), TRUE);
-  const int at = static_cast<int>(SendDlgItemMessage(d, 1, LB_FINDSTRING, static_cast<WPARAM>(-1), PointerParam("[LLL")));
+  const int at = static_cast<int>(
+      SendDlgItemMessage(d, 1, LB_FINDSTRING, static_cast<WPARAM>(-1), PointerParam("[LLL")));
   ASSERT_GE(at, 0);
   SendDlgItemMessage(d, 1, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
   char buffer[130];

@@ -18,8 +18,10 @@ class EditTest : public DialogTest {
     Template t;
     t.items = {
         {5, 5, 80, 12, 1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kEdit, "", ""},
-        {5, 20, 80, 12, 2, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_UPPERCASE | ES_AUTOHSCROLL, kEdit, "", ""},
-        {5, 35, 80, 12, 3, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LOWERCASE | ES_AUTOHSCROLL, kEdit, "", ""},
+        {5, 20, 80, 12, 2, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_UPPERCASE | ES_AUTOHSCROLL,
+         kEdit, "", ""},
+        {5, 35, 80, 12, 3, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LOWERCASE | ES_AUTOHSCROLL,
+         kEdit, "", ""},
         {5, 50, 30, 12, 4, WS_VISIBLE | WS_BORDER | WS_TABSTOP, kEdit, "", ""},
     };
     resources.Add("EDITS", t);

@@ -18,7 +18,8 @@ class ListTest : public DialogTest {
     Template t;
     t.cy = 140;
     t.items = {
-        {5, 5, 60, 40, 1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, kListBox, "", ""},
+        {5, 5, 60, 40, 1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY,
+         kListBox, "", ""},
         {70, 5, 60, 40, 2, WS_VISIBLE | WS_BORDER | WS_TABSTOP, kListBox, "", ""},
         {5, 60, 80, 50, 3, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | WS_VSCROLL, kComboBox, "", ""},
         {90, 60, 60, 50, 4, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, kComboBox, "", ""},
@@ -70,8 +71,8 @@ TEST_F(ListTest, FindAndSelectByPrefixWithoutRegardToCase) {
     const char* prefix;
     int found;
   } const table[] = {
-      {-1, "be", 1}, {1, "BE", 2}, {2, "be", 1},  // searches after start, wrapping round
-      {-1, "z", LB_ERR}, {-1, "", 0}, {-1, "alphabet", LB_ERR},
+      {-1, "be", 1},     {1, "BE", 2}, {2, "be", 1},  // searches after start, wrapping round
+      {-1, "z", LB_ERR}, {-1, "", 0},  {-1, "alphabet", LB_ERR},
   };
   for (const Case& c : table)
     EXPECT_EQ(L(1, LB_FINDSTRING, static_cast<WPARAM>(c.start), c.prefix), c.found) << c.prefix;
@@ -83,7 +84,8 @@ TEST_F(ListTest, FindAndSelectByPrefixWithoutRegardToCase) {
 }
 
 TEST_F(ListTest, KeyboardNavigationAndFirstLetterSearch) {
-  for (const char* s : {"a1", "a2", "b1", "b2", "c1", "c2", "d1", "d2", "e1", "e2"}) L(1, LB_ADDSTRING, 0, s);
+  for (const char* s : {"a1", "a2", "b1", "b2", "c1", "c2", "d1", "d2", "e1", "e2"})
+    L(1, LB_ADDSTRING, 0, s);
   SetFocus(GetDlgItem(d, 1));
   struct Step {
     WORD key;
@@ -94,8 +96,10 @@ TEST_F(ListTest, KeyboardNavigationAndFirstLetterSearch) {
       {0, 'c', 4},     {0, 'c', 5},     {0, 'C', 4},    {0, 'z', 4},
   };
   for (const Step& s : table) {
-    if (s.key) Key(s.key);
-    else Type(std::string(1, s.ch));
+    if (s.key)
+      Key(s.key);
+    else
+      Type(std::string(1, s.ch));
     Pump(d);
     EXPECT_EQ(L(1, LB_GETCURSEL), s.sel) << "key " << s.key << " char " << s.ch;
   }

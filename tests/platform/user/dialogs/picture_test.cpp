@@ -25,14 +25,19 @@ Template Everything() {
   t.font = "Helv";
   t.items = {
       {5, 6, 40, 8, 100, WS_VISIBLE | SS_LEFT, kStatic, "File &Name:", ""},
-      {48, 4, 80, 12, 101, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kEdit, "*.ICO", ""},
+      {48, 4, 80, 12, 101, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kEdit, "*.ICO",
+       ""},
       {5, 22, 60, 8, 102, WS_VISIBLE | SS_LEFT, kStatic, "&Directories:", ""},
-      {5, 32, 60, 52, 103, WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY, kListBox, "", ""},
+      {5, 32, 60, 52, 103, WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY,
+       kListBox, "", ""},
       {70, 22, 75, 62, 104, WS_VISIBLE | BS_GROUPBOX, kButton, "Format", ""},
-      {76, 34, 60, 12, 105, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kButton, "&4 bpp", ""},
+      {76, 34, 60, 12, 105, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kButton,
+       "&4 bpp", ""},
       {76, 47, 60, 12, 106, WS_VISIBLE | BS_AUTORADIOBUTTON, kButton, "&8 bpp", ""},
-      {76, 62, 60, 12, 107, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kButton, "&Compress", ""},
-      {150, 22, 75, 50, 108, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | WS_VSCROLL, kComboBox, "", ""},
+      {76, 62, 60, 12, 107, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kButton,
+       "&Compress", ""},
+      {150, 22, 75, 50, 108, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | WS_VSCROLL, kComboBox, "",
+       ""},
       {150, 40, 70, 8, 109, WS_VISIBLE | SS_CENTER, kStatic, "Centred", ""},
       {150, 50, 70, 8, 110, WS_VISIBLE | SS_RIGHT, kStatic, "Right", ""},
       {150, 62, 30, 20, 111, WS_VISIBLE | SS_BLACKFRAME, kStatic, "", ""},
@@ -42,7 +47,8 @@ Template Everything() {
       {5, 108, 140, 8, 115, WS_VISIBLE | SS_LEFT, kStatic, "C:\\ICONS", ""},
       {160, 90, 50, 14, IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kButton, "&OK", ""},
       {160, 110, 50, 14, IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kButton, "&Cancel", ""},
-      {160, 130, 50, 14, 116, WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, kButton, "Help", ""},
+      {160, 130, 50, 14, 116, WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, kButton,
+       "Help", ""},
       {5, 124, 30, 20, 117, WS_VISIBLE | SS_ICON, kStatic, "", ""},
   };
   return t;
@@ -114,9 +120,10 @@ TEST_F(DialogTest, ModalFrameWithoutCaptionIsAThickDialogFrame) {
   t.cx = 112;
   t.cy = 45;
   t.caption = "";
-  t.items = {{20, 25, 24, 14, IDOK, WS_VISIBLE | WS_TABSTOP, 0x80, "&Yes", ""},
-             {65, 25, 24, 14, IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0x80, "&No", ""},
-             {5, 5, 105, 8, 102, WS_VISIBLE | SS_CENTER, 0x82, "File already exists, overwrite?", ""}};
+  t.items = {
+      {20, 25, 24, 14, IDOK, WS_VISIBLE | WS_TABSTOP, 0x80, "&Yes", ""},
+      {65, 25, 24, 14, IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0x80, "&No", ""},
+      {5, 5, 105, 8, 102, WS_VISIBLE | SS_CENTER, 0x82, "File already exists, overwrite?", ""}};
   resources.Add("YESNO", t);
   HWND d = Open("YESNO");
   ASSERT_TRUE(IsWindow(d));
