@@ -320,9 +320,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     w = LookupWindow(hwnd);
     if (!w) return 0;
   }
-  PixelRect area = w->update.area;
+  const PixelRect area = w->update.area;
   const bool erase = w->update.erase;
-  w->update.area = PixelRect{};
   w->update.erase = false;
   HDC dc = OpenClientDC(*w, &area);
   *paint = PAINTSTRUCT{};
@@ -330,8 +329,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   paint->rcPaint = ToRect(area);
   paint->fErase = FALSE;
   if (erase && dc) {
+    // The background handler may ask GetUpdateRect what to fill: the area is still there
+    // while it runs, and validated afterwards.
     paint->fErase = SendMessage(hwnd, WM_ERASEBKGND, dc, 0) ? FALSE : TRUE;
+    w = LookupWindow(hwnd);
+    if (!w) return dc;
   }
+  // Validated; what was invalidated meanwhile beyond it stays for another WM_PAINT.
+  PixelRect& u = w->update.area;
+  if (u.left >= area.left && u.top >= area.top && u.right <= area.right && u.bottom <= area.bottom)
+    u = PixelRect{};
   return dc;
 }
 

@@ -86,6 +86,26 @@ TEST_F(PaintTest, BeginPaintReportsAnEraseTheWindowLeftUndone) {
   EXPECT_EQ(rec.Count(WM_PAINT), 1);
 }
 
+// A background handler that fills "the update rectangle" finds it while BeginPaint erases.
+TEST_F(PaintTest, TheUpdateRectangleIsKnownWhileTheBackgroundIsErased) {
+  RECT seen{};
+  BOOL had = FALSE;
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+    if (m != WM_ERASEBKGND) return false;
+    had = GetUpdateRect(h, &seen, FALSE);
+    r = 1;
+    return true;
+  };
+  RECT area{5, 6, 50, 40};
+  InvalidateRect(w, &area, TRUE);
+  session.Pump();
+  EXPECT_TRUE(had);
+  EXPECT_EQ(seen.left, 5);
+  EXPECT_EQ(seen.bottom, 40);
+  EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE)) << "validated once painted";
+  EXPECT_EQ(rec.Count(WM_PAINT), 1);
+}
+
 TEST_F(PaintTest, ValidateRectRemovesWhatItCoversAndEmptyUpdatesMakeNoPaint) {
   InvalidateRect(w, nullptr, TRUE);
   RECT top{0, 0, 1000, 50};
