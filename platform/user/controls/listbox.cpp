@@ -246,6 +246,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
       States()[hwnd] = ListState{};
+      S(hwnd).redraw = !(Style(hwnd) & LBS_NOREDRAW);
       ScrollWanted()[hwnd] = (Style(hwnd) & WS_VSCROLL) != 0;
       if (Style(hwnd) & WS_VSCROLL) SetScrollRange(hwnd, SB_VERT, 0, 0, FALSE);
       return 0;

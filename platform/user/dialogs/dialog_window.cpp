@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/resources.h"
+#include "platform/gdi/font/raster_font.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/dialogs/dialog_manager.h"
 #include "platform/user/modal_loop.h"
@@ -395,14 +396,9 @@ void EndDialog(HWND dialog, int result) {
 }
 
 LONG GetDialogBaseUnits() {
-  TEXTMETRIC tm{};
-  if (HDC dc = GetDC(0)) {
-    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(0, dc);
-  }
-  return MAKELONG(static_cast<WORD>(tm.tmAveCharWidth), static_cast<WORD>(tm.tmHeight));
+  const gdi::font::RasterFont& f = gdi::font::SystemFont();
+  return MAKELONG(static_cast<WORD>(gdi::font::AverageWidth(f)),
+                  static_cast<WORD>(gdi::font::Height(f)));
 }
 
 void MapDialogRect(HWND dialog, LPRECT rect) {
