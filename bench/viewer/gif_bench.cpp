@@ -180,6 +180,15 @@ int main() {
   const std::string bmp8 = Make("photo8.bmp", "convert '" + photo + "' -type palette -compress none BMP3:");
   const std::string bmp24 = Make("photo24.bmp", "convert '" + photo + "' -type truecolor -compress none BMP3:");
   const int runs = 5;
+  if (std::getenv("BENCH_ONLY_ENCODE")) {
+    HGLOBAL dib = LoadGifFile(photo.c_str());
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+    for (int i = 0; i < 20; ++i) {
+      SaveGifFile((g_dir + "/encoded.gif").c_str(), reinterpret_cast<const BITMAPINFOHEADER*>(p),
+                  p + DibBitsOffset(p));
+    }
+    return 0;
+  }
   if (std::getenv("BENCH_ONLY_DECODE")) {
     for (int i = 0; i < 50; ++i) {
       HGLOBAL dib = LoadGifFile(photo.c_str());

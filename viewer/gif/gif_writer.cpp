@@ -15,8 +15,8 @@ namespace {
 constexpr int kOutputBufferSize = 16384;
 constexpr int kMaxCode = 4095;
 constexpr int kSubBlockBits = 2040;  // 255 bytes: the count byte and 254 data bytes
-constexpr int kHashSize = 8192;      // twice the table, so chains stay short
-constexpr int kPixelChunk = 4096;
+constexpr int kHashSize = 16384;     // four times the table, so chains stay short
+constexpr int kPixelChunk = 16384;
 
 struct GifWriter {
   HFILE file = HFILE_ERROR;
@@ -87,10 +87,14 @@ int NextDibPixels(BYTE* buffer, int capacity) {
   return done;
 }
 
-struct HashSlot {
-  std::uint32_t key;  // (prefix << 8 | pixel) + 1, 0 for an empty slot
-  std::uint16_t code;
-};
+// A string of the table: (prefix code << 8 | pixel) in the high 20 bits, its code in the
+// low 12. All ones marks an empty slot: the one pair it could stand for gets code 4095,
+// which is cleared away as soon as it is made.
+using TableEntry = std::uint32_t;
+constexpr TableEntry kEmpty = 0xFFFFFFFFu;
+// The last extension found of each string, (pixel << 12 | code): runs of one colour and
+// strings used again find their way without the hash table.
+using LastChild = std::uint32_t;
 
 }  // namespace
 
@@ -127,7 +131,10 @@ void GifWriteWord(int value) {
   GifWriteBytes(b, 2);
 }
 
-void EmitCode(int width, int code) {
+namespace {
+
+// EmitCode, inlined into the encoder.
+inline void PutCode(int width, int code) {
   GifWriter& w = g_writer;
   std::uint32_t value = static_cast<std::uint32_t>(code);
   if (w.bit_pos + width > kSubBlockBits || code < 0) {
@@ -158,6 +165,10 @@ void EmitCode(int width, int code) {
   }
 }
 
+}  // namespace
+
+void EmitCode(int width, int code) { PutCode(width, code); }
+
 namespace {
 
 // The encoder's storage. WriteGif takes it before it creates the file, so that a file is
@@ -166,7 +177,7 @@ HGLOBAL g_table_block = 0;
 HGLOBAL g_pixel_block = 0;
 
 bool AllocateEncoder() {
-  g_table_block = GlobalAlloc(GMEM_MOVEABLE, sizeof(HashSlot) * kHashSize);
+  g_table_block = GlobalAlloc(GMEM_MOVEABLE, sizeof(TableEntry) * kHashSize + sizeof(LastChild) * 4096);
   g_pixel_block = GlobalAlloc(GMEM_MOVEABLE, kPixelChunk);
   return g_table_block != 0 && g_pixel_block != 0;
 }
@@ -180,18 +191,24 @@ void FreeEncoder() {
 }  // namespace
 
 int CompressLzw(int initial_width, GifPixelSource source) {
-  HashSlot* table = g_table_block ? static_cast<HashSlot*>(GlobalLock(g_table_block)) : nullptr;
+  BYTE* storage = g_table_block ? static_cast<BYTE*>(GlobalLock(g_table_block)) : nullptr;
   BYTE* pixels = g_pixel_block ? static_cast<BYTE*>(GlobalLock(g_pixel_block)) : nullptr;
   auto release = [&] {
     if (pixels != nullptr) GlobalUnlock(g_pixel_block);
-    if (table != nullptr) GlobalUnlock(g_table_block);
+    if (storage != nullptr) GlobalUnlock(g_table_block);
   };
-  if (table == nullptr || pixels == nullptr) {
+  if (storage == nullptr || pixels == nullptr) {
     release();
     ShowWarning("%s", "can't allocate heap");
     return -1;
   }
-  std::memset(table, 0, sizeof(HashSlot) * kHashSize);
+  TableEntry* table = reinterpret_cast<TableEntry*>(storage);
+  LastChild* last = reinterpret_cast<LastChild*>(storage + sizeof(TableEntry) * kHashSize);
+  auto empty_table = [&] {
+    std::memset(table, 0xFF, sizeof(TableEntry) * kHashSize);
+    std::memset(last, 0xFF, sizeof(LastChild) * 4096);
+  };
+  empty_table();
 
   int width = initial_width;
   const int clear = 1 << (initial_width - 1);
@@ -199,50 +216,54 @@ int CompressLzw(int initial_width, GifPixelSource source) {
   int next = clear + 2;
   int width_max = (1 << width) - 1;
 
-  int have = 0;
-  int at = 0;
-  auto fetch = [&]() -> int {
-    if (at == have) {
-      have = source(pixels, kPixelChunk);
-      at = 0;
-      if (have <= 0) {
-        have = 0;
-        return -1;
-      }
-    }
-    return pixels[at++];
+  const BYTE* p = pixels;
+  const BYTE* p_end = pixels;
+  auto refill = [&]() -> bool {
+    const int have = source(pixels, kPixelChunk);
+    p = pixels;
+    p_end = pixels + (have > 0 ? have : 0);
+    return have > 0;
   };
 
   g_writer.bit_pos = 8;
   std::memset(g_writer.sub_block, 0, sizeof g_writer.sub_block);
-  EmitCode(width, -1);  // empties the sub-block buffer; writes nothing
-  EmitCode(width, clear);
-  int c = fetch();
-  if (c < 0) {
+  PutCode(width, -1);  // empties the sub-block buffer; writes nothing
+  PutCode(width, clear);
+  if (!refill()) {
     ShowWarning("%s", "premature end of data");
     release();
     return -1;
   }
-  int e = c;
+  std::uint32_t e = *p++;
   for (;;) {
-    c = fetch();
-    if (c < 0) break;
-    // Extend the string e by pixel c while the table has it.
-    const std::uint32_t key = ((static_cast<std::uint32_t>(e) << 8) | static_cast<std::uint32_t>(c)) + 1;
-    std::uint32_t h = (key * 2654435761u) >> (32 - 13);
-    for (;;) {
-      const HashSlot& s = table[h];
-      if (s.key == key) {
-        e = s.code;
-        goto next_pixel;
-      }
-      if (s.key == 0) break;
+    // Follow the strings the table was last seen to have, as long as they go on.
+    while (p != p_end) {
+      const LastChild hint = last[e];
+      if ((hint >> 12) != *p) break;
+      e = hint & 0xFFF;
+      ++p;
+    }
+    if (p == p_end) {
+      if (!refill()) break;
+      continue;
+    }
+    const std::uint32_t c = *p++;
+    const std::uint32_t key = (e << 8) | c;
+    std::uint32_t h = (key * 2654435761u) >> (32 - 14);
+    TableEntry entry;
+    while ((entry = table[h]) != kEmpty) {
+      if ((entry >> 12) == key) break;
       h = (h + 1) & (kHashSize - 1);
     }
+    if (entry != kEmpty) {
+      last[e] = (c << 12) | (entry & 0xFFF);
+      e = entry & 0xFFF;
+      continue;
+    }
     // Not there: add it, write out e, and start a new string with c.
-    table[h].key = key;
-    table[h].code = static_cast<std::uint16_t>(next);
-    EmitCode(width, e);
+    table[h] = (key << 12) | static_cast<std::uint32_t>(next);
+    last[e] = (c << 12) | static_cast<std::uint32_t>(next);
+    PutCode(width, static_cast<int>(e));
     if (next > width_max) {
       ++width;
       width_max = (1 << width) - 1;
@@ -250,18 +271,17 @@ int CompressLzw(int initial_width, GifPixelSource source) {
     if (next < kMaxCode) {
       ++next;
     } else {
-      std::memset(table, 0, sizeof(HashSlot) * kHashSize);
-      EmitCode(width, clear);
+      empty_table();
+      PutCode(width, clear);
       width = initial_width;
       width_max = (1 << width) - 1;
       next = clear + 2;
     }
     e = c;
-  next_pixel:;
   }
-  EmitCode(width, e);
-  EmitCode(width, end);
-  EmitCode(width, -1);
+  PutCode(width, static_cast<int>(e));
+  PutCode(width, end);
+  PutCode(width, -1);
   release();
   return 0;
 }
