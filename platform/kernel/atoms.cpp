@@ -1,5 +1,6 @@
 // The local atom table: short names turned into 16-bit numbers, shared by reference count.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,7 +106,9 @@ UINT GetAtomName(ATOM atom, char* buffer, int size) {
   if (!buffer || size <= 0 || atom == 0) return 0;
   std::string name;
   if (atom < kFirstStringAtom) {
-    name = "#" + std::to_string(atom);
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "#%u", static_cast<unsigned>(atom));
+    name = digits;
   } else if (const Slot* slot = SlotOf(atom)) {
     name = slot->name;
   } else {

@@ -82,17 +82,18 @@ IniDocument IniDocument::Parse(std::string_view text) {
   while (!text.empty()) {
     const auto nl = text.find('\n');
     std::string_view body = nl == std::string_view::npos ? text : text.substr(0, nl);
-    std::string ending;
+    std::string_view ending_text;
     if (nl != std::string_view::npos) {
-      ending = "\n";
+      ending_text = "\n";
       if (!body.empty() && body.back() == '\r') {
         body.remove_suffix(1);
-        ending = "\r\n";
+        ending_text = "\r\n";
       }
       text.remove_prefix(nl + 1);
     } else {
       text = {};
     }
+    std::string ending(ending_text);
     if (!newline_known && !ending.empty()) {
       doc.newline_ = ending;
       newline_known = true;
