@@ -151,6 +151,17 @@ TEST_F(DialogTest, InitDialogResultDecidesTheFocus) {
   DestroyWindow(d);
 }
 
+TEST_F(DialogTest, ModelessDialogGetsItsFocusBackWhenActivatedAgain) {
+  resources.Add("FORM", FormTemplate());
+  HWND d = Open("FORM");
+  SetFocus(GetDlgItem(d, 300));
+  SetActiveWindow(owner);
+  EXPECT_FALSE(IsChild(d, GetFocus()));
+  SetActiveWindow(d);
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, 300));
+  DestroyWindow(d);
+}
+
 TEST_F(DialogTest, TabVisitsTabStopsInTemplateOrderSkippingDisabled) {
   resources.Add("FORM", FormTemplate());
   HWND d = Open("FORM");
