@@ -276,6 +276,35 @@ TEST_F(DialogTest, MnemonicsFocusTheControlAfterALabelAndPressButtons) {
   DestroyWindow(d);
 }
 
+TEST_F(DialogTest, DialogDestroyedByItsOwnNotificationIsSafe) {
+  resources.Add("FORM", FormTemplate());
+  recorder.on_command = [](HWND d, int, WORD code) {
+    if (code == BN_CLICKED || code == EN_CHANGE) DestroyWindow(d);
+    return false;
+  };
+  struct Case {
+    const char* how;
+    std::function<void(HWND)> act;
+  } const table[] = {
+      {"mouse on a check box", [this](HWND d) { Click(GetDlgItem(d, 300)); }},
+      {"Enter", [this](HWND) { Key(VK_RETURN); }},
+      {"typing", [this](HWND) { Type("x"); }},
+      {"space bar",
+       [this](HWND d) {
+         SetFocus(GetDlgItem(d, IDCANCEL));
+         Key(VK_SPACE);
+       }},
+  };
+  for (const Case& c : table) {
+    HWND d = Open("FORM");
+    ASSERT_TRUE(IsWindow(d));
+    c.act(d);
+    Pump(d);
+    EXPECT_FALSE(IsWindow(d)) << c.how;
+    EXPECT_EQ(GetCapture(), 0) << c.how;
+  }
+}
+
 TEST_F(DialogTest, ItemTextAndNumbers) {
   resources.Add("FORM", FormTemplate());
   HWND d = Open("FORM");
