@@ -418,13 +418,27 @@ HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = S().cursor_shape;
   if (cursor && !IsCursorHandle(cursor)) return old;
   S().cursor_shape = cursor;
-  if (cursor != old) ApplyCursor(cursor);
+  if (cursor != old && S().show_count >= 0) ApplyCursor(cursor);
   return old;
 }
 
 int ShowCursor(BOOL show) {
-  S().show_count += show ? 1 : -1;
-  return S().show_count;
+  InputState& s = S();
+  const bool was_shown = s.show_count >= 0;
+  s.show_count += show ? 1 : -1;
+  const bool shown = s.show_count >= 0;
+  if (shown != was_shown && host::HasHost()) {
+    if (shown) {
+      ApplyCursor(s.cursor_shape);
+    } else {
+      // Hidden: a cursor that is all screen.
+      host::CursorImage none;
+      none.and_mask.assign(32 * 32, 1);
+      none.xor_mask.assign(32 * 32, 0);
+      host::CurrentHost().SetCursor(&none);
+    }
+  }
+  return s.show_count;
 }
 
 int GetKeyState(int virtual_key) {

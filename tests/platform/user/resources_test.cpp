@@ -1,6 +1,7 @@
 // Loading icons, cursors and bitmaps from a program's resources by name or number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/resources.h"
@@ -140,6 +141,15 @@ TEST_F(ResourcesTest, TheClassCursorIsShownOverTheClientArea) {
   const platform::host::CursorImage* shown = session.Host().CurrentCursor();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->hot_x, 15) << "the cross's hot spot is its centre";
+
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  shown = session.Host().CurrentCursor();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(std::count(shown->and_mask.begin(), shown->and_mask.end(), 1), 32 * 32) << "hidden";
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+  shown = session.Host().CurrentCursor();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->hot_x, 15) << "back as it was";
 }
 
 }  // namespace
