@@ -1,0 +1,1 @@
+add_fuzz_target(clipboard_images_fuzz clipboard_images_fuzz.cpp platform_host_x11)
