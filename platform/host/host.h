@@ -59,7 +59,9 @@ enum class EventType : std::uint8_t {
   ButtonUp,
   KeyDown,
   KeyUp,
-  Char,          // a translated character (the host knows the keyboard layout)
+  Char,          // a translated character (the host knows the keyboard layout); a Char
+                 // right after a KeyDown is that press's character (TranslateMessage
+                 // makes it the press's WM_CHAR), any other Char is text of its own
   CloseRequest,  // the desktop asks the window to close
   SessionEnd,    // the desktop session is ending
   FocusIn,
