@@ -123,6 +123,16 @@ void MouseEvent(const host::Event& e) {
   if (!target) return;
   LRESULT hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(p.x, p.y));
   if (!LookupWindow(target)) return;
+  // A child that is see-through to the mouse (a label, a group frame) passes it to its
+  // parent.
+  for (int depth = 0; hit == HTTRANSPARENT && depth < 32; ++depth) {
+    Window* tw = LookupWindow(target);
+    if (!tw || IsTopLevel(*tw)) break;
+    target = tw->parent;
+    hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(p.x, p.y));
+    if (!LookupWindow(target)) return;
+  }
+  if (hit == HTTRANSPARENT) return;
   if (!EnabledChain(target)) hit = HTERROR;
   UINT base = e.type == host::EventType::MouseMove ? WM_MOUSEMOVE : ButtonMessage(e.button, down);
   if (!base) return;

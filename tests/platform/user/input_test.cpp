@@ -61,6 +61,24 @@ TEST_F(InputTest, ClicksBecomeClientMessagesWithPointsAndKeyFlags) {
   EXPECT_EQ(buttons[3].wParam, MK_SHIFT);
 }
 
+TEST_F(InputTest, ASeeThroughChildPassesTheMouseToItsParent) {
+  HWND label = CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, plain, 5, 0, nullptr);
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+    if (h == label && m == WM_NCHITTEST) {
+      r = HTTRANSPARENT;
+      return true;
+    }
+    return false;
+  };
+  POINT p = Screen(plain, 20, 15);
+  session.Host().Click(p.x, p.y);
+  session.Pump();
+  const Record* down = rec.Last(WM_LBUTTONDOWN);
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(down->hwnd, plain);
+  EXPECT_EQ(MAKEPOINT(down->lParam).x, 20) << "in the parent's coordinates";
+}
+
 struct DoubleCase {
   const char* what;
   bool use_dbl_class;
