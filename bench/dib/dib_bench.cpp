@@ -54,27 +54,31 @@ void Require(bool ok, const char* what) {
   }
 }
 
-// Best rate of several timed rounds, each long enough to be measured well.
-double PerSecond(double units, const std::function<void()>& work) {
+// Units a second of one timed round, long enough to be measured well.
+double Round(double units, const std::function<void()>& work) {
   using clock = std::chrono::steady_clock;
-  double best = 0;
-  for (int round = 0; round < 9; ++round) {
-    int n = 0;
-    auto start = clock::now();
-    double elapsed = 0;
-    do {
-      work();
-      ++n;
-      elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    } while (elapsed < 0.15);
-    best = std::max(best, units * n / elapsed);
-  }
-  return best;
+  int n = 0;
+  const auto start = clock::now();
+  double elapsed = 0;
+  do {
+    work();
+    ++n;
+    elapsed = std::chrono::duration<double>(clock::now() - start).count();
+  } while (elapsed < 0.1);
+  return units * n / elapsed;
 }
 
-void Report(const char* name, double ours, const char* peer, double theirs) {
-  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name, ours / 1e6, peer,
-              theirs / 1e6, ours / theirs);
+// Ours and the peer's rounds taken in turn, the best of each kept, so that the load of
+// other programs on the machine falls on both alike.
+void Compare(const char* name, double units, const std::function<void()>& ours, const char* peer,
+             const std::function<void()>& theirs) {
+  double best_ours = 0, best_theirs = 0;
+  for (int round = 0; round < 9; ++round) {
+    best_ours = std::max(best_ours, Round(units, ours));
+    best_theirs = std::max(best_theirs, Round(units, theirs));
+  }
+  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name, best_ours / 1e6, peer,
+              best_theirs / 1e6, best_ours / best_theirs);
   std::fflush(stdout);
 }
 
@@ -236,12 +240,12 @@ int main(int, char** argv) {
   auto magick_decode = [](const std::vector<std::uint8_t>& blob) {
     return [&blob] { DestroyImage(FromBlob(blob)); };
   };
-  Report("rle8_decode",
-         PerSecond(pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); }),
-         "imagemagick", PerSecond(pixels, magick_decode(rle8_file)));
-  Report("rle4_decode",
-         PerSecond(pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS); }),
-         "imagemagick", PerSecond(pixels, magick_decode(rle4_file)));
+  Compare("rle8_decode", pixels,
+          [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); },
+          "imagemagick", magick_decode(rle8_file));
+  Compare("rle4_decode", pixels,
+          [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS); },
+          "imagemagick", magick_decode(rle4_file));
 
   // Encoding: ImageMagick from its palette image; ours from the same indices with the
   // codec, and from the device bitmap with GetDIBits (which first finds every pixel's
@@ -251,25 +255,25 @@ int main(int, char** argv) {
   Dib out = rle8;
   std::vector<std::uint8_t> stream(rle8.bits.size() * 2);
   Image* p256_read = FromBlob(file8);
-  const double magick_encode = PerSecond(pixels, [&] { (void)BmpBlob(p256_read, RLECompression); });
+  auto magick_encode = [&] { (void)BmpBlob(p256_read, RLECompression); };
   std::vector<std::uint8_t> indices(dib8.bits.size());
   for (int r = 0; r < dib8.height; ++r) {
     std::memcpy(indices.data() + static_cast<std::size_t>(r) * w, dib8.bits.data() + static_cast<std::size_t>(r) * ((w + 3) & ~3u), w);
   }
   std::vector<std::uint8_t> encoded;
-  Report("rle8_encode",
-         PerSecond(pixels, [&] {
-           encoded.clear();
-           platform::gdi::dib::EncodeRle(platform::gdi::dib::RleKind::Rle8, indices.data(), static_cast<int>(w),
-                                         static_cast<int>(h), static_cast<std::ptrdiff_t>(w), encoded);
-         }),
-         "imagemagick", magick_encode);
-  Report("rle8_encode_getdibits",
-         PerSecond(pixels, [&] {
-           out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
-           GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
-         }),
-         "imagemagick", magick_encode);
+  Compare("rle8_encode", pixels,
+          [&] {
+            encoded.clear();
+            platform::gdi::dib::EncodeRle(platform::gdi::dib::RleKind::Rle8, indices.data(), static_cast<int>(w),
+                                          static_cast<int>(h), static_cast<std::ptrdiff_t>(w), encoded);
+          },
+          "imagemagick", magick_encode);
+  Compare("rle8_encode_getdibits", pixels,
+          [&] {
+            out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
+            GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
+          },
+          "imagemagick", magick_encode);
 
   // Uncompressed DIBs onto the (24-bit) screen against stb_image's decoding of the file.
   auto stb = [](const std::vector<std::uint8_t>& file) {
@@ -279,31 +283,24 @@ int main(int, char** argv) {
       stbi_image_free(p);
     };
   };
-  const double stb8 = PerSecond(pixels, stb(file8)), stb24 = PerSecond(pixels, stb(file24));
-  Report("dib8_to_screen",
-         PerSecond(pixels, [&] {
+  auto stb8 = stb(file8);
+  auto stb24 = stb(file24);
+  Compare("dib8_to_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
-         }),
-         "stb_image", stb8);
-  Report("dib8_to_screen_stretch",
-         PerSecond(pixels, [&] {
+         }, "stb_image", stb8);
+  Compare("dib8_to_screen_stretch", pixels, [&] {
            StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
                          dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS, SRCCOPY);
-         }),
-         "stb_image", stb8);
-  Report("dib24_to_screen",
-         PerSecond(pixels, [&] {
+         }, "stb_image", stb8);
+  Compare("dib24_to_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
-         }),
-         "stb_image", stb24);
-  Report("dib24_to_screen_stretch",
-         PerSecond(pixels, [&] {
+         }, "stb_image", stb24);
+  Compare("dib24_to_screen_stretch", pixels, [&] {
            StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
                          dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS, SRCCOPY);
-         }),
-         "stb_image", stb24);
+         }, "stb_image", stb24);
   // The same on the 8-bit palette screen, where device pixels are palette indices.
   DeleteDC(mem);
   DeleteObject(target);
@@ -322,27 +319,19 @@ int main(int, char** argv) {
   out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
   Require(GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
           "GetDIBits on the 8-bit screen");
-  Report("rle8_encode_getdibits_8bit_screen",
-         PerSecond(pixels, [&] {
+  Compare("rle8_encode_getdibits_8bit_screen", pixels, [&] {
            out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
            GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
-         }),
-         "imagemagick", magick_encode);
-  Report("rle8_decode_8bit_screen",
-         PerSecond(pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); }),
-         "imagemagick", PerSecond(pixels, magick_decode(rle8_file)));
-  Report("dib8_to_screen_8bit_screen",
-         PerSecond(pixels, [&] {
+         }, "imagemagick", magick_encode);
+  Compare("rle8_decode_8bit_screen", pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); }, "imagemagick", magick_decode(rle8_file));
+  Compare("dib8_to_screen_8bit_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
-         }),
-         "stb_image", stb8);
-  Report("dib24_to_screen_8bit_screen",
-         PerSecond(pixels, [&] {
+         }, "stb_image", stb8);
+  Compare("dib24_to_screen_8bit_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
-         }),
-         "stb_image", stb24);
+         }, "stb_image", stb24);
   std::printf("# picture %zux%zu; rle8 %zu bytes (ImageMagick %zu), rle4 %zu bytes\n", w, h, rle8.bits.size(),
               BmpBlob(p256_read, RLECompression).size() - 14 - 40 - 4 * static_cast<std::size_t>(colors8),
               rle4.bits.size());

@@ -63,9 +63,12 @@ class NearestIndex {
     if (source_ != PixelFormat::Rgb32) return by_pixel_[pixel & 0xFF];
     return FromRgb(pixel);
   }
-  // A row of Rgb32 pixels.
+  // A row of Rgb32 pixels, or of one-byte (Mono, Indexed8) pixels.
   void Row(const std::uint32_t* in, int count, std::uint8_t* out) {
     for (int x = 0; x < count; ++x) out[x] = FromRgb(in[x]);
+  }
+  void Row(const std::uint8_t* in, int count, std::uint8_t* out) const {
+    for (int x = 0; x < count; ++x) out[x] = by_pixel_[in[x]];
   }
 
  private:

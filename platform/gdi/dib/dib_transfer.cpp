@@ -3,6 +3,7 @@
 // then work on rectangles already clipped to the destination.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -235,8 +236,7 @@ void IndexRow(const Surface& s, int y, int width, NearestIndex& nearest, std::ui
   if (s.Format() == PixelFormat::Rgb32) {
     nearest.Row(s.Row32(y), n, out);
   } else {
-    const std::uint8_t* row = s.Row(y);
-    for (int x = 0; x < n; ++x) out[x] = nearest(row[x]);
+    nearest.Row(s.Row(y), n, out);
   }
 }
 
@@ -326,24 +326,42 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
   auto bitmap_row = [&](unsigned r) { return f.height - 1 - static_cast<int>(r); };
 
   if (f.Compressed()) {
+    // Row by row: match the row's pixels, encode it, and write it straight into the
+    // caller's buffer while it has room. A buffer the caller said is smaller than the
+    // stream is never overrun: the rest is only counted, and the call fails.
+    const RleKind kind = f.compression == Compression::Rle8 ? RleKind::Rle8 : RleKind::Rle4;
+    const std::size_t capacity =
+        f.form == HeaderForm::Info && h.biSizeImage != 0 ? h.biSizeImage : SIZE_MAX;
     NearestIndex nearest(table, s.Format());
-    // Every byte is written by IndexRow.
-    std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[static_cast<std::size_t>(f.width) * count + 1]);
-    for (unsigned k = 0; k < count; ++k) {
-      IndexRow(s, bitmap_row(first + k), f.width, nearest,
-               indices.get() + static_cast<std::size_t>(k) * f.width);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(f.width));
+    std::vector<std::uint8_t> scratch(RleRowBound(f.width));
+    std::uint8_t* out = static_cast<std::uint8_t*>(bits);
+    std::size_t length = 0;
+    bool fits = true;
+    for (unsigned k = 0; k < count || (count == 0 && k == 0); ++k) {
+      const bool last = k + 1 >= count;
+      std::uint8_t* end;
+      std::uint8_t* row_out = scratch.data();
+      const bool direct = bits && fits && capacity - length >= scratch.size();
+      if (direct) row_out = out + length;
+      if (count == 0) {
+        end = EncodeRleRow(kind, nullptr, 0, true, row_out);
+      } else {
+        IndexRow(s, bitmap_row(first + k), f.width, nearest, indices.data());
+        end = EncodeRleRow(kind, indices.data(), f.width, last, row_out);
+      }
+      const std::size_t n = static_cast<std::size_t>(end - row_out);
+      if (bits && fits && !direct) {
+        if (capacity - length >= n) {
+          std::memcpy(out + length, scratch.data(), n);
+        } else {
+          fits = false;
+        }
+      }
+      length += n;
     }
-    std::vector<std::uint8_t> stream;
-    const std::size_t length =
-        EncodeRle(f.compression == Compression::Rle8 ? RleKind::Rle8 : RleKind::Rle4,
-                  indices.get(), f.width, static_cast<int>(count), f.width, stream);
-    if (f.form == HeaderForm::Info) {
-      const std::uint32_t capacity = h.biSizeImage;
-      h.biSizeImage = static_cast<DWORD>(length);
-      // A buffer the caller said is smaller than the stream is never overrun.
-      if (bits && capacity != 0 && capacity < length) return 0;
-    }
-    if (bits) std::memcpy(bits, stream.data(), length);
+    if (f.form == HeaderForm::Info) h.biSizeImage = static_cast<DWORD>(length);
+    if (bits && !fits) return 0;
     return static_cast<int>(count);
   }
 

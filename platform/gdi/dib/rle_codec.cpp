@@ -311,6 +311,21 @@ std::uint8_t* EncodeRow8(const std::uint8_t* p, int w, std::uint8_t* out) {
 
 }  // namespace
 
+std::uint8_t* EncodeRleRow(RleKind kind, const std::uint8_t* pixels, int width, bool last,
+                           std::uint8_t* out) {
+  if (width > 0 && pixels) {
+    if (kind == RleKind::Rle8) {
+      out = EncodeRow8(pixels, width, out);
+    } else {
+      RowEncoder encoder(kind, out);
+      out = encoder.Encode(pixels, width);
+    }
+  }
+  *out++ = 0;
+  *out++ = last ? 1 : 0;
+  return out;
+}
+
 std::size_t EncodeRle(RleKind kind, const std::uint8_t* pixels, int width, int height,
                       std::ptrdiff_t stride, std::vector<std::uint8_t>& out) {
   const std::size_t base = out.size();
@@ -319,21 +334,13 @@ std::size_t EncodeRle(RleKind kind, const std::uint8_t* pixels, int width, int h
     out.push_back(1);
     return 2;
   }
-  // A row takes at most two bytes a pixel (encoded runs of one) and its end code; rows are
-  // encoded into a scratch row and appended, so the output never holds the worst case.
-  std::vector<std::uint8_t> row(2 * static_cast<std::size_t>(width) + 2);
+  // Rows are encoded into a scratch row and appended, so the output never holds the
+  // worst case.
+  std::vector<std::uint8_t> row(RleRowBound(width));
   out.reserve(base + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) / 2);
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    std::uint8_t* q;
-    if (kind == RleKind::Rle8) {
-      q = EncodeRow8(p, width, row.data());
-    } else {
-      RowEncoder encoder(kind, row.data());
-      q = encoder.Encode(p, width);
-    }
-    *q++ = 0;
-    *q++ = y + 1 < height ? 0 : 1;
+    std::uint8_t* q = EncodeRleRow(kind, pixels + static_cast<std::ptrdiff_t>(y) * stride, width,
+                                   y + 1 == height, row.data());
     out.insert(out.end(), row.data(), q);
   }
   return out.size() - base;

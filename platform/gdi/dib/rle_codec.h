@@ -47,4 +47,15 @@ RleDecodeResult DecodeRle(RleKind kind, const std::uint8_t* stream, std::size_t 
 std::size_t EncodeRle(RleKind kind, const std::uint8_t* pixels, int width, int height,
                       std::ptrdiff_t stride, std::vector<std::uint8_t>& out);
 
+// The most bytes one encoded row of `width` pixels takes, its end code included: two a
+// pixel (encoded runs of one pixel) and two.
+constexpr std::size_t RleRowBound(int width) {
+  return 2 * static_cast<std::size_t>(width > 0 ? width : 0) + 2;
+}
+
+// Encodes one row into `out` (room for RleRowBound(width) bytes), ending it with an end of
+// line, or with the end of the bitmap when it is the last; returns the end of what it wrote.
+std::uint8_t* EncodeRleRow(RleKind kind, const std::uint8_t* pixels, int width, bool last,
+                           std::uint8_t* out);
+
 }  // namespace platform::gdi::dib
