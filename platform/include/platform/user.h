@@ -914,6 +914,17 @@ constexpr WORD CBN_DROPDOWN = 7;
 constexpr DWORD SBS_HORZ = 0x0000;
 constexpr DWORD SBS_VERT = 0x0001;
 
+// What a control asks its parent's colours for (the high word of WM_CTLCOLOR's second
+// parameter; the first is the control's device context). A parent that returns a brush
+// erases the control with it, having set the text colours in the context.
+constexpr WORD CTLCOLOR_MSGBOX = 0;
+constexpr WORD CTLCOLOR_EDIT = 1;
+constexpr WORD CTLCOLOR_LISTBOX = 2;
+constexpr WORD CTLCOLOR_BTN = 3;
+constexpr WORD CTLCOLOR_DLG = 4;
+constexpr WORD CTLCOLOR_SCROLLBAR = 5;
+constexpr WORD CTLCOLOR_STATIC = 6;
+
 // Directory lists.
 constexpr UINT DDL_READWRITE = 0x0000;
 constexpr UINT DDL_READONLY = 0x0001;

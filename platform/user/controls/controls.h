@@ -33,13 +33,6 @@ void FrameSolid(HDC dc, const RECT& r, COLORREF color);
 // Colours a control asks its parent for with WM_CTLCOLOR; the brush is the one to erase
 // with (the parent's, or a white one of the control's own).
 HBRUSH ControlColors(HWND control, HDC dc, int kind);
-constexpr int CTLCOLOR_MSGBOX = 0;
-constexpr int CTLCOLOR_EDIT = 1;
-constexpr int CTLCOLOR_LISTBOX = 2;
-constexpr int CTLCOLOR_BTN = 3;
-constexpr int CTLCOLOR_DLG = 4;
-constexpr int CTLCOLOR_SCROLLBAR = 5;
-constexpr int CTLCOLOR_STATIC = 6;
 
 // LB_DIR and CB_DIR: adds the entries of the current directory that match the pattern and
 // the attributes (DDL_ values) to a list box; the index of the last one added, or LB_ERR.

@@ -40,7 +40,7 @@ void EraseBackground(HWND dialog, HDC dc) {
   HBRUSH brush = 0;
   if (DialogState* s = StateOf(dialog); s && s->proc)
     brush = static_cast<HBRUSH>(
-        s->proc(dialog, WM_CTLCOLOR, dc, MAKELONG(dialog, controls::CTLCOLOR_DLG)));
+        s->proc(dialog, WM_CTLCOLOR, dc, MAKELONG(dialog, CTLCOLOR_DLG)));
   RECT box;
   GetClipBox(dc, &box);
   if (brush) {

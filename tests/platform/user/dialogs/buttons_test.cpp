@@ -147,6 +147,35 @@ TEST_F(ButtonTest, StaticIconTakesAnIconByMessage) {
   ReleaseDC(s, dc);
 }
 
+// A dialog procedure may colour its controls through WM_CTLCOLOR.
+HBRUSH yellow = 0;
+BOOL ColouringProc(HWND, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_CTLCOLOR && HIWORD(static_cast<DWORD>(lparam)) == CTLCOLOR_BTN)
+    return static_cast<BOOL>(yellow);
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(ButtonTest, DialogProcedureColoursItsControls) {
+  yellow = CreateSolidBrush(RGB(255, 255, 0));
+  HWND d2 = CreateDialog(session.Instance(), "BUTTONS", owner, ColouringProc);
+  Pump(d2);
+  // A check box's background (right of its text) is the dialog's yellow; the frame static,
+  // which asks for CTLCOLOR_STATIC, keeps the window colour inside.
+  HWND check = GetDlgItem(d2, 10);
+  RECT r;
+  GetClientRect(check, &r);
+  HDC dc = GetDC(check);
+  EXPECT_EQ(GetPixel(dc, r.right - 2, 1), RGB(255, 255, 0));
+  ReleaseDC(check, dc);
+  HWND frame = GetDlgItem(d2, 40);
+  GetClientRect(frame, &r);
+  dc = GetDC(frame);
+  EXPECT_EQ(GetPixel(dc, r.right / 2, r.bottom / 2), RGB(255, 255, 255));
+  ReleaseDC(frame, dc);
+  DestroyWindow(d2);
+  DeleteObject(yellow);
+}
+
 // The scroll bar control tells its parent what was pressed, with itself in the high word.
 struct ScrollSeen {
   UINT message = 0;
