@@ -181,7 +181,7 @@ int main() {
   const std::string bmp24 = Make("photo24.bmp", "convert '" + photo + "' -type truecolor -compress none BMP3:");
   const int runs = 5;
   if (std::getenv("BENCH_ONLY_ENCODE")) {
-    HGLOBAL dib = LoadGifFile(photo.c_str());
+    HGLOBAL dib = LoadGifFile((std::getenv("BENCH_ONLY_ENCODE")[0] == 'f' ? flat : photo).c_str());
     const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
     for (int i = 0; i < 20; ++i) {
       SaveGifFile((g_dir + "/encoded.gif").c_str(), reinterpret_cast<const BITMAPINFOHEADER*>(p),

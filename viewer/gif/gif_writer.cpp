@@ -177,7 +177,7 @@ HGLOBAL g_table_block = 0;
 HGLOBAL g_pixel_block = 0;
 
 bool AllocateEncoder() {
-  g_table_block = GlobalAlloc(GMEM_MOVEABLE, sizeof(TableEntry) * kHashSize + sizeof(LastChild) * 4096);
+  g_table_block = GlobalAlloc(GMEM_MOVEABLE, sizeof(TableEntry) * kHashSize + sizeof(LastChild) * 4096 * 2);
   g_pixel_block = GlobalAlloc(GMEM_MOVEABLE, kPixelChunk);
   return g_table_block != 0 && g_pixel_block != 0;
 }
@@ -204,9 +204,10 @@ int CompressLzw(int initial_width, GifPixelSource source) {
   }
   TableEntry* table = reinterpret_cast<TableEntry*>(storage);
   LastChild* last = reinterpret_cast<LastChild*>(storage + sizeof(TableEntry) * kHashSize);
+  LastChild* twice = last + 4096;  // the extension by the same pixel twice
   auto empty_table = [&] {
     std::memset(table, 0xFF, sizeof(TableEntry) * kHashSize);
-    std::memset(last, 0xFF, sizeof(LastChild) * 4096);
+    std::memset(last, 0xFF, sizeof(LastChild) * 4096 * 2);
   };
   empty_table();
 
@@ -235,13 +236,41 @@ int CompressLzw(int initial_width, GifPixelSource source) {
     return -1;
   }
   std::uint32_t e = *p++;
+  int length = 1;  // pixels in the string e
   for (;;) {
-    // Follow the strings the table was last seen to have, as long as they go on.
+    // Follow the strings the table was last seen to have, as long as they go on. Once a
+    // string is long (flat colour, not the short strings of a photograph), a run of one
+    // colour is followed two pixels a step.
     while (p != p_end) {
+      const std::uint32_t c0 = p[0];
+      if (length >= 6 && p + 1 < p_end && p[1] == c0) {
+        const LastChild two = twice[e];
+        if ((two >> 12) == c0) {
+          e = two & 0xFFF;
+          p += 2;
+          length += 2;
+          continue;
+        }
+        const LastChild one = last[e];
+        if ((one >> 12) != c0) break;
+        const LastChild then = last[one & 0xFFF];
+        if ((then >> 12) == c0) {
+          twice[e] = (c0 << 12) | (then & 0xFFF);
+          e = then & 0xFFF;
+          p += 2;
+          length += 2;
+          continue;
+        }
+        e = one & 0xFFF;
+        ++p;
+        ++length;
+        continue;
+      }
       const LastChild hint = last[e];
-      if ((hint >> 12) != *p) break;
+      if ((hint >> 12) != c0) break;
       e = hint & 0xFFF;
       ++p;
+      ++length;
     }
     if (p == p_end) {
       if (!refill()) break;
@@ -258,6 +287,7 @@ int CompressLzw(int initial_width, GifPixelSource source) {
     if (entry != kEmpty) {
       last[e] = (c << 12) | (entry & 0xFFF);
       e = entry & 0xFFF;
+      ++length;
       continue;
     }
     // Not there: add it, write out e, and start a new string with c.
@@ -278,6 +308,7 @@ int CompressLzw(int initial_width, GifPixelSource source) {
       next = clear + 2;
     }
     e = c;
+    length = 1;
   }
   PutCode(width, static_cast<int>(e));
   PutCode(width, end);
