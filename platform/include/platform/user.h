@@ -867,6 +867,8 @@ constexpr UINT LB_DIR = WM_USER + 14;
 constexpr UINT LB_GETTOPINDEX = WM_USER + 15;
 constexpr UINT LB_FINDSTRING = WM_USER + 16;
 constexpr UINT LB_SETTOPINDEX = WM_USER + 24;
+// An item keeps at most 255 characters (longer ones are cut), so LB_GETTEXT and
+// CB_GETLBTEXT, which are given no buffer size, write at most 256 bytes.
 constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT LB_ERRSPACE = -2;
@@ -990,7 +992,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // drive or directory does not exist.
 int DlgDirList(HWND dialog, LPSTR path, int list_id, int static_id, UINT attributes);
 // The selected entry of a directory list: "NAME\" for a directory, "X:" for a drive (TRUE),
-// or a file name (FALSE).
+// or a file name (FALSE). It writes at most 120 bytes, the zero included (longer names are
+// cut), the smallest name buffer the programs hand it; nothing when no entry is selected.
 BOOL DlgDirSelect(HWND dialog, LPSTR buffer, int list_id);
 int DlgDirListComboBox(HWND dialog, LPSTR path, int combo_id, int static_id, UINT attributes);
 BOOL DlgDirSelectComboBox(HWND dialog, LPSTR buffer, int combo_id);
