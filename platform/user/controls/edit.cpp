@@ -120,13 +120,11 @@ void Changed(HWND hwnd) {
 
 char Convert(HWND hwnd, char c) {
   const DWORD style = Style(hwnd);
-  auto u = static_cast<unsigned char>(c);
   char one[2] = {c, 0};
   if (style & ES_UPPERCASE)
     AnsiUpper(one);
   else if (style & ES_LOWERCASE)
     AnsiLower(one);
-  (void)u;
   return one[0];
 }
 

@@ -55,7 +55,13 @@ void UpdateScrollBar(HWND hwnd) {
   SetScrollPos(hwnd, SB_VERT, S(hwnd).top, TRUE);
 }
 
-bool WantsScrollBar(HWND hwnd);
+// Whether the list was made with a scroll bar: the bar itself comes and goes with the
+// items, taking WS_VSCROLL with it, so the wish is kept apart.
+std::map<HWND, bool>& ScrollWanted() {
+  static std::map<HWND, bool> wanted;
+  return wanted;
+}
+bool WantsScrollBar(HWND hwnd) { return ScrollWanted()[hwnd]; }
 
 void Refresh(HWND hwnd) {
   ListState& s = S(hwnd);
@@ -64,12 +70,6 @@ void Refresh(HWND hwnd) {
   if (WantsScrollBar(hwnd)) UpdateScrollBar(hwnd);
   InvalidateRect(hwnd, nullptr, FALSE);
 }
-
-std::map<HWND, bool>& ScrollWanted() {
-  static std::map<HWND, bool> wanted;
-  return wanted;
-}
-bool WantsScrollBar(HWND hwnd) { return ScrollWanted()[hwnd]; }
 
 void ShowItem(HWND hwnd, int index) {
   ListState& s = S(hwnd);
