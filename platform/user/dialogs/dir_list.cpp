@@ -61,19 +61,19 @@ constexpr ListMessages kComboBox{CB_RESETCONTENT, CB_DIR, CB_GETCURSEL, CB_GETLB
 int DirList(HWND dialog, LPSTR path, int list_id, int static_id, UINT attributes,
             const ListMessages& m) {
   if (!IsWindow(dialog)) return FALSE;
-  std::string spec = path ? path : "";
+  std::string given = path ? path : "";
   std::string dir, pattern;
   const kernel::Resolution whole =
-      HasWildcard(spec) || spec.empty() ? kernel::Resolution{} : kernel::ResolveDosPath(spec);
+      HasWildcard(given) || given.empty() ? kernel::Resolution{} : kernel::ResolveDosPath(given);
   if (whole.name && whole.name->exists && whole.name->is_directory) {
-    dir = spec;  // a directory named without a pattern: list everything in it
+    dir = given;  // a directory named without a pattern: list everything in it
   } else {
-    std::size_t cut = spec.find_last_of("\\/:");
+    std::size_t cut = given.find_last_of("\\/:");
     if (cut == std::string::npos) {
-      pattern = spec;
+      pattern = given;
     } else {
-      dir = spec.substr(0, cut + 1);
-      pattern = spec.substr(cut + 1);
+      dir = given.substr(0, cut + 1);
+      pattern = given.substr(cut + 1);
     }
   }
   if (!Enter(dir)) return FALSE;
@@ -82,7 +82,7 @@ int DirList(HWND dialog, LPSTR path, int list_id, int static_id, UINT attributes
   if (path) {
     // The pattern is a tail of what the caller passed, so it fits where that was; the
     // default fills in only where there was room for it.
-    const std::size_t room = spec.size() + 1;
+    const std::size_t room = given.size() + 1;
     const std::string kept = defaulted && room < 4 ? std::string() : pattern;
     std::memcpy(path, kept.c_str(), kept.size() + 1);
   }
