@@ -114,8 +114,12 @@ TEST_F(ButtonTest, DisabledButtonIgnoresTheMouse) {
 
 // A click on a static frame reaches the dialog underneath, double clicks included.
 int dialog_presses = 0, dialog_double_clicks = 0;
-BOOL CountingProc(HWND, UINT message, WPARAM, LPARAM) {
-  if (message == WM_LBUTTONDOWN) ++dialog_presses;
+POINT dialog_press_at{};
+BOOL CountingProc(HWND, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_LBUTTONDOWN) {
+    ++dialog_presses;
+    dialog_press_at = MAKEPOINT(lparam);
+  }
   if (message == WM_LBUTTONDBLCLK) ++dialog_double_clicks;
   return message == WM_INITDIALOG;
 }
@@ -130,6 +134,11 @@ TEST_F(ButtonTest, StaticsPassTheMouseToTheDialog) {
   Pump(d2);
   EXPECT_EQ(dialog_presses, 1);
   EXPECT_EQ(dialog_double_clicks, 1);
+  // The point arrives in the dialog's client coordinates.
+  POINT expected = Centre(frame);
+  ScreenToClient(d2, &expected);
+  EXPECT_EQ(dialog_press_at.x, expected.x);
+  EXPECT_EQ(dialog_press_at.y, expected.y);
   DestroyWindow(d2);
 }
 
