@@ -28,12 +28,18 @@ std::array<std::uint32_t, 256> IndexPixels(const DeviceContext& dc, const DibFor
 // transfers while the entries and their colours stay the same, since every repaint of a
 // picture asks for the same cells again.
 struct RgbToPixel::CellIndex {
+  // A system entry that may be nearest to colours of a cell, with its least distance to
+  // the cell; a cell's candidates are sorted by that distance.
+  struct Candidate {
+    std::int32_t dmin;
+    std::uint8_t red, green, blue, entry;
+  };
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+
   std::vector<std::uint8_t> eligible;
   std::vector<host::PaletteColor> colors;  // of the eligible entries
-  std::vector<std::int32_t> cell_start;    // -1: not yet found
-  std::vector<std::uint8_t> cell_count;    // candidates - 1
-  std::vector<std::uint8_t> candidates;
-  std::vector<int> cand_dmin;              // each candidate's least distance to the cell
+  std::vector<std::uint32_t> cells;        // first candidate << 8 | (count - 1), or kUnknown
+  std::vector<Candidate> candidates;
 
   bool Same(const std::vector<std::uint8_t>& e, const host::SystemPalette& sys) const {
     if (e != eligible) return false;
@@ -48,11 +54,10 @@ struct RgbToPixel::CellIndex {
     eligible = std::move(e);
     colors.clear();
     for (std::uint8_t i : eligible) colors.push_back(sys[i]);
-    cell_start.assign(32768, -1);
-    cell_count.assign(32768, 0);
+    cells.assign(32768, kUnknown);
     candidates.clear();
-    cand_dmin.clear();
   }
+  std::uint32_t Find(int r, int g, int b);
 };
 
 RgbToPixel::RgbToPixel(const DeviceContext& dc, PixelFormat target) : target_(target) {
@@ -89,55 +94,52 @@ void ChannelRange(int c, int lo, int& dmin, int& dmax) {
 
 }  // namespace
 
+// The candidates of the cell holding (r, g, b): every entry whose least distance to the
+// cell is no more than the least of the entries' greatest distances.
+std::uint32_t RgbToPixel::CellIndex::Find(int r, int g, int b) {
+  const std::size_t cell = static_cast<std::size_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+  if (cells[cell] != kUnknown) return cells[cell];
+  const int lr = r & ~7, lg = g & ~7, lb = b & ~7;
+  std::vector<Candidate> found;
+  int bound = std::numeric_limits<int>::max();
+  for (std::size_t k = 0; k < eligible.size(); ++k) {
+    const auto& c = colors[k];
+    int r0, r1, g0, g1, b0, b1;
+    ChannelRange(c.red, lr, r0, r1);
+    ChannelRange(c.green, lg, g0, g1);
+    ChannelRange(c.blue, lb, b0, b1);
+    found.push_back(Candidate{r0 + g0 + b0, c.red, c.green, c.blue, eligible[k]});
+    bound = std::min(bound, r1 + g1 + b1);
+  }
+  std::erase_if(found, [bound](const Candidate& c) { return c.dmin > bound; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Candidate& a, const Candidate& b2) { return a.dmin < b2.dmin; });
+  const std::uint32_t packed =
+      static_cast<std::uint32_t>(candidates.size()) << 8 | static_cast<std::uint32_t>(found.size() - 1);
+  candidates.insert(candidates.end(), found.begin(), found.end());
+  cells[cell] = packed;
+  return packed;
+}
+
 // Exactly the GDI's nearest system entry (first of equally near ones), found among the
 // few entries that can win anywhere in the colour's cell.
 std::uint32_t RgbToPixel::Match(std::uint32_t rgb) {
   CellIndex& ci = *cells_;
   const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
             b = static_cast<int>(rgb & 0xFF);
-  const std::size_t cell = static_cast<std::size_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-  if (ci.cell_start[cell] < 0) {
-    const int lr = r & ~7, lg = g & ~7, lb = b & ~7;
-    std::vector<int> dmins(ci.eligible.size());
-    int bound = std::numeric_limits<int>::max();
-    for (std::size_t k = 0; k < ci.eligible.size(); ++k) {
-      const auto& c = ci.colors[k];
-      int r0, r1, g0, g1, b0, b1;
-      ChannelRange(c.red, lr, r0, r1);
-      ChannelRange(c.green, lg, g0, g1);
-      ChannelRange(c.blue, lb, b0, b1);
-      dmins[k] = r0 + g0 + b0;
-      bound = std::min(bound, r1 + g1 + b1);
-    }
-    // Candidates nearest to the cell first, so the search below can stop early.
-    std::vector<std::pair<int, std::uint8_t>> found;
-    for (std::size_t k = 0; k < ci.eligible.size(); ++k) {
-      if (dmins[k] <= bound) found.emplace_back(dmins[k], static_cast<std::uint8_t>(k));
-    }
-    std::sort(found.begin(), found.end());
-    ci.cell_start[cell] = static_cast<std::int32_t>(ci.candidates.size());
-    for (const auto& f : found) {
-      ci.candidates.push_back(f.second);  // position in `eligible`
-      ci.cand_dmin.push_back(f.first);
-    }
-    ci.cell_count[cell] = static_cast<std::uint8_t>(found.size() - 1);
-  }
-  const std::size_t first = static_cast<std::size_t>(ci.cell_start[cell]);
-  const std::uint8_t* cand = ci.candidates.data() + first;
-  const int* dmin = ci.cand_dmin.data() + first;
-  const int n = ci.cell_count[cell] + 1;
-  int best = cand[0], best_d = std::numeric_limits<int>::max();
-  for (int k = 0; k < n; ++k) {
-    if (dmin[k] > best_d) break;  // no later candidate can be as near
-    const auto& c = ci.colors[cand[k]];
-    const int d = Square(r - c.red) + Square(g - c.green) + Square(b - c.blue);
-    // Of equally near entries the GDI takes the lowest; `eligible` is in entry order.
-    if (d < best_d || (d == best_d && cand[k] < best)) {
+  const std::uint32_t packed = ci.Find(r, g, b);
+  const CellIndex::Candidate* c = ci.candidates.data() + (packed >> 8);
+  const CellIndex::Candidate* end = c + (packed & 0xFF) + 1;
+  int best = c->entry, best_d = std::numeric_limits<int>::max();
+  for (; c != end && c->dmin <= best_d; ++c) {  // later candidates cannot be nearer
+    const int d = Square(r - c->red) + Square(g - c->green) + Square(b - c->blue);
+    // Of equally near entries the GDI takes the lowest.
+    if (d < best_d || (d == best_d && c->entry < best)) {
       best_d = d;
-      best = cand[k];
+      best = c->entry;
     }
   }
-  return ci.eligible[static_cast<std::size_t>(best)];
+  return static_cast<std::uint32_t>(best);
 }
 
 NearestIndex::NearestIndex(const std::vector<COLORREF>& table, PixelFormat source)

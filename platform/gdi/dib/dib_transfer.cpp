@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/dib.h"
@@ -33,11 +34,14 @@ struct Placement {
 // The pixel values of a DIB's colours on one destination.
 struct PixelSource {
   const DibSource& src;
-  std::array<std::uint32_t, 256> index_pixels{};
-  RgbToPixel rgb;
-  PixelSource(const DibSource& s, const DeviceContext& dc, PixelFormat target)
-      : src(s), rgb(dc, target) {
-    if (s.format.bit_count <= 8) index_pixels = IndexPixels(dc, s.format, s.table, s.use, target);
+  std::array<std::uint32_t, 256> index_pixels{};  // 1-, 4- and 8-bit DIBs
+  std::optional<RgbToPixel> rgb;                  // 24-bit DIBs
+  PixelSource(const DibSource& s, const DeviceContext& dc, PixelFormat target) : src(s) {
+    if (s.format.bit_count <= 8) {
+      index_pixels = IndexPixels(dc, s.format, s.table, s.use, target);
+    } else {
+      rgb.emplace(dc, target);
+    }
   }
 };
 
@@ -95,7 +99,7 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
         const int c = cols[static_cast<std::size_t>(k)];
         if (c < 0) continue;
         const std::uint8_t* s = row + 3 * static_cast<std::size_t>(c);
-        out[k] = static_cast<T>(ps.rgb(s[0] | (s[1] << 8) | (static_cast<std::uint32_t>(s[2]) << 16)));
+        out[k] = static_cast<T>((*ps.rgb)(s[0] | (s[1] << 8) | (static_cast<std::uint32_t>(s[2]) << 16)));
       }
       continue;
     }
