@@ -39,8 +39,7 @@ HWND DefaultButton(HWND dialog) {
 void EraseBackground(HWND dialog, HDC dc) {
   HBRUSH brush = 0;
   if (DialogState* s = StateOf(dialog); s && s->proc)
-    brush = static_cast<HBRUSH>(
-        s->proc(dialog, WM_CTLCOLOR, dc, MAKELONG(dialog, CTLCOLOR_DLG)));
+    brush = static_cast<HBRUSH>(s->proc(dialog, WM_CTLCOLOR, dc, MAKELONG(dialog, CTLCOLOR_DLG)));
   RECT box;
   GetClipBox(dc, &box);
   if (brush) {
@@ -237,6 +236,9 @@ int RunModal(HWND dialog, HWND owner, const std::function<void()>& before_destro
   DialogState* s = StateOf(dialog);
   if (!s) return -1;
   if (!s->ended) {
+    // A window that holds the mouse (a drag under way) would take the clicks meant for the
+    // dialog: the modal dialog ends that drag.
+    if (HWND c = GetCapture(); c && c != dialog && !IsChild(dialog, c)) ReleaseCapture();
     ShowWindow(dialog, SW_SHOWNORMAL);
     s = StateOf(dialog);
     if (s && s->saved_focus && IsWindow(s->saved_focus)) FocusControl(dialog, s->saved_focus);

@@ -51,6 +51,16 @@ TEST_F(DialogTest, MessageBoxAnswersByMouse) {
   EXPECT_EQ(MessageBox(owner, "Save changes?", "Editor", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
 }
 
+TEST_F(DialogTest, MessageBoxDuringADragTakesTheMouse) {
+  // A drag under way in a child of the owner (disabling the owner leaves that capture).
+  HWND canvas = CreateWindow("DialogTestOwner", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, owner,
+                             5, session.Instance(), nullptr);
+  SetCapture(canvas);
+  steps.push_back([this] { Click(GetDlgItem(FindBox(), IDOK)); });
+  EXPECT_EQ(MessageBox(owner, "Cannot draw here", "Editor", MB_OKCANCEL | MB_ICONHAND), IDOK);
+  EXPECT_EQ(GetCapture(), 0);
+}
+
 TEST_F(DialogTest, MessageBoxKeepsItsOwnerOrTheWholeProgramOutOfTheWay) {
   HWND other = CreateWindow("DialogTestOwner", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
                             200, 100, 0, 0, session.Instance(), nullptr);
