@@ -89,7 +89,8 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
     if (f.bit_count == 24) {
       const std::uint8_t* row = src.PackedRow(row_index);
       if (straight && rgb32) {
-        const std::uint8_t* s = row + 3 * static_cast<std::size_t>(cols[run_first > run_last ? 0 : run_first]);
+        if (run_first > run_last) continue;
+        const std::uint8_t* s = row + 3 * static_cast<std::size_t>(cols[static_cast<std::size_t>(run_first)]);
         for (int k = run_first; k <= run_last; ++k, s += 3) {
           out[k] = static_cast<T>(s[0] | (s[1] << 8) | (static_cast<std::uint32_t>(s[2]) << 16));
         }
@@ -154,6 +155,12 @@ Placement OnBitmap(const DibFormat& f) {
   p.sh = f.height;
   return p;
 }
+
+// Coordinates and extents the transfers take: far beyond any surface, but never near the
+// limits of int, so sums of them cannot overflow.
+constexpr long long kCoordinateLimit = 1 << 28;
+
+bool Reasonable(long long v) { return v >= -kCoordinateLimit && v <= kCoordinateLimit; }
 
 std::optional<ColorUse> UseOf(UINT usage) {
   if (usage == DIB_RGB_COLORS) return ColorUse::Rgb;
@@ -407,11 +414,16 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, in
   DeviceContext* d = LookupDC(dc);
   std::optional<ColorUse> use = UseOf(usage);
   if (!d || !use || width < 0 || height < 0) return 0;
+  if (!Reasonable(x) || !Reasonable(y) || !Reasonable(width) || !Reasonable(height) ||
+      !Reasonable(x_src) || !Reasonable(y_src)) {
+    return 0;
+  }
   std::optional<DibSource> src = OpenDibSource(info, bits, start, lines, *use);
   if (!src) return 0;
   if (Surface* s = SurfaceOf(*d)) {
     // The origin follows the mapping mode; the extents are pixels.
     const POINT o = LogicalToSurface(*d, POINT{x, y});
+    if (!Reasonable(o.x) || !Reasonable(o.y)) return src->rows;
     Placement p;
     p.dest = PixelRect{o.x, o.y, o.x + width, o.y + height};
     p.sx = x_src;
@@ -429,6 +441,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_
   DeviceContext* d = LookupDC(dc);
   std::optional<ColorUse> use = UseOf(usage);
   if (!d || !use) return 0;
+  for (int v : {x, y, width, height, x_src, y_src, src_width, src_height}) {
+    if (!Reasonable(v)) return 0;
+  }
   std::optional<DibSource> src =
       OpenDibSource(info, bits, 0, static_cast<UINT>(kMaxDimension), *use);
   if (!src) return 0;
@@ -444,6 +459,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_
   p.sh = std::abs(src_height);
   const POINT a = LogicalToSurface(*d, POINT{x, y});
   const POINT b = LogicalToSurface(*d, POINT{x + width, y + height});
+  if (!Reasonable(a.x) || !Reasonable(a.y) || !Reasonable(b.x) || !Reasonable(b.y)) return rows;
   p.dest = PixelRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   p.mirror_x = (b.x < a.x) != (src_width < 0);
   p.mirror_y = (b.y < a.y) != (src_height < 0);

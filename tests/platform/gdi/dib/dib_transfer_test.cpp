@@ -3,6 +3,7 @@
 // run-length data in and out.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -457,6 +458,9 @@ TEST_P(DibTransfer, BadArgumentsFailCleanly) {
   EXPECT_EQ(SetDIBits(dc, b, 0, 4, nullptr, good.Info(), DIB_RGB_COLORS), 0);
   EXPECT_EQ(SetDIBitsToDevice(0, 0, 0, 4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS), 0);
   EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, -4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS), 0);
+  // Coordinates near the limits of int would overflow on the way to pixels.
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, INT_MIN, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+  EXPECT_EQ(SetDIBitsToDevice(dc, INT_MAX - 1, 0, 4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS), 0);
   EXPECT_EQ(CreateDIBitmap(dc, nullptr, 0, nullptr, nullptr, DIB_RGB_COLORS), 0);
   // Without CBM_INIT only the header is needed.
   EXPECT_NE(Keep(CreateDIBitmap(dc, &good.Header(), 0, nullptr, nullptr, DIB_RGB_COLORS)), 0);
