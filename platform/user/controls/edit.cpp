@@ -76,10 +76,23 @@ std::vector<int> Advances(HWND hwnd, const std::string& text) {
   return out;
 }
 
+// Where the text starts in the client area: after the margin, less what is scrolled out;
+// a text shorter than the box is centred or set right with ES_CENTER and ES_RIGHT.
+int TextLeft(HWND hwnd) {
+  EditState& s = S(hwnd);
+  const DWORD align = Style(hwnd) & (ES_CENTER | ES_RIGHT);
+  if (align) {
+    const int room = ClientWidth(hwnd) - 2 * kMargin;
+    const int width = TextWidthOf(hwnd, s.text, static_cast<int>(s.text.size()));
+    if (width < room) return kMargin + (align == ES_RIGHT ? room - width : (room - width) / 2);
+  }
+  return kMargin - s.scroll;
+}
+
 // The character boundary nearest to an x position in the client area.
 int PositionAt(HWND hwnd, int x) {
   EditState& s = S(hwnd);
-  const int target = x - kMargin + s.scroll;
+  const int target = x - TextLeft(hwnd);
   const std::vector<int> adv = Advances(hwnd, s.text);
   int at = 0;
   for (std::size_t i = 0; i < adv.size(); ++i) {
@@ -229,7 +242,7 @@ void Paint(HWND hwnd) {
   std::string shown = s.text;
   if (Style(hwnd) & ES_PASSWORD) shown.assign(shown.size(), '*');
   const int y = std::max(0, (rc.bottom - tm.tmHeight) / 2);
-  const int x0 = kMargin - s.scroll;
+  const int x0 = TextLeft(hwnd);
   RECT clip{rc.left + 1, rc.top, rc.right - 1, rc.bottom};
   if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   SetBkMode(dc, TRANSPARENT);

@@ -148,6 +148,39 @@ TEST_F(EditTest, OverlongTextScrollsOrStopsAtTheEdge) {
   EXPECT_GT(host().Beeps(), 0);
 }
 
+TEST_F(EditTest, AlignedTextSitsWhereItsStyleSays) {
+  // The columns a short text covers in an edit field of each alignment.
+  struct Case {
+    DWORD align;
+    bool near_left, near_right;
+  } const table[] = {{ES_LEFT, true, false}, {ES_CENTER, false, false}, {ES_RIGHT, false, true}};
+  for (const Case& c : table) {
+    HWND e = CreateWindow("Edit", "ii", WS_CHILD | WS_VISIBLE | WS_BORDER | c.align, 10, 140, 120,
+                          24, d, 50, session.Instance(), nullptr);
+    Pump(d);
+    RECT r;
+    GetClientRect(e, &r);
+    HDC dc = GetDC(e);
+    int first = -1, last = -1;
+    for (int x = 0; x < r.right; ++x)
+      for (int y = 0; y < r.bottom; ++y)
+        if (GetPixel(dc, x, y) == RGB(0, 0, 0)) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    ReleaseDC(e, dc);
+    ASSERT_GE(first, 0) << c.align;
+    EXPECT_EQ(first < 8, c.near_left) << c.align;
+    EXPECT_EQ(last > r.right - 8, c.near_right) << c.align;
+    // A click at the text's right end puts the caret after it, wherever it sits.
+    ClickAt(e, last + 2, r.bottom / 2);
+    Pump(d);
+    EXPECT_EQ(SendMessage(e, EM_GETSEL, 0, 0), MAKELONG(2, 2)) << c.align;
+    DestroyWindow(e);
+    host().AdvanceClock(1000);
+  }
+}
+
 TEST_F(EditTest, TextIsReadIntoShortBuffersWithoutOverrun) {
   SetDlgItemText(d, 1, "abcdefghij");
   char buffer[8];
