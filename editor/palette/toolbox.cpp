@@ -248,7 +248,8 @@ int CreateToolBox(HINSTANCE instance, int show, HWND owner, int cells, int layou
     case TOOLBOX_TWO_COLUMNS: width = 2 * cell_width; height = half * cell_height; break;
     default: break;
   }
-  DWORD style = WS_POPUP | WS_CHILD;
+  // An owned pop-up: captioned, placed anywhere on the screen, and going with its owner.
+  DWORD style = WS_POPUP;
   if (has_title_bar) {
     style |= WS_CAPTION;
     width += GetSystemMetrics(SM_CXBORDER);
