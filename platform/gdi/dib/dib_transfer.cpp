@@ -204,12 +204,20 @@ bool IsStockPalette(HPALETTE palette) {
 // selected in the context. The default palette gives the classic tables: black and white
 // for 1 bit, the sixteen standard colours for 4 bits, and for 8 bits the twenty static
 // colours where the system palette keeps them.
-std::vector<COLORREF> DeviceTable(HPALETTE palette, int bits, int entries, bool mono_bitmap) {
+// With palette indices for a table, the entries are the palette's own, in its order.
+std::vector<COLORREF> DeviceTable(HPALETTE palette, int bits, int entries, bool mono_bitmap,
+                                  ColorUse use) {
   std::vector<COLORREF> table;
   const auto& statics = StaticColors();
   auto color_of = [](const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); };
   const bool stock = IsStockPalette(palette);
-  if (bits == 1 && (mono_bitmap || stock)) {
+  if (use == ColorUse::PaletteIndices) {
+    const PaletteObject* p = LookupObject<PaletteObject>(
+        stock ? static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)) : palette);
+    if (p) {
+      for (const PALETTEENTRY& e : p->entries) table.push_back(color_of(e));
+    }
+  } else if (bits == 1 && (mono_bitmap || stock)) {
     table = {RGB(0, 0, 0), RGB(255, 255, 255)};
   } else if (stock && bits == 4) {
     static constexpr int kStandard[16] = {0, 1, 2, 3, 4, 5, 6, 12, 7, 13, 14, 15, 16, 17, 18, 19};
@@ -326,7 +334,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
   std::vector<COLORREF> table;
   if (f.bit_count <= 8) {
     table = DeviceTable(context.attr.palette, f.bit_count, f.table_entries,
-                        s.Format() == PixelFormat::Mono);
+                        s.Format() == PixelFormat::Mono, *use);
     WriteTable(info, f, *use, table);
   }
   const unsigned height = static_cast<unsigned>(f.height);

@@ -226,6 +226,16 @@ TEST_P(DibTransfer, PaletteIndexTablesNameEntriesOfTheSelectedPalette) {
   EXPECT_EQ(back.bits[0], 2);
   EXPECT_EQ(back.bits[1], 0);
   EXPECT_EQ(back.bits[2], 1);
+
+  // With only the default palette the indices name its entries, in its own order: its
+  // entry 7 is the light grey, entry 12 the dark grey.
+  HBITMAP grey = ScreenBitmap(2, 1);
+  TestDib greys = MakeDib(2, 1, 24, {}, [](int x, int) { return x ? 0x808080u : 0xC0C0C0u; });
+  SetDIBits(display_, grey, 0, 1, greys.bits.data(), greys.Info(), DIB_RGB_COLORS);
+  TestDib indices = MakeDib(2, 1, 8, std::vector<std::uint32_t>(20, 0), [](int, int) { return 0u; }, false, true);
+  EXPECT_EQ(GetDIBits(display_, grey, 0, 1, indices.bits.data(), indices.Info(), DIB_PAL_COLORS), 1);
+  EXPECT_EQ(indices.bits[0], 7);
+  EXPECT_EQ(indices.bits[1], 12);
 }
 
 // The viewer draws large images from their file in bands, each band a call with its
