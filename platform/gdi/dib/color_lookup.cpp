@@ -158,7 +158,7 @@ NearestIndex::NearestIndex(const std::vector<COLORREF>& table, PixelFormat sourc
       }
       break;
     case PixelFormat::Rgb32:
-      keys_.assign(kSlots, 0);
+      keys_.assign(kSlots, 0xFFFFFFFFu);
       values_.assign(kSlots, 0);
       break;
   }

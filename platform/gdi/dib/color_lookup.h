@@ -74,9 +74,10 @@ class NearestIndex {
  private:
   static constexpr std::size_t kSlots = 4096;
   std::uint8_t FromRgb(std::uint32_t pixel) {
+    pixel &= 0x00FFFFFF;  // raster operations may leave bits in the unused byte
     const std::size_t slot = (pixel * 2654435761u >> 20) & (kSlots - 1);
-    if (keys_[slot] != pixel + 1) {
-      keys_[slot] = pixel + 1;
+    if (keys_[slot] != pixel) {
+      keys_[slot] = pixel;
       values_[slot] = Nearest(pixel);
     }
     return values_[slot];
@@ -86,7 +87,8 @@ class NearestIndex {
   std::vector<COLORREF> table_;
   PixelFormat source_;
   std::array<std::uint8_t, 256> by_pixel_{};
-  // Colours already matched: pixel + 1 (0 is empty) and its index.
+  // Colours already matched and their indices; an empty slot holds a value no Rgb32 pixel
+  // has (its high byte is set).
   std::vector<std::uint32_t> keys_;
   std::vector<std::uint8_t> values_;
 };
