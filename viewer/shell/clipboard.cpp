@@ -1,0 +1,155 @@
+#include "viewer/shell/clipboard.h"
+
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "viewer/dib/dib_file.h"
+#include "viewer/dib/dib_gdi.h"
+#include "viewer/shell/viewer_state.h"
+
+HGLOBAL DuplicateGlobalBlock(HGLOBAL block) {
+  DWORD size = GlobalSize(block);
+  if (size == 0) return 0;
+  HGLOBAL copy = GlobalAlloc(GHND, size);
+  if (!copy) return 0;
+  void* from = GlobalLock(block);
+  void* to = GlobalLock(copy);
+  if (!from || !to) {
+    if (from) GlobalUnlock(block);
+    if (to) GlobalUnlock(copy);
+    GlobalFree(copy);
+    return 0;
+  }
+  std::memcpy(to, from, size);
+  GlobalUnlock(block);
+  GlobalUnlock(copy);
+  return copy;
+}
+
+HPALETTE DuplicatePalette(HPALETTE palette) {
+  if (!palette) return 0;
+  WORD count = 0;
+  if (GetObject(palette, sizeof count, &count) == 0 || count == 0) return 0;
+  HLOCAL block = LocalAlloc(LPTR, 4 * (count + 2));
+  if (!block) return 0;
+  auto* log = static_cast<LOGPALETTE*>(LocalLock(block));
+  log->palVersion = 0x300;
+  log->palNumEntries = count;
+  GetPaletteEntries(palette, 0, count, log->palPalEntry);
+  HPALETTE copy = CreatePalette(log);
+  LocalUnlock(block);
+  LocalFree(block);
+  return copy;
+}
+
+HBITMAP DuplicateBitmap(HBITMAP bitmap) {
+  if (!bitmap) return 0;
+  BITMAP info{};
+  if (!GetObject(bitmap, sizeof info, &info)) return 0;
+  RECT whole{0, 0, info.bmWidth, info.bmHeight};
+  return CopyBitmapRect(bitmap, &whole);
+}
+
+HBITMAP CopyBitmapRect(HBITMAP bitmap, const RECT* rect) {
+  if (!bitmap) return 0;
+  BITMAP info{};
+  if (!GetObject(bitmap, sizeof info, &info)) return 0;
+  const int width = rect->right - rect->left;
+  const int height = rect->bottom - rect->top;
+  if (width <= 0 || height <= 0) return 0;
+  HDC screen = GetDC(0);
+  HDC from = CreateCompatibleDC(screen);
+  HDC to = CreateCompatibleDC(screen);
+  HBITMAP copy = CreateBitmap(width, height, info.bmPlanes, info.bmBitsPixel, nullptr);
+  if (copy && from && to) {
+    HGDIOBJ old_from = SelectObject(from, bitmap);
+    HGDIOBJ old_to = SelectObject(to, copy);
+    // What lies outside the source reads as 0.
+    PatBlt(to, 0, 0, width, height, BLACKNESS);
+    BitBlt(to, 0, 0, width, height, from, rect->left, rect->top, SRCCOPY);
+    SelectObject(from, old_from);
+    SelectObject(to, old_to);
+  }
+  ReleaseDC(0, screen);
+  if (from) DeleteDC(from);
+  if (to) DeleteDC(to);
+  return copy;
+}
+
+LPCSTR ShownImageFile() {
+  // After a Save, FileName names the new file while the picture is still the one that was
+  // loaded; its pixels are read from where they came from.
+  return ViewerState.ShownName[0] ? ViewerState.ShownName : ViewerState.FileName;
+}
+
+namespace {
+
+bool HasFile() { return ShownImageFile()[0] != 0 && lstrcmp(ShownImageFile(), ClipboardName) != 0; }
+
+}  // namespace
+
+HANDLE RenderClipboardFormat(UINT format) {
+  if (!ViewerState.ImageLoaded) return 0;
+  const bool selection = !IsRectEmpty(&ViewerState.Selection);
+  switch (format) {
+    case CF_BITMAP: {
+      if (ViewerState.DeviceBitmap && selection) return CopyBitmapRect(ViewerState.DeviceBitmap, &ViewerState.Selection);
+      HBITMAP whole = 0;
+      if (ViewerState.DeviceBitmap) {
+        whole = DuplicateBitmap(ViewerState.DeviceBitmap);
+      } else if (ViewerState.MemoryDib) {
+        whole = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
+      } else if (HasFile()) {
+        ViewerState.MemoryDib = LoadDibFile(ShownImageFile());
+        if (ViewerState.MemoryDib) whole = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
+      }
+      if (!whole) return 0;
+      if (!selection) return whole;
+      HBITMAP part = CopyBitmapRect(whole, &ViewerState.Selection);
+      DeleteObject(whole);
+      return part;
+    }
+    case CF_DIB: {
+      if (selection) {
+        HBITMAP part = static_cast<HBITMAP>(RenderClipboardFormat(CF_BITMAP));
+        if (!part) return 0;
+        HGLOBAL dib = BitmapToDib(part, BI_RGB, 0, ViewerState.Palette);
+        DeleteObject(part);
+        return dib;
+      }
+      if (!ViewerState.MemoryDib && ViewerState.DeviceBitmap)
+        return BitmapToDib(ViewerState.DeviceBitmap, BI_RGB, 0, ViewerState.Palette);
+      if (ViewerState.MemoryDib) return DuplicateGlobalBlock(ViewerState.MemoryDib);
+      if (HasFile()) return LoadDibFile(ShownImageFile());
+      return 0;
+    }
+    case CF_PALETTE:
+      return ViewerState.Palette ? DuplicatePalette(ViewerState.Palette) : 0;
+    default:
+      return 0;
+  }
+}
+
+HGLOBAL CurrentDibAs(DWORD compression, WORD bit_count) {
+  if (!ViewerState.ImageLoaded) return 0;
+  BITMAPINFOHEADER header{};
+  if (!GetDibHeader(ViewerState.InfoDib, &header)) return 0;
+  if (header.biCompression == compression && header.biBitCount == bit_count) {
+    if (ViewerState.MemoryDib) return ViewerState.MemoryDib;
+    ViewerState.MemoryDib = RenderClipboardFormat(CF_DIB);
+    return ViewerState.MemoryDib;
+  }
+  if (!ViewerState.DeviceBitmap) ViewerState.DeviceBitmap = RenderClipboardFormat(CF_BITMAP);
+  if (ViewerState.DeviceBitmap) {
+    HGLOBAL converted = BitmapToDib(ViewerState.DeviceBitmap, compression, bit_count, ViewerState.Palette);
+    // The image in memory is replaced only by a good conversion: a failed one keeps it.
+    if (!converted) return 0;
+    // A pasted image shares its block with InfoDib; that block then stays as InfoDib, so
+    // the header the viewer reads is never a freed block.
+    if (ViewerState.MemoryDib && ViewerState.MemoryDib != ViewerState.InfoDib) GlobalFree(ViewerState.MemoryDib);
+    ViewerState.MemoryDib = converted;
+  }
+  return ViewerState.MemoryDib;
+}

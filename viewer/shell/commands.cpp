@@ -1,0 +1,317 @@
+#include "viewer/shell/commands.h"
+
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "viewer/dib/dib_file.h"
+#include "viewer/dib/dib_gdi.h"
+#include "viewer/dib/packed_dib.h"
+#include "viewer/dib/show_warning.h"
+#include "viewer/gif/gif.h"
+#include "viewer/shell/clipboard.h"
+#include "viewer/shell/dialogs.h"
+#include "viewer/shell/display.h"
+#include "viewer/shell/file_dialog.h"
+#include "viewer/shell/image_loading.h"
+#include "viewer/shell/palette_handling.h"
+#include "viewer/shell/printing.h"
+#include "viewer/shell/viewer_state.h"
+#include "viewer/transform/transform.h"
+
+namespace {
+
+void HourglassOn() { ViewerState.SavedCursor = SetCursor(LoadCursor(0, IDC_WAIT)); }
+void HourglassOff() { SetCursor(ViewerState.SavedCursor); }
+
+void RepaintNow(HWND window) {
+  HDC dc = GetDC(window);
+  PaintImage(window, dc, GetScrollPos(window, SB_HORZ), GetScrollPos(window, SB_VERT));
+  ReleaseDC(window, dc);
+}
+
+void Open(HWND window) {
+  DWORD style = MAKELONG(OF_EXIST, FdMustExist | FdNoFormat);
+  if (RunFileDialog(window, "Select an image to display", style, ViewerState.DefaultSpec, ViewerState.FileName,
+                    nullptr) <= 0)
+    return;
+  HourglassOn();
+  if (LoadImageFile(window)) InvalidateRect(window, nullptr, FALSE);
+  HourglassOff();
+}
+
+WORD FormatBitsOf(const BITMAPINFOHEADER& h) {
+  WORD bits = 0;
+  if (h.biCompression == BI_RGB) bits |= FmtRgb;
+  if (h.biCompression == 2) bits |= FmtRle4;
+  if (h.biCompression == 1) bits |= FmtRle8;
+  switch (h.biBitCount) {
+    case 1: bits |= FmtBpp1; break;
+    case 4: bits |= FmtBpp4; break;
+    case 8: bits |= FmtBpp8; break;
+    case 24: bits |= FmtBpp24; break;
+    default: break;
+  }
+  return bits;
+}
+
+void SaveGif(HWND window) {
+  HourglassOn();
+  RepaintNow(window);
+  HGLOBAL source = lstrcmp(ViewerState.ShownName, ClipboardName) == 0 ? ViewerState.InfoDib : ViewerState.RgbInfoDib;
+  HGLOBAL h = DuplicateGlobalBlock(source);
+  HGLOBAL kept = ViewerState.MemoryDib;
+  HBITMAP kept_bitmap = ViewerState.DeviceBitmap;
+  ViewerState.MemoryDib = kept ? DuplicateGlobalBlock(kept) : 0;
+  HGLOBAL d = 0;
+  BITMAPINFOHEADER hh{};
+  if (h && GetDibHeader(h, &hh)) d = CurrentDibAs(BI_RGB, hh.biBitCount);
+  // The conversion works on copies: the shown image keeps its own blocks and bitmap.
+  if (ViewerState.DeviceBitmap != kept_bitmap) DeleteObject(ViewerState.DeviceBitmap);
+  ViewerState.DeviceBitmap = kept_bitmap;
+  if (d != ViewerState.MemoryDib && ViewerState.MemoryDib) GlobalFree(ViewerState.MemoryDib);
+  ViewerState.MemoryDib = kept;
+  if (h && d) {
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(h));
+    auto* bits = static_cast<BYTE*>(GlobalLock(d));
+    if (header && bits) {
+      // The pixels may be a selected part: the size written is the size of the pixels.
+      BITMAPINFOHEADER dh;
+      std::memcpy(&dh, bits, sizeof dh);
+      header->biWidth = dh.biWidth;
+      header->biHeight = dh.biHeight;
+      header->biCompression = BI_RGB;
+      SaveGifFile(ViewerState.FileName, header, bits + DibBitsOffset(bits));
+    }
+    if (header) GlobalUnlock(h);
+    if (bits) GlobalUnlock(d);
+  }
+  if (h) GlobalFree(h);
+  if (d) GlobalFree(d);
+  HourglassOff();
+}
+
+int Save(HWND window) {
+  BITMAPINFOHEADER header{};
+  GetDibHeader(ViewerState.InfoDib, &header);
+  WORD format = FormatBitsOf(header);
+  DWORD style = MAKELONG(OF_EXIST, FdNoSpecText | FdSave);
+  if (RunFileDialog(window, "Select File to save DIB to", style, ViewerState.DefaultSpec, ViewerState.FileName,
+                    &format) == 0)
+    return 1;
+  if (format & FmtGif) {
+    SaveGif(window);
+    return 1;
+  }
+  DWORD compression = header.biCompression;
+  if (format & FmtRgb) compression = BI_RGB;
+  if (format & FmtRle4) compression = 2;
+  if (format & FmtRle8) compression = 1;
+  WORD bit_count = header.biBitCount;
+  if (format & FmtBpp1) bit_count = 1;
+  if (format & FmtBpp4) bit_count = 4;
+  if (format & FmtBpp8) bit_count = 8;
+  if (format & FmtBpp24) bit_count = 24;
+  HGLOBAL dib = CurrentDibAs(compression, bit_count);
+  if (!dib) {
+    ShowWarning("Unable to save the specified file");
+    return 0;
+  }
+  ViewerState.MemoryDib = dib;
+  HourglassOn();
+  if (!SaveDibFile(ViewerState.FileName, ViewerState.MemoryDib)) ShowWarning("Unable to save the specified file");
+  HourglassOff();
+  return 1;
+}
+
+void Print(HWND window) {
+  char job[40];
+  GetWindowText(window, job, sizeof job);
+  BITMAPINFOHEADER header{};
+  GetDibHeader(ViewerState.InfoDib, &header);
+  LONG w = header.biWidth;
+  LONG h = header.biHeight;
+  if (!IsRectEmpty(&ViewerState.Selection)) {
+    w = ViewerState.Selection.right - ViewerState.Selection.left;
+    h = ViewerState.Selection.bottom - ViewerState.Selection.top;
+  }
+  if (w <= 0) return;
+  HDC printer = CreatePrinterDC();
+  if (!printer) return;
+  const int page = GetDeviceCaps(printer, HORZRES);
+  const int across = GetDeviceCaps(printer, LOGPIXELSX);
+  const int down = GetDeviceCaps(printer, LOGPIXELSY);
+  const LONG x_size = page - across;
+  const LONG y_size = x_size * h / w;
+  const int left = across / 2;
+  const int top = down;
+  constexpr int SET_BOUNDS = 4109;
+  RECT bounds{left, top, static_cast<int>(left + x_size), static_cast<int>(top + y_size)};
+  short packed[4] = {static_cast<short>(bounds.left), static_cast<short>(bounds.top), static_cast<short>(bounds.right),
+                     static_cast<short>(bounds.bottom)};
+  Escape(printer, SET_BOUNDS, sizeof packed, reinterpret_cast<LPCSTR>(packed), nullptr);
+  if (BeginPrintJob(printer, window, ViewerState.Instance, job)) {
+    PrintCurrentImage(window, printer, left, top, static_cast<int>(x_size), static_cast<int>(y_size));
+    Escape(printer, NEWFRAME, 0, nullptr, nullptr);
+    EndPrintJob(printer);
+  }
+  DeleteDC(printer);
+}
+
+int Copy(HWND window) {
+  if (!ViewerState.ImageLoaded) return 0;
+  if (!OpenClipboard(window)) return 1;
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, 0);
+  SetClipboardData(CF_BITMAP, 0);
+  SetClipboardData(CF_PALETTE, 0);
+  CloseClipboard();
+  return 1;
+}
+
+void PastedImageShown(HWND window) {
+  ViewerState.ImageLoaded = 1;
+  lstrcpy(ViewerState.FileName, ClipboardName);
+  lstrcpy(ViewerState.ShownName, ClipboardName);
+  ViewerState.InfoDib = ViewerState.MemoryDib;
+  SetTitleAndSize(window);
+}
+
+void PasteDib(HWND window) {
+  if (!OpenClipboard(window)) return;
+  HGLOBAL dib = GetClipboardData(CF_DIB);
+  if (!dib) {
+    CloseClipboard();
+    return;
+  }
+  HPALETTE palette = GetClipboardData(CF_PALETTE);
+  FreeCurrentImage();
+  ViewerState.MemoryDib = DuplicateGlobalBlock(dib);
+  if (!ViewerState.MemoryDib) {
+    ViewerState.ImageLoaded = 0;
+    ShowWarning("No Memory Available!");
+    CloseClipboard();
+    return;
+  }
+  ViewerState.Palette = palette ? DuplicatePalette(palette) : PaletteFromDib(ViewerState.MemoryDib);
+  PastedImageShown(window);
+  CloseClipboard();
+}
+
+void PasteDdb(HWND window) {
+  if (!OpenClipboard(window)) return;
+  HBITMAP bitmap = GetClipboardData(CF_BITMAP);
+  if (!bitmap) {
+    CloseClipboard();
+    return;
+  }
+  HPALETTE palette = GetClipboardData(CF_PALETTE);
+  FreeCurrentImage();
+  ViewerState.Palette = palette ? DuplicatePalette(palette) : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  ViewerState.MemoryDib = BitmapToDib(bitmap, BI_RGB, 0, ViewerState.Palette);
+  if (!ViewerState.MemoryDib) {
+    ViewerState.ImageLoaded = 0;
+    ShowWarning("No Memory Available!");
+  } else {
+    if (ViewerState.MemoryDibs) ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
+    PastedImageShown(window);
+  }
+  CloseClipboard();
+}
+
+void PastePalette(HWND window) {
+  if (!OpenClipboard(window)) return;
+  if (HPALETTE palette = GetClipboardData(CF_PALETTE)) {
+    if (ViewerState.Palette) DeleteObject(ViewerState.Palette);
+    ViewerState.Palette = DuplicatePalette(palette);
+    if (ViewerState.DeviceBitmap) {
+      DeleteObject(ViewerState.DeviceBitmap);
+      ViewerState.DeviceBitmap = 0;
+      if (ViewerState.MemoryDib) ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
+    }
+  }
+  CloseClipboard();
+}
+
+void RotateAndFlip(HWND window) {
+  if (!RunFlipDialog(window)) return;
+  if (!ViewerState.ImageLoaded || !ViewerState.MemoryDib) return;
+  HourglassOn();
+  RepaintNow(window);
+  BITMAPINFOHEADER header{};
+  GetDibHeader(ViewerState.InfoDib, &header);
+  HGLOBAL dib = CurrentDibAs(BI_RGB, header.biBitCount);
+  if (dib) {
+    ViewerState.MemoryDib = dib;
+    if (auto* bytes = static_cast<BYTE*>(GlobalLock(dib))) {
+      // The turn works on the pixels in hand, whose own header gives their size (a
+      // selected part when a selection was made the image's data).
+      BITMAPINFOHEADER own;
+      std::memcpy(&own, bytes, sizeof own);
+      int result = TransformDib(&own, bytes + DibBitsOffset(bytes), ViewerState.FlipChoice);
+      GlobalUnlock(dib);
+      if (result == 0) {
+        // A device bitmap would still show the image as it was.
+        if (ViewerState.DeviceBitmap) {
+          DeleteObject(ViewerState.DeviceBitmap);
+          ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
+        }
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+      }
+    }
+  }
+  HourglassOff();
+}
+
+void SetPaletteUse(HWND window, UINT use) {
+  HDC dc = GetDC(window);
+  SetSystemPaletteUse(dc, use);
+  ReleaseDC(window, dc);
+}
+
+}  // namespace
+
+int ViewerCommand(HWND window, WORD command) {
+  switch (command) {
+    case 1002: Open(window); return 1;
+    case 1015: return Save(window);
+    case 1010: Print(window); return 1;
+    case 1003: PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0); return 1;
+    case 1004: RunModalDialog(100, window, APPABOUT); return 1;
+    case 988:
+      ViewerState.FullPalette = !ViewerState.FullPalette;
+      SetPaletteUse(window, ViewerState.FullPalette ? SYSPAL_NOSTATIC : SYSPAL_STATIC);
+      return 1;
+    case 1000:
+      ViewerState.UseUpdateColors = !ViewerState.UseUpdateColors;
+      if (ViewerState.UseUpdateColors) ViewerState.HideChanges = 0;
+      return 1;
+    case 1006:
+      ViewerState.HideChanges = !ViewerState.HideChanges;
+      if (ViewerState.HideChanges) ViewerState.UseUpdateColors = 0;
+      return 1;
+    case 1005:
+      ViewerState.DibToScreen = !ViewerState.DibToScreen;
+      InvalidateRect(window, nullptr, TRUE);
+      return 1;
+    case 1014: ViewerState.MemoryDibs = !ViewerState.MemoryDibs; return 1;
+    case 1016: ViewerState.BackgroundMode = ViewerState.BackgroundMode == TRANSPARENT ? OPAQUE : TRANSPARENT; return 1;
+    case 989: ViewerState.StretchToWindow = !ViewerState.StretchToWindow; return 1;
+    case 1012: return Copy(window);
+    case 1020: PasteDib(window); return 1;
+    case 1021: PasteDdb(window); return 1;
+    case 1022: PastePalette(window); return 1;
+    case 1009: StartPaletteAnimation(window, 0); return 1;
+    case 5:
+    case 20:
+    case 50:
+    case 100:
+    case 200:
+    case 32000: StartPaletteAnimation(window, command); return 1;
+    case 1001: StopPaletteAnimation(window); return 1;
+    case 987: RotateAndFlip(window); return 1;
+    default: return 1;
+  }
+}
