@@ -291,6 +291,26 @@ TEST_F(DibFileTest, ShortTableAndBitsAreZero) {
   GlobalFree(dib);
 }
 
+TEST(DibFileFixtures, FilesOfOtherToolsReadToTheirPixels) {
+  // Uncompressed files in both header forms, as Pillow and ImageMagick write them.
+  const char* files[] = {"pillow_1.bmp", "pillow_8.bmp", "pillow_24.bmp", "magick_1.bmp",
+                         "magick_4.bmp", "magick_core_4.bmp", "magick_core_24.bmp"};
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(TEST_DATA_DIR) + "/viewer/" + name;
+    HGLOBAL dib = LoadDibFile(path.c_str());
+    ASSERT_NE(dib, 0);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pillow;
+    ASSERT_TRUE(viewer_test::DecodeWithPillow(path, &w, &h, &pillow));
+    const viewer_test::IndexImage ours = viewer_test::ReadPackedDib(dib);
+    EXPECT_EQ(ours.width, w);
+    EXPECT_EQ(ours.height, h);
+    EXPECT_EQ(viewer_test::RgbOf(ours), pillow);
+    GlobalFree(dib);
+  }
+}
+
 TEST_F(DibFileTest, SaveThenLoadGivesTheSameBlockAndATrueFileSize) {
   viewer_test::IndexImage image;
   image.width = 5;
