@@ -188,10 +188,16 @@ bool MenuStore::WriteGroup(const std::string& name) const {
       "<Menu>\n"
       "  <Name>Applications</Name>\n"
       "  <Menu>\n"
-      "    <Name>" + std::string(kPrefix) + slug + "</Name>\n"
-      "    <Directory>" + DirectoryFile(name).filename().string() + "</Directory>\n"
+      "    <Name>" +
+      std::string(kPrefix) + slug +
+      "</Name>\n"
+      "    <Directory>" +
+      DirectoryFile(name).filename().string() +
+      "</Directory>\n"
       "    <Include>\n"
-      "      <Category>" + Category(name) + "</Category>\n"
+      "      <Category>" +
+      Category(name) +
+      "</Category>\n"
       "    </Include>\n"
       "  </Menu>\n"
       "</Menu>\n";
@@ -206,7 +212,8 @@ bool MenuStore::DeleteGroup(const std::string& name) const {
                               folders_.data_home / "icons" / "hicolor" / "32x32" / "apps"}) {
     std::vector<fs::path> doomed;
     for (const auto& entry : fs::directory_iterator(dir, ec))
-      if (entry.path().filename().string().starts_with(items_prefix)) doomed.push_back(entry.path());
+      if (entry.path().filename().string().starts_with(items_prefix))
+        doomed.push_back(entry.path());
     for (const fs::path& p : doomed) RemoveIfThere(p);
   }
   const bool menu_gone = RemoveIfThere(MenuFile(name));
@@ -215,8 +222,7 @@ bool MenuStore::DeleteGroup(const std::string& name) const {
 
 bool MenuStore::WriteItem(const MenuItem& item) const {
   const std::string name = CleanDisplayText(item.description);
-  if (name.empty() || item.exec_argv.empty() || CleanDisplayText(item.group).empty())
-    return false;
+  if (name.empty() || item.exec_argv.empty() || CleanDisplayText(item.group).empty()) return false;
   std::vector<std::string> argv;
   for (const std::string& arg : item.exec_argv) argv.push_back(AsUtf8(arg));
 

@@ -35,7 +35,7 @@ std::optional<MenuFolders> MenuFoldersFromEnvironment(bool explicit_only);
 std::string Slug(const std::string& name);
 
 struct MenuItem {
-  std::string group;        // 8-bit names, as the programs give them
+  std::string group;  // 8-bit names, as the programs give them
   std::string description;
   std::vector<std::string> exec_argv;  // host command
   std::optional<MenuIcon> icon;

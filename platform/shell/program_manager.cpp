@@ -51,8 +51,7 @@ std::string WindowText(HWND hwnd) {
 }
 
 bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -61,8 +60,8 @@ bool SameText(const std::string& a, const std::string& b) {
 // Where the entries go. A headless session is no desktop: it writes only into folders the
 // environment names, so that tests never touch the real user's menu.
 std::optional<MenuStore> Store() {
-  const bool headless = host::HasHost() &&
-                        dynamic_cast<host::HeadlessHost*>(&host::CurrentHost()) != nullptr;
+  const bool headless =
+      host::HasHost() && dynamic_cast<host::HeadlessHost*>(&host::CurrentHost()) != nullptr;
   auto folders = MenuFoldersFromEnvironment(headless);
   if (!folders) return std::nullopt;
   return MenuStore(std::move(*folders));
@@ -176,7 +175,7 @@ bool Carry(const ExecuteCommand& command) {
     bool (*run)(const std::vector<std::string>&);
   };
   static constexpr Entry kCommands[] = {
-      {"CreateGroup", CreateGroup}, {"ShowGroup", ShowGroup}, {"DeleteGroup", DeleteGroup},
+      {"CreateGroup", CreateGroup}, {"ShowGroup", ShowGroup},   {"DeleteGroup", DeleteGroup},
       {"AddItem", AddItem},         {"DeleteItem", DeleteItem},
   };
   for (const Entry& e : kCommands)
@@ -212,7 +211,8 @@ LRESULT OnExecute(HWND hwnd, HWND client, HGLOBAL block) {
   auto text = BlockText(block);
   const bool ok = text && RunCommands(*text);
   const WORD status = ok ? kDdeAckPositive : 0;
-  const bool posted = IsWindow(client) && PostMessage(client, WM_DDE_ACK, hwnd, MAKELONG(status, block));
+  const bool posted =
+      IsWindow(client) && PostMessage(client, WM_DDE_ACK, hwnd, MAKELONG(status, block));
   // A client in an exchange frees its block when the answer comes; one that just posted the
   // command (as a program adding an item does) handed the block over.
   if (!posted || !State().conversations.count(client)) GlobalFree(block);
@@ -227,6 +227,7 @@ LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (!AtomIsService(LOWORD(static_cast<DWORD>(lparam))) ||
           !AtomIsService(HIWORD(static_cast<DWORD>(lparam))))
         return 0;
+      std::erase_if(State().conversations, [](HWND h) { return !IsWindow(h); });
       State().conversations.insert(client);
       SendMessage(client, WM_DDE_ACK, hwnd, MAKELONG(AddAtom(kServiceName), AddAtom(kServiceName)));
       return 0;
@@ -285,8 +286,8 @@ HWND EnsureProgramManager() {
   SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   RECT client{};
   GetClientRect(frame, &client);
-  HWND holder = CreateWindow(kGroupHolderClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                             0, client.right, client.bottom, frame, 0, instance, nullptr);
+  HWND holder = CreateWindow(kGroupHolderClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                             client.right, client.bottom, frame, 0, instance, nullptr);
   if (!holder) {
     DestroyWindow(frame);
     return 0;
@@ -303,8 +304,7 @@ HWND EnsureProgramManager() {
 
 void InstallProgramManager() {
   user::SetWindowFinderHook([](LPCSTR class_name, LPCSTR title) -> HWND {
-    if (!class_name || IS_INTRESOURCE(class_name) ||
-        !SameText(class_name, kProgramManagerClass))
+    if (!class_name || IS_INTRESOURCE(class_name) || !SameText(class_name, kProgramManagerClass))
       return 0;
     static bool making = false;  // FindWindow calls made while the window is being made
     if (making) return 0;

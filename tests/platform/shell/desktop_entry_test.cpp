@@ -1,6 +1,8 @@
 // What goes into a desktop entry: escaped values that cannot start a new key, Exec
 // arguments quoted by the desktop's rules, file names that stay in their folder, and DOS
 // command lines turned into host commands.
+#include "platform/shell/desktop_entry.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 
 #include "platform/kernel/name_space.h"
 #include "platform/shell/command_mapping.h"
-#include "platform/shell/desktop_entry.h"
 #include "platform/shell/menu_store.h"
 
 namespace {
@@ -68,15 +69,24 @@ TEST(DesktopEntry, EightBitTextBecomesUtf8AndBack) {
   EXPECT_EQ(utf8, "Caf\xC3\xA9 \xC3\x80 la carte");
   EXPECT_EQ(Utf8ToLatin1(utf8), latin1);
   EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC and \xC3"), "? and ?");  // beyond Latin-1, cut short
-  EXPECT_EQ(AsUtf8(utf8), utf8);                                 // already UTF-8: kept
+  EXPECT_EQ(AsUtf8(utf8), utf8);                                // already UTF-8: kept
   EXPECT_EQ(AsUtf8(latin1), utf8);
 }
 
 TEST(DesktopEntry, SlugsAreSafeFileNamesAndTellNamesApart) {
   EXPECT_EQ(Slug("Work"), "work");
   EXPECT_EQ(Slug("WORK"), Slug("work"));  // names are matched without regard to case
-  const std::string names[] = {"My Work", "My-Work", "My_Work", "../../x", "a/b", "..", "",
-                               "\n", "Caf\xE9", "Cafe", std::string(200, 'a')};
+  const std::string names[] = {"My Work",
+                               "My-Work",
+                               "My_Work",
+                               "../../x",
+                               "a/b",
+                               "..",
+                               "",
+                               "\n",
+                               "Caf\xE9",
+                               "Cafe",
+                               std::string(200, 'a')};
   std::set<std::string> seen;
   for (const std::string& name : names) {
     const std::string slug = Slug(name);
@@ -126,7 +136,8 @@ TEST_F(CommandMapping, DosCommandLinesBecomeHostCommands) {
       {"c:/apps/notes.exe C:\\APPS plain", {c + "/Apps/notes.exe", c + "/Apps", "plain"}},
       // Long names with spaces: the longest run of words that names a file.
       {"C:\\APPS\\MY TOOLS\\RUN.EXE -x", {c + "/Apps/My Tools/run.exe", "-x"}},
-      {"\"C:\\APPS\\MY TOOLS\\RUN.EXE\" \"two words\"", {c + "/Apps/My Tools/run.exe", "two words"}},
+      {"\"C:\\APPS\\MY TOOLS\\RUN.EXE\" \"two words\"",
+       {c + "/Apps/My Tools/run.exe", "two words"}},
       // One of this system's programs, wherever the DOS name says it is.
       {"GLINTMARK.EXE", {(root / "bin" / "glintmark").string()}},
       {"D:\\ANY\\Glintmark.exe C:\\APPS", {(root / "bin" / "glintmark").string(), c + "/Apps"}},

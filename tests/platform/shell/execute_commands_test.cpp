@@ -1,8 +1,8 @@
 // The execute-command strings other programs send the shell: quoting, spacing, several
 // commands in one string, and every malformed shape refused whole.
-#include <gtest/gtest.h>
-
 #include "platform/shell/execute_commands.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 using platform::shell::ExecuteCommand;
@@ -47,18 +47,18 @@ TEST(ExecuteCommands, ParsesTheShapesProgramsSend) {
 
 TEST(ExecuteCommands, RefusesMalformedTextWhole) {
   const char* cases[] = {
-      "",                                   // nothing to do
-      "   ",                                //
-      "CreateGroup(Work)",                  // no brackets
-      "[CreateGroup(Work)",                 // unclosed bracket
-      "[CreateGroup(Work]",                 // unclosed argument list
-      "[CreateGroup(\"Work)]",              // unterminated quote
-      "[CreateGroup(\"Wo\"rk)]",            // text after a quoted argument
-      "[CreateGroup(Wo\"rk)]",              // quote inside a bare argument
-      "[(Work)]",                           // no name
-      "[CreateGroup(Work)] trailing",       // text between commands
-      "[CreateGroup(Work)][AddItem(a,b]",   // a good command followed by a broken one
-      "[CreateGroup(a(b),c)]",              // a parenthesis ends the list early
+      "",                                  // nothing to do
+      "   ",                               //
+      "CreateGroup(Work)",                 // no brackets
+      "[CreateGroup(Work)",                // unclosed bracket
+      "[CreateGroup(Work]",                // unclosed argument list
+      "[CreateGroup(\"Work)]",             // unterminated quote
+      "[CreateGroup(\"Wo\"rk)]",           // text after a quoted argument
+      "[CreateGroup(Wo\"rk)]",             // quote inside a bare argument
+      "[(Work)]",                          // no name
+      "[CreateGroup(Work)] trailing",      // text between commands
+      "[CreateGroup(Work)][AddItem(a,b]",  // a good command followed by a broken one
+      "[CreateGroup(a(b),c)]",             // a parenthesis ends the list early
   };
   for (const char* text : cases) EXPECT_FALSE(ParseExecuteCommands(text).has_value()) << text;
 }

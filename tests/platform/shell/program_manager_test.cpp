@@ -2,6 +2,8 @@
 // groups as the children of its first child, and execute commands posted in a shareable
 // block, exactly as the icon editor posts them, that become desktop menu entries which the
 // desktop's own validator accepts.
+#include "platform/shell/program_manager.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +21,6 @@
 #include "platform/kernel/name_space.h"
 #include "platform/shell/desktop_entry.h"
 #include "platform/shell/menu_store.h"
-#include "platform/shell/program_manager.h"
 #include "platform/user/test_session.h"
 
 namespace {
@@ -36,7 +37,8 @@ CommandResult RunCommand(const std::string& command) {
   FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return r;
   std::array<char, 512> buffer;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) r.output.append(buffer.data(), n);
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+    r.output.append(buffer.data(), n);
   const int status = ::pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
@@ -55,7 +57,8 @@ std::string ReadFile(const fs::path& p) {
 std::set<std::string> FilesUnder(const fs::path& root) {
   std::set<std::string> out;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); ++it)
     if (it->is_regular_file()) out.insert(fs::relative(it->path(), root).string());
   return out;
 }
@@ -65,13 +68,40 @@ std::set<std::string> FilesUnder(const fs::path& root) {
 // set, white), which shows black on a white background.
 std::vector<std::uint8_t> SampleIcon() {
   std::vector<std::uint8_t> b;
-  auto u16 = [&](unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); };
-  auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
-  u16(0); u16(1); u16(1);                          // directory: one icon
-  b.insert(b.end(), {32, 32, 16, 0}); u16(1); u16(4); u32(744); u32(22);
-  u32(40); u32(32); u32(64); u16(1); u16(4); u32(0); u32(640); u32(0); u32(0); u32(16); u32(0);
+  auto u16 = [&](unsigned v) {
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](unsigned v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  u16(0);
+  u16(1);
+  u16(1);  // directory: one icon
+  b.insert(b.end(), {32, 32, 16, 0});
+  u16(1);
+  u16(4);
+  u32(744);
+  u32(22);
+  u32(40);
+  u32(32);
+  u32(64);
+  u16(1);
+  u16(4);
+  u32(0);
+  u32(640);
+  u32(0);
+  u32(0);
+  u32(16);
+  u32(0);
   const unsigned palette[16] = {0x000000, 0xFF0000, 0x0000FF, 0xFFFFFF};
-  for (unsigned c : palette) { b.push_back(c & 0xFF); b.push_back((c >> 8) & 0xFF); b.push_back(c >> 16); b.push_back(0); }
+  for (unsigned c : palette) {
+    b.push_back(c & 0xFF);
+    b.push_back((c >> 8) & 0xFF);
+    b.push_back(c >> 16);
+    b.push_back(0);
+  }
   for (int row = 31; row >= 0; --row)  // bottom-up
     for (int x = 0; x < 32; x += 2) {
       auto index = [&](int px) { return row < 16 ? (px < 16 ? 1 : 2) : (px < 16 ? 0 : 3); };
@@ -85,10 +115,10 @@ class ProgramManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = fs::temp_directory_path() /
-           ("shell-" + std::to_string(::getpid()) + "-" + info->name());
+    root = fs::temp_directory_path() / ("shell-" + std::to_string(::getpid()) + "-" + info->name());
     fs::remove_all(root);
-    for (const char* d : {"data", "config", "c/ICONS", "c/APPS", "home"}) fs::create_directories(root / d);
+    for (const char* d : {"data", "config", "c/ICONS", "c/APPS", "home"})
+      fs::create_directories(root / d);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("HOME", (root / "home").c_str(), 1);
@@ -96,7 +126,8 @@ class ProgramManagerTest : public ::testing::Test {
     const auto icon = SampleIcon();
     ASSERT_EQ(icon.size(), 766u);
     std::ofstream(root / "c/ICONS/notes.ico", std::ios::binary)
-        .write(reinterpret_cast<const char*>(icon.data()), static_cast<std::streamsize>(icon.size()));
+        .write(reinterpret_cast<const char*>(icon.data()),
+               static_cast<std::streamsize>(icon.size()));
     std::ofstream(root / "c/APPS/notes.exe") << "x";
 
     WNDCLASS wc{};
@@ -234,7 +265,8 @@ TEST_F(ProgramManagerTest, TheEditorsTwoCommandsMakeAValidMenuEntry) {
   EXPECT_EQ(category, MenuStore::Category("Work") + ";");
   // The submenu takes exactly that category and is named by the .directory file.
   const std::string menu_text = ReadFile(menu);
-  EXPECT_NE(menu_text.find("<Category>" + MenuStore::Category("Work") + "</Category>"), std::string::npos);
+  EXPECT_NE(menu_text.find("<Category>" + MenuStore::Category("Work") + "</Category>"),
+            std::string::npos);
   EXPECT_NE(menu_text.find("<Directory>" + directory.filename().string() + "</Directory>"),
             std::string::npos);
   EXPECT_EQ(ReadDesktopEntryKey(ReadFile(directory), "Name"), "Work");
@@ -242,7 +274,8 @@ TEST_F(ProgramManagerTest, TheEditorsTwoCommandsMakeAValidMenuEntry) {
   // Another decoder reads the picture: red and blue opaque, the transparent quarter clear,
   // the inverting quarter as it shows on white.
   CommandResult pixels = RunCommand(
-      "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGBA');"
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im = "
+      "Image.open(sys.argv[1]).convert('RGBA');"
       "print(im.size, *(im.getpixel(p) for p in [(0, 0), (31, 0), (0, 31), (31, 31)]))\" " +
       Quote(png));
   EXPECT_EQ(pixels.output,
@@ -259,7 +292,7 @@ TEST_F(ProgramManagerTest, HostileNamesStayInTheirFolderAndAddNoKeys) {
       "/etc/passwd",
       "two\nType=Link\nURL=http://example.invalid",
       "cr\r\nExec=rm -rf ~",
-      "   ",             // nothing left: named after the program
+      "   ",  // nothing left: named after the program
       "back\\slash %u ; $HOME `id`",
   };
   for (const char* d : descriptions) {
@@ -270,7 +303,8 @@ TEST_F(ProgramManagerTest, HostileNamesStayInTheirFolderAndAddNoKeys) {
   std::size_t entries = 0;
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
-    const bool known = f.starts_with("data/applications/") || f.starts_with("data/desktop-directories/") ||
+    const bool known = f.starts_with("data/applications/") ||
+                       f.starts_with("data/desktop-directories/") ||
                        f.starts_with("config/menus/applications-merged/") || f.starts_with("c/");
     EXPECT_TRUE(known);
     if (!f.starts_with("data/applications/")) continue;
@@ -284,23 +318,28 @@ TEST_F(ProgramManagerTest, HostileNamesStayInTheirFolderAndAddNoKeys) {
       if (line != "[Desktop Entry]") keys.push_back(line.substr(0, line.find('=')));
     EXPECT_EQ(keys, (std::vector<std::string>{"Type", "Version", "Name", "Exec", "Categories"}));
     // The arguments reach the program as written: no substitution, no field codes.
-    CommandResult exec = RunCommand("/usr/bin/python3 -c \"import sys,configparser;c=configparser.RawConfigParser();"
-                             "c.optionxform=str;c.read(sys.argv[1]);print(c['Desktop Entry']['Exec'])\" " +
-                             Quote(root / f));
+    CommandResult exec = RunCommand(
+        "/usr/bin/python3 -c \"import sys,configparser;c=configparser.RawConfigParser();"
+        "c.optionxform=str;c.read(sys.argv[1]);print(c['Desktop Entry']['Exec'])\" " +
+        Quote(root / f));
     EXPECT_EQ(exec.output, (root / "c/APPS/notes.exe").string() + " \"\\\\$(id)\" %%f\n");
   }
   EXPECT_EQ(entries, std::size(descriptions));
   EXPECT_EQ(GroupNames(), std::vector<std::string>{"../../Evil Group"});
   // The newline did not survive into the name: it reads back as one line of text.
-  EXPECT_EQ(ReadDesktopEntryKey(ReadFile(Store().DesktopFile("../../Evil Group", "two Type=Link URL=http://example.invalid")), "Name"),
-            "two Type=Link URL=http://example.invalid");
+  EXPECT_EQ(
+      ReadDesktopEntryKey(ReadFile(Store().DesktopFile("../../Evil Group",
+                                                       "two Type=Link URL=http://example.invalid")),
+                          "Name"),
+      "two Type=Link URL=http://example.invalid");
   EXPECT_TRUE(fs::exists(Store().DesktopFile("../../Evil Group", "NOTES")));
 }
 
 TEST_F(ProgramManagerTest, MissingOrBrokenIconsStillMakeTheItemWithoutAPicture) {
   ASSERT_TRUE(Execute("[CreateGroup(Work)]"));
   std::ofstream(root / "c/ICONS/broken.ico") << "not an icon";
-  const char* icons[] = {"C:\\ICONS\\MISSING.ICO", "C:\\ICONS\\BROKEN.ICO", "C:\\ICONS", "Q:\\NO.ICO", ""};
+  const char* icons[] = {"C:\\ICONS\\MISSING.ICO", "C:\\ICONS\\BROKEN.ICO", "C:\\ICONS",
+                         "Q:\\NO.ICO", ""};
   int n = 0;
   for (const char* icon : icons) {
     SCOPED_TRACE(icon);
@@ -370,11 +409,13 @@ TEST_F(ProgramManagerTest, FailingCommandsAreAnsweredNegativelyAndStopTheRest) {
   HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, 19);
   std::memcpy(GlobalLock(block), "[CreateGroup(Work)]", 19);
   GlobalUnlock(block);
-  ASSERT_TRUE(PostMessage(FindWindow("Progman", nullptr), WM_DDE_EXECUTE, client, MAKELONG(0, block)));
+  ASSERT_TRUE(
+      PostMessage(FindWindow("Progman", nullptr), WM_DDE_EXECUTE, client, MAKELONG(0, block)));
   session.Pump();
   EXPECT_EQ(LOWORD(static_cast<DWORD>(Acks().back().lparam)), kDdeAckPositive);
   // A stale block is answered negatively, and nothing breaks.
-  ASSERT_TRUE(PostMessage(FindWindow("Progman", nullptr), WM_DDE_EXECUTE, client, MAKELONG(0, block)));
+  ASSERT_TRUE(
+      PostMessage(FindWindow("Progman", nullptr), WM_DDE_EXECUTE, client, MAKELONG(0, block)));
   session.Pump();
   EXPECT_EQ(LOWORD(static_cast<DWORD>(Acks().back().lparam)), 0);
 }
