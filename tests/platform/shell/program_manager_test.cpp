@@ -199,6 +199,30 @@ class ProgramManagerTest : public ::testing::Test {
     return names;
   }
 
+  // The application menu as a desktop builds it from our files (and nothing of the
+  // machine's own): one line a submenu or entry, indented by depth.
+  std::string MenuTree() {
+    std::ofstream(root / "config/menus/applications.menu")
+        << "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+           "<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/>"
+           "<DefaultMergeDirs/></Menu>\n";
+    const std::string script =
+        "import os, xdg.Menu\n"
+        "def walk(menu, depth):\n"
+        "    for e in menu.getEntries():\n"
+        "        if isinstance(e, xdg.Menu.Menu):\n"
+        "            print('  ' * depth + 'menu ' + e.getName()); walk(e, depth + 1)\n"
+        "        elif isinstance(e, xdg.Menu.MenuEntry):\n"
+        "            d = e.DesktopEntry\n"
+        "            print('  ' * depth + 'entry ' + d.getName() + ' -> ' + d.getExec())\n"
+        "walk(xdg.Menu.parse(os.environ['XDG_CONFIG_HOME'] + '/menus/applications.menu'), 0)\n";
+    std::ofstream(root / "walk.py") << script;
+    return RunCommand("XDG_DATA_DIRS=/nonexistent XDG_CONFIG_DIRS=/nonexistent /usr/bin/python3 " +
+                      Quote(root / "walk.py"))
+        .output;
+  }
+
   MenuStore Store() const { return MenuStore({root / "data", root / "config"}); }
   fs::path Applications() const { return root / "data/applications"; }
 
@@ -253,8 +277,6 @@ TEST_F(ProgramManagerTest, TheEditorsTwoCommandsMakeAValidMenuEntry) {
   EXPECT_EQ(png.parent_path(), root / "data/icons/hicolor/32x32/apps");
   ExpectValid(desktop);
   ExpectValid(directory);
-  CommandResult xml = RunCommand("xmllint --noout " + Quote(menu));
-  EXPECT_EQ(xml.status, 0) << xml.output;
 
   const std::string text = ReadFile(desktop);
   EXPECT_EQ(ReadDesktopEntryKey(text, "Type"), "Application");
@@ -270,6 +292,10 @@ TEST_F(ProgramManagerTest, TheEditorsTwoCommandsMakeAValidMenuEntry) {
   EXPECT_NE(menu_text.find("<Directory>" + directory.filename().string() + "</Directory>"),
             std::string::npos);
   EXPECT_EQ(ReadDesktopEntryKey(ReadFile(directory), "Name"), "Work");
+  // A freedesktop menu reader, given a desktop's base menu that merges the usual folders,
+  // finds the entry in a submenu named after the group.
+  EXPECT_EQ(MenuTree(),
+            "menu Work\n  entry Notes -> " + (root / "c/APPS/notes.exe").string() + "\n");
 
   // Another decoder reads the picture: red and blue opaque, the transparent quarter clear,
   // the inverting quarter as it shows on white.
@@ -333,6 +359,15 @@ TEST_F(ProgramManagerTest, HostileNamesStayInTheirFolderAndAddNoKeys) {
                           "Name"),
       "two Type=Link URL=http://example.invalid");
   EXPECT_TRUE(fs::exists(Store().DesktopFile("../../Evil Group", "NOTES")));
+  // The desktop's menu shows them all in the one submenu, under the names as given.
+  const std::string tree = MenuTree();
+  EXPECT_TRUE(tree.starts_with("menu ../../Evil Group\n")) << tree;
+  EXPECT_NE(tree.find("  entry /etc/passwd -> "), std::string::npos) << tree;
+  std::size_t listed = 0;
+  for (std::size_t at = tree.find("  entry "); at != std::string::npos;
+       at = tree.find("  entry ", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, std::size(descriptions));
 }
 
 TEST_F(ProgramManagerTest, MissingOrBrokenIconsStillMakeTheItemWithoutAPicture) {
