@@ -1,0 +1,99 @@
+// A private desktop for one end-to-end test: its own Xvfb (and openbox when asked), a
+// temporary settings folder and drive C:, the programs started on it as real processes,
+// and the user's hands (xdotool), eyes (the root window's pixels) and clipboard (xclip).
+// Every wait is bounded, and everything started here is stopped by its process id.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace e2e {
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// 0x00RRGGBB
+using Rgb = std::uint32_t;
+
+class Desktop {
+ public:
+  // `screen` is Xvfb's screen setting; `depth` the platform's screen depth (8 or 24).
+  Desktop(bool window_manager, int depth = 8, const std::string& screen = "1024x768x24");
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  bool ServerUp() const { return display_ != nullptr; }  // Xvfb started
+  bool WindowManagerUp() const { return wm_ > 0 || !want_wm_; }
+  const std::string& Name() const { return name_; }
+  const std::string& Dir() const { return dir_; }  // the temporary folder of this test
+  std::string DriveC() const { return dir_ + "/c"; }
+
+  // Starts a program with the desktop's environment (its log goes to Dir()/<n>.log);
+  // it starts in DriveC(). Returns its process id, or -1.
+  pid_t Start(const std::string& exe, const std::vector<std::string>& args = {},
+              const std::vector<std::string>& env = {});
+  // True with the exit code once the process ended within the time.
+  bool WaitExit(pid_t pid, int& code, int timeout_ms = 5000);
+  bool Running(pid_t pid);
+
+  // The first visible top-level window whose title matches the (extended) regular
+  // expression, within the time; 0 when none appears.
+  unsigned long WaitWindow(const std::string& title_regex, int timeout_ms = 10000) const;
+  // Every visible window with a matching title, now.
+  std::vector<unsigned long> Windows(const std::string& title_regex) const;
+  bool WaitWindowGone(const std::string& title_regex, int timeout_ms = 5000) const;
+  // The window's outer rectangle on the root.
+  Rect Geometry(unsigned long window) const;
+
+  // Shell commands with DISPLAY set: exit status, or standard output.
+  int Sh(const std::string& command) const;
+  std::string Out(const std::string& command) const;
+
+  // The user: pointer and keys through the XTEST extension, as a real keyboard and mouse.
+  void Click(Point p, int button = 1) const;
+  void Drag(const std::vector<Point>& path, int button = 1) const;
+  void Keys(const std::string& keys) const;  // xdotool key names, e.g. "alt+f a"
+  void Type(const std::string& text) const;
+  // The desktop's close button: WM_DELETE_WINDOW, as a window manager sends it.
+  void Close(unsigned long window) const;
+
+  // What the screen shows.
+  Rgb Pixel(Point p) const;
+  // Waits until the pixel shows `want` (the program may still be repainting).
+  bool WaitPixel(Point p, Rgb want, int timeout_ms = 3000) const;
+  // Saves the screen as a PNG in the shots folder of the build; returns its path.
+  std::string Screenshot(const std::string& name) const;
+
+  // A program of this desktop that owns the clipboard with the file's contents as the
+  // given target (xclip in the foreground, stopped with the desktop).
+  bool OfferClipboard(const std::string& file, const std::string& target);
+
+ private:
+  bool want_wm_;
+  int depth_;
+  pid_t server_ = -1, wm_ = -1;
+  std::string name_, dir_;
+  Display* display_ = nullptr;
+  std::vector<pid_t> children_;
+  int logs_ = 0;
+};
+
+// Pixels of a picture file read by Pillow: its size and the RGBA values (0xAARRGGBB) at the
+// points; false when Pillow cannot read it.
+bool PictureFile(const std::string& path, int& width, int& height, const std::vector<Point>& at,
+                 std::vector<std::uint32_t>& rgba);
+
+std::string Hex(Rgb value);
+
+}  // namespace e2e
