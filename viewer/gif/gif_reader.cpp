@@ -68,6 +68,16 @@ struct GifDecoder {
 
 GifDecoder g_decoder;
 
+// The one-pixel strings of the roots, so that the copying loop treats a root like any
+// string (a pixel is its code's low byte); 16 spare bytes let it be read 16 at a time.
+struct RootPixels {
+  BYTE pixel[512 + 16];
+  constexpr RootPixels() : pixel() {
+    for (int i = 0; i < 512; ++i) pixel[i] = static_cast<BYTE>(i);
+  }
+};
+constexpr RootPixels kRootPixels;
+
 // ---- Header parts ------------------------------------------------------------------------
 
 bool ReadSome(HFILE file, void* buffer, UINT count) {
@@ -175,6 +185,10 @@ void ResetLzwDecoder(int root) {
   std::memset(d.prefix, 0, sizeof d.prefix);
   std::memset(d.suffix, 0, sizeof d.suffix);
   std::memset(d.meta, 0, sizeof d.meta);
+  for (int i = 0; i < d.clear_code; ++i) {
+    d.where_ptr[i] = const_cast<BYTE*>(kRootPixels.pixel + i);
+    d.meta[i] = 1;  // one pixel, "column" 0
+  }
 }
 
 // The next code of the current width, or -1 when the data has run out.
@@ -364,7 +378,7 @@ int CopyRun(LzwState& s, RowSink& out, int first_code) {
   int limit = s.limit;
   int slot = s.slot;
   int old = s.old;
-  std::uint32_t old_len = old < clear ? 1u : d.meta[old] & 0xFFFF;
+  std::uint32_t old_len = d.meta[old] & 0xFFFF;
   std::uint32_t prev_col = static_cast<std::uint32_t>(s.prev_col);
   BYTE* prev_ptr = s.prev_ptr;
   int result;
@@ -425,10 +439,7 @@ int CopyRun(LzwState& s, RowSink& out, int first_code) {
     BYTE* const here_ptr = row + col;
     const std::uint32_t here_col = static_cast<std::uint32_t>(col);
     std::uint32_t n;
-    if (c < clear) {
-      row[col++] = static_cast<BYTE>(c);
-      n = 1;
-    } else {
+    {
       const bool defining = c == slot;
       // The code being defined is the previous string and its own first pixel again.
       const std::uint32_t meta = defining ? (old_len | (prev_col << 16)) : d.meta[c];
