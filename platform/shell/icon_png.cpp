@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -36,6 +37,9 @@ std::optional<MenuIcon> LoadMenuIcon(const std::string& host_path, int index) {
   // A single-image icon of 256 by 256 at 32 bits is about 260 KB; anything far larger is
   // not an icon file worth reading whole.
   constexpr std::streamoff kMaxIconFile = 4 << 20;
+  // Only a plain file: a device or a pipe named as the icon could block or never end.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(host_path, ec)) return std::nullopt;
   std::ifstream in(host_path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
   const std::streamoff size = in.tellg();

@@ -36,25 +36,23 @@ ShellState& State() {
   return state;
 }
 
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 bool HasClass(HWND hwnd, const char* name) {
   char buffer[64] = {};
   if (!IsWindow(hwnd) || GetClassName(hwnd, buffer, sizeof buffer) <= 0) return false;
-  std::string a = buffer, b = name;
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+  return SameText(buffer, name);
 }
 
 std::string WindowText(HWND hwnd) {
   char buffer[256] = {};
   int n = GetWindowText(hwnd, buffer, sizeof buffer);
   return std::string(buffer, static_cast<std::size_t>(std::max(0, n)));
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // Where the entries go. A headless session is no desktop: it writes only into folders the

@@ -5,6 +5,7 @@
 #include "platform/shell/program_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -373,8 +374,13 @@ TEST_F(ProgramManagerTest, HostileNamesStayInTheirFolderAndAddNoKeys) {
 TEST_F(ProgramManagerTest, MissingOrBrokenIconsStillMakeTheItemWithoutAPicture) {
   ASSERT_TRUE(Execute("[CreateGroup(Work)]"));
   std::ofstream(root / "c/ICONS/broken.ico") << "not an icon";
-  const char* icons[] = {"C:\\ICONS\\MISSING.ICO", "C:\\ICONS\\BROKEN.ICO", "C:\\ICONS",
-                         "Q:\\NO.ICO", ""};
+  ASSERT_EQ(::mkfifo((root / "c/ICONS/pipe.ico").c_str(), 0644), 0);  // reading it would block
+  const char* icons[] = {"C:\\ICONS\\MISSING.ICO",
+                         "C:\\ICONS\\BROKEN.ICO",
+                         "C:\\ICONS\\PIPE.ICO",
+                         "C:\\ICONS",
+                         "Q:\\NO.ICO",
+                         ""};
   int n = 0;
   for (const char* icon : icons) {
     SCOPED_TRACE(icon);
