@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -120,6 +121,8 @@ class ProgramManagerTest : public ::testing::Test {
     fs::remove_all(root);
     for (const char* d : {"data", "config", "c/ICONS", "c/APPS", "home"})
       fs::create_directories(root / d);
+    for (const char* name : kMovedVariables)
+      if (const char* v = std::getenv(name)) saved[name] = v;
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("HOME", (root / "home").c_str(), 1);
@@ -143,8 +146,13 @@ class ProgramManagerTest : public ::testing::Test {
   void TearDown() override {
     platform::kernel::ResetNameSpace();
     fs::remove_all(root);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CONFIG_HOME");
+    for (const char* name : kMovedVariables) {
+      auto it = saved.find(name);
+      if (it == saved.end())
+        unsetenv(name);
+      else
+        setenv(name, it->second.c_str(), 1);
+    }
   }
 
   struct Ack {
@@ -234,6 +242,8 @@ class ProgramManagerTest : public ::testing::Test {
     EXPECT_EQ(r.output.find("warning:"), std::string::npos) << r.output;
   }
 
+  static constexpr const char* kMovedVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"};
+  std::map<std::string, std::string> saved;
   fs::path root;
   platform::user::TestSession session;
   HWND client = 0;
