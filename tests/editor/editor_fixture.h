@@ -19,6 +19,7 @@
 #include "editor/palette/toolbox.h"
 #include "editor/shell/commands.h"
 #include "editor/shell/editor_state.h"
+#include "editor/shell/help_line.h"
 #include "editor/shell/startup.h"
 #include "platform/kernel/name_space.h"
 #include "platform/user.h"
@@ -83,6 +84,9 @@ class EditorTest : public ::testing::Test {
     ASSERT_EQ(CreateEditorWindows(session.Instance(), SW_SHOWNORMAL), 1);
     frame = FindWindow(FRAME_CLASS, nullptr);
     canvas = GetDlgItem(frame, ID_CANVAS);
+    // The host runs the scripted answers only when the queue waits without a time-out, so
+    // the animation timer is stopped; the animation test sends WM_TIMER itself.
+    KillTimer(frame, 1);
     session.Pump();
   }
 
