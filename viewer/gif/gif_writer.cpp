@@ -266,6 +266,9 @@ int CompressLzw(int initial_width, GifPixelSource source) {
         ++length;
         continue;
       }
+      // A string of one pixel has too many extensions for the last one to be a good
+      // guess; the hash table is asked at once.
+      if (length < 2) break;
       const LastChild hint = last[e];
       if ((hint >> 12) != c0) break;
       e = hint & 0xFFF;
