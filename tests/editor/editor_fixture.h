@@ -207,7 +207,14 @@ class EditorTest : public ::testing::Test {
   }
   // Queues a step that runs inside a dialog; `dialog` is the active window then.
   void InDialog(std::function<void(HWND)> step) {
-    steps.push_back([step] { step(GetActiveWindow()); });
+    steps.push_back([this, step] {
+      step(GetActiveWindow());
+      // A step that only posts messages must still give the waiting loop an event, or the
+      // host, having nothing scripted left, would end it.
+      platform::host::Event nothing{};
+      nothing.type = platform::host::EventType::None;
+      host().Inject(nothing);
+    });
   }
   std::string ReadFile(const std::filesystem::path& p) {
     std::string out;
