@@ -24,6 +24,8 @@
 #include "platform/user/controls/controls.h"
 #include "platform/user/test_session.h"
 #include "viewer/shell/commands.h"
+#include "viewer/shell/display.h"
+#include "viewer/shell/file_dialog.h"
 #include "viewer/shell/image_loading.h"
 #include "viewer/shell/startup.h"
 #include "viewer/shell/viewer_state.h"
@@ -241,14 +243,24 @@ class ViewerTest : public ::testing::Test {
   }
   // Queues a step that runs inside a dialog, the active window then.
   void InDialog(std::function<void(HWND)> step) {
-    steps.push_back([step] { step(GetActiveWindow()); });
+    steps.push_back([this, step] {
+      step(GetActiveWindow());
+      // An event for the host to hand over, so that a dialog left open waits for the next
+      // step instead of hearing that no input will ever come.
+      int x = 0, y = 0;
+      session.Host().PointerPosition(x, y);
+      session.Host().MoveMouse(x, y);
+    });
   }
   // Presses a push button or radio button of a dialog as a click would.
+ public:
   static void Click(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
-    PostMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(2, 2));
-    PostMessage(button, WM_LBUTTONUP, 0, MAKELONG(2, 2));
+    SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(2, 2));
+    SendMessage(button, WM_LBUTTONUP, 0, MAKELONG(2, 2));
   }
+
+ protected:
 
   // Client pixel of the main window.
   std::uint32_t Pixel(int x, int y) {
