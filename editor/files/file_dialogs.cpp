@@ -83,10 +83,16 @@ void SaveChosen(HWND dialog) {
 }
 
 void OpenChosen(HWND dialog, const char* pattern) {
+  if (ChooseFile(dialog, pattern, LoadIconFile) == 1) EndDialog(dialog, 1);
+}
+
+}  // namespace
+
+int ChooseFile(HWND dialog, const char* pattern, int (*open)(HWND)) {
   char typed[kLongName];
   if (!ReadEdit(dialog, ID_OPEN_NAME, typed, sizeof typed) || lstrlen(typed) >= FILE_NAME_SIZE) {
     RefuseLongName(dialog);
-    return;
+    return -1;
   }
   char name[kLongName * 2];
   lstrcpy(name, typed);
@@ -102,19 +108,59 @@ void OpenChosen(HWND dialog, const char* pattern) {
     lstrcat(full, name);
     lstrcpy(name, full);
   }
-  if (!TakeName(dialog, name)) return;
+  if (!TakeName(dialog, name)) return -1;
   if (HasPattern(EditorState.CurrentFileName)) {
     DlgDirList(dialog, EditorState.CurrentFileName, ID_OPEN_DIRS, ID_OPEN_PATH, DIRS_AND_DRIVES);
     char files[FILE_NAME_SIZE];
     lstrcpy(files, EditorState.CurrentFileName);
     DlgDirList(dialog, files, ID_OPEN_FILES, 0, 0);
     SetDlgItemText(dialog, ID_OPEN_NAME, EditorState.CurrentFileName);
-    return;
+    return -1;
   }
-  if (LoadIconFile(dialog)) EndDialog(dialog, 1);
+  return open(dialog);
 }
 
-}  // namespace
+int FileListCommand(HWND dialog, WPARAM id, LPARAM lparam, const char* dir_pattern, int (*open)(HWND)) {
+  const WORD notification = HIWORD(static_cast<DWORD>(lparam));
+  if (id == ID_OPEN_FILES) {
+    if (notification == LBN_SELCHANGE) {
+      char entry[kLongName];
+      entry[0] = 0;
+      DlgDirSelect(dialog, entry, ID_OPEN_FILES);
+      if (!TakeName(dialog, entry)) return -1;
+      SetDlgItemText(dialog, ID_OPEN_NAME, EditorState.CurrentFileName);
+      SelectWhole(dialog, ID_OPEN_NAME);
+    } else if (notification == LBN_DBLCLK) {
+      return ChooseFile(dialog, nullptr, open);
+    }
+  } else if (id == ID_OPEN_DIRS) {
+    if (notification == LBN_SELCHANGE) {
+      char entry[kLongName];
+      entry[0] = 0;
+      DlgDirSelect(dialog, entry, ID_OPEN_DIRS);
+      char typed[kLongName];
+      if (!ReadEdit(dialog, ID_OPEN_NAME, typed, sizeof typed)) typed[0] = 0;
+      const char* last = LastComponent(typed);
+      if (lstrlen(entry) + lstrlen(last) < kLongName) {
+        lstrcat(entry, last);
+        SetDlgItemText(dialog, ID_OPEN_NAME, entry);
+      }
+    } else if (notification == LBN_DBLCLK) {
+      return ChooseFile(dialog, dir_pattern, open);
+    }
+  }
+  return -1;
+}
+
+void StartFileLists(HWND dialog, const char* pattern) {
+  SetDlgItemText(dialog, ID_OPEN_NAME, pattern);
+  SelectWhole(dialog, ID_OPEN_NAME);
+  char buffer[FILE_NAME_SIZE];
+  lstrcpy(buffer, pattern);
+  DlgDirList(dialog, buffer, ID_OPEN_DIRS, ID_OPEN_PATH, DIRS_AND_DRIVES);
+  lstrcpy(buffer, pattern);
+  DlgDirList(dialog, buffer, ID_OPEN_FILES, 0, 0);
+}
 
 BOOL ICOSAVE(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -152,17 +198,10 @@ BOOL ICOSAVE(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 
 BOOL ICOOPEN(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_INITDIALOG: {
-      SetDlgItemText(dialog, ID_OPEN_NAME, "*.ICO");
-      SelectWhole(dialog, ID_OPEN_NAME);
-      char pattern[FILE_NAME_SIZE] = "*.ICO";
-      DlgDirList(dialog, pattern, ID_OPEN_DIRS, ID_OPEN_PATH, DIRS_AND_DRIVES);
-      lstrcpy(pattern, "*.ICO");
-      DlgDirList(dialog, pattern, ID_OPEN_FILES, 0, 0);
+    case WM_INITDIALOG:
+      StartFileLists(dialog, "*.ICO");
       return TRUE;
-    }
-    case WM_COMMAND: {
-      const WORD notification = HIWORD(static_cast<DWORD>(lparam));
+    case WM_COMMAND:
       switch (wparam) {
         case IDOK:
           OpenChosen(dialog, nullptr);
@@ -171,37 +210,12 @@ BOOL ICOOPEN(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
           EndDialog(dialog, 0);
           return TRUE;
         case ID_OPEN_FILES:
-          if (notification == LBN_SELCHANGE) {
-            char entry[kLongName];
-            entry[0] = 0;
-            DlgDirSelect(dialog, entry, ID_OPEN_FILES);
-            if (!TakeName(dialog, entry)) return TRUE;
-            SetDlgItemText(dialog, ID_OPEN_NAME, EditorState.CurrentFileName);
-            SelectWhole(dialog, ID_OPEN_NAME);
-          } else if (notification == LBN_DBLCLK) {
-            OpenChosen(dialog, nullptr);
-          }
-          return TRUE;
         case ID_OPEN_DIRS:
-          if (notification == LBN_SELCHANGE) {
-            char entry[kLongName];
-            entry[0] = 0;
-            DlgDirSelect(dialog, entry, ID_OPEN_DIRS);
-            char typed[kLongName];
-            if (!ReadEdit(dialog, ID_OPEN_NAME, typed, sizeof typed)) typed[0] = 0;
-            const char* last = LastComponent(typed);
-            if (lstrlen(entry) + lstrlen(last) < kLongName) {
-              lstrcat(entry, last);
-              SetDlgItemText(dialog, ID_OPEN_NAME, entry);
-            }
-          } else if (notification == LBN_DBLCLK) {
-            OpenChosen(dialog, "*.ICO");
-          }
+          if (FileListCommand(dialog, wparam, lparam, "*.ICO", LoadIconFile) == 1) EndDialog(dialog, 1);
           return TRUE;
         default:
           return FALSE;
       }
-    }
     default:
       return FALSE;
   }

@@ -3,6 +3,7 @@
 #include "editor/canvas/colors.h"
 #include "editor/canvas/image.h"
 #include "editor/files/file_dialogs.h"
+#include "editor/files/icon_browser.h"
 #include "editor/files/icon_file.h"
 #include "editor/palette/toolbox.h"
 #include "editor/shell/editor_state.h"
@@ -220,6 +221,13 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       RunDialog(frame, "FILEOPEN", ICOOPEN);
       InvalidateRect(Canvas(frame), nullptr, TRUE);
       UpdateTitle(EditorState.CurrentFileName);
+      return 1;
+    case CMD_OPEN_EXE:
+      AskToSaveChanges(frame);
+      RunDialog(frame, "RIPEXEBOX", RIPEXE);
+      InvalidateRect(frame, nullptr, TRUE);
+      EditorState.FileIsNamed = 0;
+      UpdateTitle(nullptr);
       return 1;
     case CMD_SAVE:
       SaveWork(frame, FALSE);
