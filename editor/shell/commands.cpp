@@ -5,6 +5,7 @@
 #include "editor/files/file_dialogs.h"
 #include "editor/files/icon_browser.h"
 #include "editor/files/icon_file.h"
+#include "editor/files/program_item.h"
 #include "editor/palette/toolbox.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/help_line.h"
@@ -234,6 +235,9 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       return 1;
     case CMD_SAVE_AS:
       SaveWork(frame, TRUE);
+      return 1;
+    case CMD_ADD_ITEM:
+      RunDialog(frame, "AddIcon", ADDICON);
       return 1;
     case CMD_EXIT:
       PostMessage(frame, WM_CLOSE, 0, 0);
