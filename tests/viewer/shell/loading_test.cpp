@@ -4,6 +4,7 @@
 #include <utime.h>
 
 #include "tests/viewer/shell/viewer_fixture.h"
+#include "platform/kernel/memory.h"
 #include "viewer/shell/image_cache.h"
 
 namespace viewer_shell_test {
@@ -204,6 +205,84 @@ TEST_F(ViewerTest, GifFromTheCacheHasNoDeviceBitmap) {
   EXPECT_NE(ViewerState.MemoryDib, 0);
   UpdateWindow(window);
   ExpectShows(DecodedPixels(folder / "A.GIF"));
+}
+
+// A 24-bit BMP of w by h pixels whose every row has its own colours.
+void WriteTallBmp(const fs::path& file, int w, int h) {
+  const int stride = (w * 3 + 3) / 4 * 4;
+  std::vector<std::uint8_t> b(54 + static_cast<std::size_t>(stride) * h);
+  auto put32 = [&](std::size_t at, DWORD v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<DWORD>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<DWORD>(w));
+  put32(22, static_cast<DWORD>(h));
+  b[26] = 1;
+  b[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &b[54 + static_cast<std::size_t>(h - 1 - y) * stride + 3 * x];
+      p[0] = static_cast<std::uint8_t>(y);
+      p[1] = static_cast<std::uint8_t>(y >> 8);
+      p[2] = static_cast<std::uint8_t>(x * 9);
+    }
+  WriteBytes(file, b);
+}
+
+// Drawing from the file takes the biggest band memory allows, 20 rows less after each
+// failure and never below 50 rows; with no band at all it says so once, or beeps.
+TEST_F(TrueColorViewerTest, DrawingFromTheFileInBandsUnderMemoryPressure) {
+  Start();
+  ViewerState.MemoryDibs = 0;
+  WriteTallBmp(folder / "TALL.BMP", 40, 700);
+  ASSERT_EQ(Load("TALL.BMP"), 1);
+  ASSERT_EQ(ViewerState.MemoryDib, 0);
+  const Rgb image = DecodedPixels(folder / "TALL.BMP");
+  SizeClient(100, 700);
+  const std::uint64_t row = 120;
+  for (WORD to_screen : {0, 1}) {
+    SCOPED_TRACE(to_screen);
+    ViewerState.DibToScreen = to_screen;
+    // Room for bands of about 300 rows: the image is still drawn whole.
+    platform::kernel::SetMemoryBudget(platform::kernel::MemoryInUse() + 300 * row + 60);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    platform::kernel::SetMemoryBudget(0);
+    ExpectShows(image, 0, 0, 40, Client().bottom);
+  }
+  // Not even 50 rows: with the focus a message (and the paint is not asked for again),
+  // without it a beep.
+  SetFocus(window);
+  ViewerState.DibToScreen = 1;
+  AnswerBox();
+  platform::kernel::SetMemoryBudget(platform::kernel::MemoryInUse() + 40 * row);
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  platform::kernel::SetMemoryBudget(0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No memory available!");
+  RECT update;
+  EXPECT_FALSE(GetUpdateRect(window, &update, FALSE));
+  SetFocus(0);
+  const int beeps = session.Host().Beeps();
+  platform::kernel::SetMemoryBudget(platform::kernel::MemoryInUse() + 40 * row);
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  platform::kernel::SetMemoryBudget(0);
+  EXPECT_EQ(session.Host().Beeps(), beeps + 1);
+  EXPECT_EQ(boxes.size(), 1u);
+
+  // An image under 50 rows is tried once, whole.
+  WriteTallBmp(folder / "SHORT.BMP", 40, 30);
+  ASSERT_EQ(Load("SHORT.BMP"), 1);
+  SetFocus(window);
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  ExpectShows(DecodedPixels(folder / "SHORT.BMP"));
 }
 
 }  // namespace
