@@ -157,8 +157,9 @@ void DrawShape(HWND hwnd, bool left, bool filled, bool ellipse) {
   HDC image = CreateCompatibleDC(CanvasState.CanvasDC);
   HGDIOBJ old_bitmap = SelectObject(image, WorkBitmap);
   HGDIOBJ old_pen = SelectObject(image, left ? EditorState.LeftPen : EditorState.RightPen);
-  HGDIOBJ old_brush = SelectObject(
-      image, filled ? (left ? EditorState.LeftBrush : EditorState.RightBrush) : GetStockObject(NULL_BRUSH));
+  HGDIOBJ old_brush =
+      SelectObject(image, filled ? (left ? EditorState.LeftBrush : EditorState.RightBrush)
+                                 : GetStockObject(NULL_BRUSH));
   const RECT& r = CanvasState.RubberRect;
   if (ellipse)
     Ellipse(image, r.left / 6, r.top / 6, r.right / 6 + 1, r.bottom / 6 + 1);
@@ -200,7 +201,8 @@ void Release(HWND hwnd, UINT message, LPARAM lparam) {
       HDC image = CreateCompatibleDC(dc);
       HGDIOBJ old_bitmap = SelectObject(image, WorkBitmap);
       HGDIOBJ old_pen = SelectObject(image, left ? EditorState.LeftPen : EditorState.RightPen);
-      HGDIOBJ old_brush = SelectObject(image, left ? EditorState.LeftBrush : EditorState.RightBrush);
+      HGDIOBJ old_brush =
+          SelectObject(image, left ? EditorState.LeftBrush : EditorState.RightBrush);
       MoveTo(image, CanvasState.Anchor.x / 6, CanvasState.Anchor.y / 6);
       LineTo(image, pt.x / 6, pt.y / 6);
       // The line leaves out its last point; the end pixel is painted with the brush.

@@ -11,7 +11,9 @@ namespace {
 // bytes of CurrentFileName.
 constexpr int kLongName = 512;
 
-void SelectWhole(HWND dialog, int edit) { SendDlgItemMessage(dialog, edit, EM_SETSEL, 0, MAKELONG(0, 32767)); }
+void SelectWhole(HWND dialog, int edit) {
+  SendDlgItemMessage(dialog, edit, EM_SETSEL, 0, MAKELONG(0, 32767));
+}
 
 bool HasPattern(const char* name) { return std::strchr(name, '*') || std::strchr(name, '?'); }
 
@@ -24,7 +26,8 @@ void PathPrefix(HWND dialog, int path_static, char* prefix) {
 }
 
 void RefuseLongName(HWND dialog) {
-  MessageBox(dialog, "The file name and its path are too long.\r\nChoose a shorter name or directory.",
+  MessageBox(dialog,
+             "The file name and its path are too long.\r\nChoose a shorter name or directory.",
              "File Name Error", MB_OK | MB_ICONSTOP);
 }
 
@@ -78,8 +81,10 @@ void SaveChosen(HWND dialog) {
       return;
     }
   }
-  if (SaveIconFile(dialog)) EndDialog(dialog, 1);
-  else SelectWhole(dialog, ID_SAVE_NAME);
+  if (SaveIconFile(dialog))
+    EndDialog(dialog, 1);
+  else
+    SelectWhole(dialog, ID_SAVE_NAME);
 }
 
 void OpenChosen(HWND dialog, const char* pattern) {
@@ -120,7 +125,8 @@ int ChooseFile(HWND dialog, const char* pattern, int (*open)(HWND)) {
   return open(dialog);
 }
 
-int FileListCommand(HWND dialog, WPARAM id, LPARAM lparam, const char* dir_pattern, int (*open)(HWND)) {
+int FileListCommand(HWND dialog, WPARAM id, LPARAM lparam, const char* dir_pattern,
+                    int (*open)(HWND)) {
   const WORD notification = HIWORD(static_cast<DWORD>(lparam));
   if (id == ID_OPEN_FILES) {
     if (notification == LBN_SELCHANGE) {
@@ -211,7 +217,8 @@ BOOL ICOOPEN(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
           return TRUE;
         case ID_OPEN_FILES:
         case ID_OPEN_DIRS:
-          if (FileListCommand(dialog, wparam, lparam, "*.ICO", LoadIconFile) == 1) EndDialog(dialog, 1);
+          if (FileListCommand(dialog, wparam, lparam, "*.ICO", LoadIconFile) == 1)
+            EndDialog(dialog, 1);
           return TRUE;
         default:
           return FALSE;

@@ -27,6 +27,7 @@ constexpr UINT DIRS_AND_DRIVES = 0xC010;
 // opened (a pattern, or a refused name).
 int ChooseFile(HWND dialog, const char* pattern, int (*open)(HWND));
 // The file and directory lists' notifications; -1, or open's result after a double-click.
-int FileListCommand(HWND dialog, WPARAM id, LPARAM lparam, const char* dir_pattern, int (*open)(HWND));
+int FileListCommand(HWND dialog, WPARAM id, LPARAM lparam, const char* dir_pattern,
+                    int (*open)(HWND));
 // Fills the name field and both lists from a pattern.
 void StartFileLists(HWND dialog, const char* pattern);

@@ -22,7 +22,8 @@ bool Signature(const BYTE* p) {
 
 POINT ViewOrigin() {
   const LONG units = GetDialogBaseUnits();
-  return POINT{10 * LOWORD(static_cast<DWORD>(units)) / 4, 134 * HIWORD(static_cast<DWORD>(units)) / 8};
+  return POINT{10 * LOWORD(static_cast<DWORD>(units)) / 4,
+               134 * HIWORD(static_cast<DWORD>(units)) / 8};
 }
 
 RECT SlotRect(int k) {
@@ -68,7 +69,8 @@ void DrawStrip(HWND dialog) {
   HDC dc = GetDC(dialog);
   HDC strip = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(strip, IconStripState.Strip);
-  BitBlt(dc, o.x, o.y, kSlots * kSlotSize + 5, kSlotSize, strip, kSlotSize * IconStripState.Position, 0, SRCCOPY);
+  BitBlt(dc, o.x, o.y, kSlots * kSlotSize + 5, kSlotSize, strip,
+         kSlotSize * IconStripState.Position, 0, SRCCOPY);
   SelectObject(strip, old);
   DeleteDC(strip);
   ReleaseDC(dialog, dc);
@@ -86,13 +88,24 @@ void Scroll(HWND dialog, WPARAM code, LPARAM lparam) {
   GetScrollRange(dialog, SB_HORZ, &low, &high);
   int s = IconStripState.Position;
   switch (code) {
-    case SB_LINEUP: s -= 1; break;
-    case SB_LINEDOWN: s = s + 1 > high ? high : s + 1; break;
-    case SB_PAGEUP: s -= kSlots; break;
-    case SB_PAGEDOWN: s = s + kSlots > high ? high : s + kSlots; break;
+    case SB_LINEUP:
+      s -= 1;
+      break;
+    case SB_LINEDOWN:
+      s = s + 1 > high ? high : s + 1;
+      break;
+    case SB_PAGEUP:
+      s -= kSlots;
+      break;
+    case SB_PAGEDOWN:
+      s = s + kSlots > high ? high : s + kSlots;
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: s = LOWORD(static_cast<DWORD>(lparam)); break;
-    default: break;
+    case SB_THUMBTRACK:
+      s = LOWORD(static_cast<DWORD>(lparam));
+      break;
+    default:
+      break;
   }
   if (s < 0) s = 0;
   IconStripState.Position = s;
@@ -113,7 +126,8 @@ void Erase(HWND dialog, HDC dc) {
   const POINT o = ViewOrigin();
   HDC strip = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(strip, IconStripState.Strip);
-  BitBlt(dc, o.x, o.y, kSlots * kSlotSize + 5, kSlotSize, strip, kSlotSize * IconStripState.Position, 0, SRCCOPY);
+  BitBlt(dc, o.x, o.y, kSlots * kSlotSize + 5, kSlotSize, strip,
+         kSlotSize * IconStripState.Position, 0, SRCCOPY);
   SelectObject(strip, old);
   DeleteDC(strip);
 }
@@ -169,7 +183,8 @@ int OpenExeIcons(HWND dialog) {
   int n = 0;
   for (LONG at = FindIconImage(file, 0); at >= 0; at = FindIconImage(file, at + 104)) ++n;
   if (n == 0) {
-    MessageBox(dialog, "No Icons were found in file.", "Open .EXE error...", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(dialog, "No Icons were found in file.", "Open .EXE error...",
+               MB_OK | MB_ICONEXCLAMATION);
     _lclose(file);
     SetCursor(previous);
     return 0;
@@ -182,7 +197,8 @@ int OpenExeIcons(HWND dialog) {
   HDC image = CreateCompatibleDC(display);
   HGDIOBJ old_strip = SelectObject(strip, IconStripState.Strip);
   int i = 0;
-  for (LONG at = FindIconImage(file, 0); at >= 0 && i < n; at = FindIconImage(file, at + 104), ++i) {
+  for (LONG at = FindIconImage(file, 0); at >= 0 && i < n;
+       at = FindIconImage(file, at + 104), ++i) {
     char cursor[8];
     wsprintf(cursor, "Hour%d", (i / 10) % 5 + 1);
     SetCursor(LoadCursor(EditorState.AppInstance, cursor));

@@ -16,8 +16,8 @@ void TakeStripIcon(HBITMAP strip, int number);
 struct ICONSTRIPSTATE {
   HBITMAP Strip;
   int Count;
-  int Position;     // first icon shown
-  int Clicked;      // last clicked icon, or -1
+  int Position;  // first icon shown
+  int Clicked;   // last clicked icon, or -1
   BOOL ClickedShown;
 };
 extern ICONSTRIPSTATE IconStripState;

@@ -8,15 +8,15 @@
 #include "platform/dib.h"
 
 const COLORREF IconColorTable[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128), RGB(128, 128, 128),
-    RGB(192, 192, 192), RGB(255, 0, 0),     RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255), RGB(255, 255, 255),
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
+    RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
 };
 
 namespace {
 
-constexpr UINT kHeaderSize = 22;        // file header and the one directory entry
+constexpr UINT kHeaderSize = 22;         // file header and the one directory entry
 constexpr UINT kBitmapHeaderSize = 104;  // 40-byte header and 16 colours
 constexpr UINT kColorBytes = 512;
 constexpr UINT kMaskBytes = 128;
@@ -88,10 +88,13 @@ bool WorkBitmapNibbles(BYTE* out) {
 HWND FrameWindow() { return FindWindow(FRAME_CLASS, nullptr); }
 
 void ReadFailure() {
-  MessageBox(FrameWindow(), "Unable to read icon from file.", "file open error...", MB_OK | MB_ICONSTOP);
+  MessageBox(FrameWindow(), "Unable to read icon from file.", "file open error...",
+             MB_OK | MB_ICONSTOP);
 }
 
-bool ReadExactly(HFILE file, void* buffer, UINT bytes) { return _lread(file, buffer, bytes) == bytes; }
+bool ReadExactly(HFILE file, void* buffer, UINT bytes) {
+  return _lread(file, buffer, bytes) == bytes;
+}
 
 }  // namespace
 
@@ -126,7 +129,8 @@ int SaveIconFile(HWND owner) {
   const bool existed = file != HFILE_ERROR;
   if (!existed) file = OpenFile(name, &record, OF_CREATE | OF_WRITE);
   if (file == HFILE_ERROR) {
-    MessageBox(owner, "Unable to open/create file for saving\r\n", "File Save Error", MB_OK | MB_ICONSTOP);
+    MessageBox(owner, "Unable to open/create file for saving\r\n", "File Save Error",
+               MB_OK | MB_ICONSTOP);
     EditorState.FileIsNamed = 0;
     return 0;
   }
@@ -146,8 +150,10 @@ int SaveIconFile(HWND owner) {
     for (int i = 0; i < 1024; ++i) {
       BYTE& b = colors[i / 2];
       const int shift = (i % 2) ? 0 : 4;
-      if (PixelKinds[i] == KIND_CLEAR) b = static_cast<BYTE>(b & ~(15 << shift));
-      else if (PixelKinds[i] == KIND_INVERSE) b = static_cast<BYTE>(b | (15 << shift));
+      if (PixelKinds[i] == KIND_CLEAR)
+        b = static_cast<BYTE>(b & ~(15 << shift));
+      else if (PixelKinds[i] == KIND_INVERSE)
+        b = static_cast<BYTE>(b | (15 << shift));
     }
     BYTE header[kHeaderSize];
     BYTE bitmap_header[kBitmapHeaderSize];
@@ -184,9 +190,12 @@ HBITMAP DecodeIconImage(const BYTE* colors, const BYTE* mask) {
     const int shift = (i % 2) ? 0 : 4;
     const BYTE nibble = static_cast<BYTE>((b >> shift) & 15);
     BYTE now = nibble;
-    if (nibble == 0) now = clear;
-    else if (nibble == 15) now = inverse;
-    else EditorState.GlintInverse = 1;
+    if (nibble == 0)
+      now = clear;
+    else if (nibble == 15)
+      now = inverse;
+    else
+      EditorState.GlintInverse = 1;
     b = static_cast<BYTE>((b & ~(15 << shift)) | (now << shift));
   }
   struct {
@@ -238,7 +247,8 @@ HBITMAP ReadIconImage(HFILE file, int image_number) {
   }
   const WORD bit_count = GetWord(header + 14);
   const WORD colors_used = LOWORD(GetDword(header + 32));
-  const DWORD table_bytes = colors_used ? 4u * colors_used : (bit_count < 16 ? 4u << bit_count : 0u);
+  const DWORD table_bytes =
+      colors_used ? 4u * colors_used : (bit_count < 16 ? 4u << bit_count : 0u);
   if (_llseek(file, static_cast<LONG>(table_bytes), 1) < 0) {
     ReadFailure();
     return 0;
@@ -246,10 +256,11 @@ HBITMAP ReadIconImage(HFILE file, int image_number) {
   // The colour data take bitCount / (bitCount + 1) of what the image holds after its
   // header and colour table; the mask takes the rest.
   const DWORD rest = bytes_in_image - 40 - table_bytes;
-  const DWORD color_bytes = bytes_in_image >= 40 + table_bytes
-                                ? static_cast<DWORD>((static_cast<unsigned long long>(rest) * bit_count) /
-                                                     (bit_count + 1u))
-                                : 0;
+  const DWORD color_bytes =
+      bytes_in_image >= 40 + table_bytes
+          ? static_cast<DWORD>((static_cast<unsigned long long>(rest) * bit_count) /
+                               (bit_count + 1u))
+          : 0;
   const DWORD mask_bytes = static_cast<DWORD>(entry[0]) * entry[1] / 8;
   // The decoder always takes 512 bytes of colour and 128 of mask; a file that supplies
   // fewer cannot be read as such an icon.
@@ -263,7 +274,8 @@ HBITMAP ReadIconImage(HFILE file, int image_number) {
   BYTE* colors = color_block ? static_cast<BYTE*>(GlobalLock(color_block)) : nullptr;
   BYTE* mask = mask_block ? static_cast<BYTE*>(GlobalLock(mask_block)) : nullptr;
   HBITMAP image = 0;
-  if (colors && mask && ReadExactly(file, colors, color_bytes) && ReadExactly(file, mask, mask_bytes))
+  if (colors && mask && ReadExactly(file, colors, color_bytes) &&
+      ReadExactly(file, mask, mask_bytes))
     image = DecodeIconImage(colors, mask);
   if (colors) GlobalUnlock(color_block);
   if (mask) GlobalUnlock(mask_block);

@@ -25,7 +25,8 @@ int PostExecute(HWND owner, const char* text, DWORD block_size) {
   lstrcpy(p, text);
   GlobalUnlock(block);
   HWND manager = FindWindow("Progman", nullptr);
-  if (!manager || !PostMessage(manager, WM_DDE_EXECUTE, owner, MAKELONG(0, block))) GlobalFree(block);
+  if (!manager || !PostMessage(manager, WM_DDE_EXECUTE, owner, MAKELONG(0, block)))
+    GlobalFree(block);
   return 1;
 }
 
@@ -43,13 +44,16 @@ void ListGroups(HWND dialog) {
   char name[100];
   name[0] = 0;
   GetWindowText(group, name, sizeof name);
-  SendDlgItemMessage(dialog, ID_ITEM_GROUP, CB_INSERTSTRING, static_cast<WPARAM>(-1), PointerParam(name));
-  SendDlgItemMessage(dialog, ID_ITEM_GROUP, CB_SELECTSTRING, static_cast<WPARAM>(-1), PointerParam(name));
+  SendDlgItemMessage(dialog, ID_ITEM_GROUP, CB_INSERTSTRING, static_cast<WPARAM>(-1),
+                     PointerParam(name));
+  SendDlgItemMessage(dialog, ID_ITEM_GROUP, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                     PointerParam(name));
   for (group = GetWindow(group, GW_HWNDNEXT); group; group = GetWindow(group, GW_HWNDNEXT)) {
     name[0] = 0;
     GetWindowText(group, name, sizeof name);
     if (name[0])
-      SendDlgItemMessage(dialog, ID_ITEM_GROUP, CB_INSERTSTRING, static_cast<WPARAM>(-1), PointerParam(name));
+      SendDlgItemMessage(dialog, ID_ITEM_GROUP, CB_INSERTSTRING, static_cast<WPARAM>(-1),
+                         PointerParam(name));
   }
 }
 
@@ -62,16 +66,18 @@ void AddItem(HWND dialog) {
   OFSTRUCT record;
   if (OpenFile(command, &record, OF_EXIST) == HFILE_ERROR &&
       MessageBox(dialog,
-                 "The specified path is invalid. \r\nPlease check your command line,\reither the file does "
+                 "The specified path is invalid. \r\nPlease check your command line,\reither the "
+                 "file does "
                  "not exist\ror it is not in that directory.",
                  "Invalid Path", MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL)
     return;
   if (!Carriable(group) || !Carriable(description) || !Carriable(command) ||
       !Carriable(EditorState.CurrentFileName)) {
-    MessageBox(dialog,
-               "The Program Manager cannot take a comma, a parenthesis,\r\na square bracket or a double "
-               "quote in the group,\r\nthe description, the command line or the icon's path.",
-               "Invalid Character", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(
+        dialog,
+        "The Program Manager cannot take a comma, a parenthesis,\r\na square bracket or a double "
+        "quote in the group,\r\nthe description, the command line or the icon's path.",
+        "Invalid Character", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   if (lstrlen(group) > kLongestGroup) {
@@ -93,8 +99,10 @@ int SendCreateGroup(HWND owner, LPCSTR group) {
   return PostExecute(owner, text, kGroupBlock);
 }
 
-int SendAddItem(HWND owner, LPCSTR command_line, LPCSTR description, LPCSTR icon_path, int icon_index) {
-  if (lstrlen(command_line) + lstrlen(description) + lstrlen(icon_path) + 24 >= static_cast<int>(kItemBlock))
+int SendAddItem(HWND owner, LPCSTR command_line, LPCSTR description, LPCSTR icon_path,
+                int icon_index) {
+  if (lstrlen(command_line) + lstrlen(description) + lstrlen(icon_path) + 24 >=
+      static_cast<int>(kItemBlock))
     return 0;
   char text[kItemBlock];
   wsprintf(text, "[AddItem(%s,%s,%s,%d)]", command_line, description, icon_path, icon_index);

@@ -8,7 +8,8 @@ constexpr UINT WM_DDE_EXECUTE = WM_DDE_FIRST + 8;
 
 BOOL ADDICON(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 int SendCreateGroup(HWND owner, LPCSTR group);
-int SendAddItem(HWND owner, LPCSTR command_line, LPCSTR description, LPCSTR icon_path, int icon_index);
+int SendAddItem(HWND owner, LPCSTR command_line, LPCSTR description, LPCSTR icon_path,
+                int icon_index);
 
 constexpr int ID_ITEM_DESCRIPTION = 3000;
 constexpr int ID_ITEM_COMMAND = 3010;

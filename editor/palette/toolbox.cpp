@@ -74,7 +74,8 @@ void DrawPressed(HWND hwnd, HDC dc, HDC memory, int k) {
 
 void DrawPlain(HWND hwnd, HDC dc, HDC memory, int k) {
   const RECT r = CellRect(hwnd, k);
-  CopyCellBitmap(dc, memory, CellBitmap(hwnd, k), r.left, r.top, r.right - r.left, r.bottom - r.top);
+  CopyCellBitmap(dc, memory, CellBitmap(hwnd, k), r.left, r.top, r.right - r.left,
+                 r.bottom - r.top);
 }
 
 void PaintToolBox(HWND hwnd) {
@@ -85,8 +86,10 @@ void PaintToolBox(HWND hwnd) {
   const WORD layout = Prop(hwnd, "ToolBoxShape");
   const int current = Prop(hwnd, "CurrentTool") - 1;
   for (int k = 0; k < n; ++k) {
-    if (style == 2) DrawRaised(hwnd, dc, memory, k);
-    else DrawPlain(hwnd, dc, memory, k);
+    if (style == 2)
+      DrawRaised(hwnd, dc, memory, k);
+    else
+      DrawPlain(hwnd, dc, memory, k);
   }
   if ((layout == TOOLBOX_TWO_ROWS || layout == TOOLBOX_TWO_COLUMNS) && (n % 2) == 1) {
     const RECT r = CellRect(hwnd, n);
@@ -134,18 +137,22 @@ RECT ToolBoxHitTest(HWND hwnd, POINT pt) {
 }
 
 const char* const kToolTexts[] = {
-    "Draw lines or pixels.",          "Flood fill tool.",
-    "Draw straight lines.",           "Chops icons from the screen.",
-    "Draw hollow rectangles.",        "Draw filled rectangles.",
-    "Draw hollow ellipses/circles.",  "Draw filled ellipses/circles.",
+    "Draw lines or pixels.",
+    "Flood fill tool.",
+    "Draw straight lines.",
+    "Chops icons from the screen.",
+    "Draw hollow rectangles.",
+    "Draw filled rectangles.",
+    "Draw hollow ellipses/circles.",
+    "Draw filled ellipses/circles.",
     "Draw Cut part of picture to clipboard.",
 };
 const char* const kColorTexts[] = {
-    "Select the black pen.",     "Select the white pen.",     "Select the red pen.",
+    "Select the black pen.",     "Select the white pen.",       "Select the red pen.",
     "Select the fuchsia pen.",   "Select the light green pen.", "Select the yellow pen.",
-    "Select the navy blue pen.", "Select the teal pen.",      "Select the Maroon pen.",
-    "Select the purple pen.",    "Select the green pen.",     "Select the olive pen.",
-    "Select the dark blue pen.", "Select the sea green pen.", "Select the iron gray pen.",
+    "Select the navy blue pen.", "Select the teal pen.",        "Select the Maroon pen.",
+    "Select the purple pen.",    "Select the green pen.",       "Select the olive pen.",
+    "Select the dark blue pen.", "Select the sea green pen.",   "Select the iron gray pen.",
     "Select the uranium pen.",
 };
 
@@ -237,16 +244,29 @@ ATOM RegisterToolBoxClass(HINSTANCE instance) {
 }
 
 int CreateToolBox(HINSTANCE instance, int show, HWND owner, int cells, int layout, LPCSTR title,
-                  BOOL has_title_bar, int initial_cell, int y, int x, int cell_height, int cell_width,
-                  LPCSTR bitmap_names, int selection_style) {
+                  BOOL has_title_bar, int initial_cell, int y, int x, int cell_height,
+                  int cell_width, LPCSTR bitmap_names, int selection_style) {
   int width = 0, height = 0;
   const int half = (cells + 1) / 2;
   switch (layout) {
-    case TOOLBOX_ROW: width = cells * cell_width; height = cell_height; break;
-    case TOOLBOX_TWO_ROWS: width = half * cell_width; height = 2 * cell_height; break;
-    case TOOLBOX_COLUMN: width = cell_width; height = cells * cell_height; break;
-    case TOOLBOX_TWO_COLUMNS: width = 2 * cell_width; height = half * cell_height; break;
-    default: break;
+    case TOOLBOX_ROW:
+      width = cells * cell_width;
+      height = cell_height;
+      break;
+    case TOOLBOX_TWO_ROWS:
+      width = half * cell_width;
+      height = 2 * cell_height;
+      break;
+    case TOOLBOX_COLUMN:
+      width = cell_width;
+      height = cells * cell_height;
+      break;
+    case TOOLBOX_TWO_COLUMNS:
+      width = 2 * cell_width;
+      height = half * cell_height;
+      break;
+    default:
+      break;
   }
   // An owned pop-up: captioned, placed anywhere on the screen, and going with its owner.
   DWORD style = WS_POPUP;
@@ -255,7 +275,8 @@ int CreateToolBox(HINSTANCE instance, int show, HWND owner, int cells, int layou
     width += GetSystemMetrics(SM_CXBORDER);
     height += GetSystemMetrics(SM_CYCAPTION);
   }
-  HWND hwnd = CreateWindow(kClassName, title, style, x, y, width, height, owner, 0, instance, nullptr);
+  HWND hwnd =
+      CreateWindow(kClassName, title, style, x, y, width, height, owner, 0, instance, nullptr);
   if (!hwnd) return 0;
 
   // The list names one resource after another, each ended by "/".

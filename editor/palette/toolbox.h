@@ -16,8 +16,8 @@ constexpr WORD TOOLBOX_TWO_COLUMNS = 138;
 
 ATOM RegisterToolBoxClass(HINSTANCE instance);
 int CreateToolBox(HINSTANCE instance, int show, HWND owner, int cells, int layout, LPCSTR title,
-                  BOOL has_title_bar, int initial_cell, int y, int x, int cell_height, int cell_width,
-                  LPCSTR bitmap_names, int selection_style);
+                  BOOL has_title_bar, int initial_cell, int y, int x, int cell_height,
+                  int cell_width, LPCSTR bitmap_names, int selection_style);
 LRESULT TOOLBOXWNDPROC(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The top-left corner of cell k of a palette in its layout.

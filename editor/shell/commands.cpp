@@ -127,15 +127,17 @@ void TogglePalette(HWND frame, WORD command) {
   RECT r;
   GetWindowRect(frame, &r);
   if (tools)
-    CreateToolBox(EditorState.AppInstance, SW_SHOW, frame, 8, TOOLBOX_TWO_COLUMNS, "Tools", TRUE, 0,
-                  r.top + 52, r.left + 323, 25, 25,
-                  "ID_TOOL0/ID_TOOL1/ID_TOOL2/ID_TOOL3/ID_TOOL4/ID_TOOL5/ID_TOOL6/ID_TOOL7/ID_TOOL8/", 2);
+    CreateToolBox(
+        EditorState.AppInstance, SW_SHOW, frame, 8, TOOLBOX_TWO_COLUMNS, "Tools", TRUE, 0,
+        r.top + 52, r.left + 323, 25, 25,
+        "ID_TOOL0/ID_TOOL1/ID_TOOL2/ID_TOOL3/ID_TOOL4/ID_TOOL5/ID_TOOL6/ID_TOOL7/ID_TOOL8/", 2);
   else
-    CreateToolBox(EditorState.AppInstance, SW_SHOW, frame, 16, TOOLBOX_TWO_ROWS, "Color Palette", TRUE, 2,
-                  r.bottom - EditorState.CaptionHeight, r.left + 14, 25, 25,
-                  "ID_COLOR0/ID_COLOR1/ID_COLOR2/ID_COLOR3/ID_COLOR4/ID_COLOR5/ID_COLOR6/ID_COLOR7/"
-                  "ID_COLOR8/ID_COLOR9/ID_COLOR10/ID_COLOR11/ID_COLOR12/ID_COLOR13/ID_COLOR14/ID_COLOR15/",
-                  2);
+    CreateToolBox(
+        EditorState.AppInstance, SW_SHOW, frame, 16, TOOLBOX_TWO_ROWS, "Color Palette", TRUE, 2,
+        r.bottom - EditorState.CaptionHeight, r.left + 14, 25, 25,
+        "ID_COLOR0/ID_COLOR1/ID_COLOR2/ID_COLOR3/ID_COLOR4/ID_COLOR5/ID_COLOR6/ID_COLOR7/"
+        "ID_COLOR8/ID_COLOR9/ID_COLOR10/ID_COLOR11/ID_COLOR12/ID_COLOR13/ID_COLOR14/ID_COLOR15/",
+        2);
 }
 
 void ToggleHelpLine(HWND frame) {
@@ -155,16 +157,18 @@ void ToggleHelpLine(HWND frame) {
 
 void AskToSaveChanges(HWND frame) {
   if (!EditorState.IsModified) return;
-  if (MessageBox(frame, "Save Current Changes?", "Changes have been made...", MB_YESNO | MB_ICONQUESTION) ==
-      IDYES)
+  if (MessageBox(frame, "Save Current Changes?", "Changes have been made...",
+                 MB_YESNO | MB_ICONQUESTION) == IDYES)
     SaveWork(frame, FALSE);
 }
 
 int SaveWork(HWND frame, BOOL always_ask_name) {
   BuildAndMask();
   int written;
-  if (EditorState.FileIsNamed && !always_ask_name) written = SaveIconFile(frame);
-  else written = RunDialog(frame, "SaveBox", ICOSAVE) == 1;
+  if (EditorState.FileIsNamed && !always_ask_name)
+    written = SaveIconFile(frame);
+  else
+    written = RunDialog(frame, "SaveBox", ICOSAVE) == 1;
   SetCursor(LoadCursor(0, IDC_ARROW));
   // A failed or cancelled save keeps the work marked as changed, so it is asked about again.
   if (written) EditorState.IsModified = 0;
@@ -189,7 +193,8 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
     CheckMenuItem(menu, CMD_LINESIZE + EditorState.PenWidth, MF_BYCOMMAND | MF_UNCHECKED);
     EditorState.PenWidth = static_cast<WORD>(command - CMD_LINESIZE);
     SendMessage(frame, WM_COMMAND, static_cast<WPARAM>(CMD_COLOR + EditorState.LeftColor), 0);
-    SendMessage(frame, WM_COMMAND, static_cast<WPARAM>(CMD_COLOR + EditorState.RightColor), MAKELONG(0, 1));
+    SendMessage(frame, WM_COMMAND, static_cast<WPARAM>(CMD_COLOR + EditorState.RightColor),
+                MAKELONG(0, 1));
     CheckMenuItem(menu, command, MF_BYCOMMAND | MF_CHECKED);
     return 1;
   }
@@ -260,7 +265,8 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       return 1;
     case CMD_GLINT_INVERSE:
       EditorState.GlintInverse = EditorState.GlintInverse ? 0 : 1;
-      CheckMenuItem(menu, CMD_GLINT_INVERSE, MF_BYCOMMAND | (EditorState.GlintInverse ? MF_CHECKED : MF_UNCHECKED));
+      CheckMenuItem(menu, CMD_GLINT_INVERSE,
+                    MF_BYCOMMAND | (EditorState.GlintInverse ? MF_CHECKED : MF_UNCHECKED));
       return 1;
     case CMD_ABOUT:
       MessageBox(frame, "Glintmark!\nVersion 1.00", "About Glintmark!", MB_OK);

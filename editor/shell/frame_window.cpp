@@ -1,10 +1,10 @@
 #include "editor/shell/frame_window.h"
 
 #include "editor/canvas/image.h"
+#include "editor/palette/toolbox.h"
 #include "editor/shell/commands.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/help_line.h"
-#include "editor/palette/toolbox.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ void AnimateIcon(HWND hwnd) {
   if (!IsIconic(hwnd)) return;
   ++EditorState.AnimationStep;
   if (EditorState.AnimationStep > 23) EditorState.AnimationStep = 1;
-  const int frame = EditorState.AnimationStep <= 18 ? EditorState.AnimationStep : EditorState.AnimationStep - 5;
+  const int frame =
+      EditorState.AnimationStep <= 18 ? EditorState.AnimationStep : EditorState.AnimationStep - 5;
   char name[16];
   wsprintf(name, "Icon%d", frame);
   SetClassWord(hwnd, GCW_HICON, LoadIcon(EditorState.AppInstance, name));
@@ -52,8 +53,10 @@ void PaletteSelect(HWND hwnd, WPARAM atom, LPARAM param) {
   GetAtomName(atom, name, sizeof name);
   SetFocus(hwnd);
   const WORD cell = LOWORD(static_cast<DWORD>(param));
-  if (lstrcmp(name, "Tools") == 0) DoCommand(hwnd, WM_COMMAND, static_cast<WPARAM>(400 + cell), param);
-  else DoCommand(hwnd, WM_COMMAND, static_cast<WPARAM>(300 + cell), param);
+  if (lstrcmp(name, "Tools") == 0)
+    DoCommand(hwnd, WM_COMMAND, static_cast<WPARAM>(400 + cell), param);
+  else
+    DoCommand(hwnd, WM_COMMAND, static_cast<WPARAM>(300 + cell), param);
 }
 
 }  // namespace

@@ -4,14 +4,12 @@
 
 namespace {
 
-const char* const kSlotWords[16] = {"black",  "white",     "red",       "fuchsia",
-                                    "light green", "yellow", "navy blue", "teal",
-                                    "Maroon", "purple",    "green",     "olive",
-                                    "dark blue", "sea green", "iron gray", "uranium"};
-const char* const kStandardWords[16] = {"Black", "Maroon", "Green",     "Olive",
-                                        "Dark Blue", "Purple", "Sea Green", "Uranium",
-                                        "Irn Gray", "Red", "Green", "Yellow",
-                                        "Navy Blue", "Fuchsia", "Teal", "White"};
+const char* const kSlotWords[16] = {
+    "black",  "white",  "red",   "fuchsia", "light green", "yellow",    "navy blue", "teal",
+    "Maroon", "purple", "green", "olive",   "dark blue",   "sea green", "iron gray", "uranium"};
+const char* const kStandardWords[16] = {
+    "Black",    "Maroon", "Green", "Olive",  "Dark Blue", "Purple",  "Sea Green", "Uranium",
+    "Irn Gray", "Red",    "Green", "Yellow", "Navy Blue", "Fuchsia", "Teal",      "White"};
 
 struct FixedText {
   WORD command;
@@ -90,24 +88,37 @@ int ShowMenuBarHelp(POINT screen_point) {
   ScreenToClient(frame, &p);
   if (!(p.y > -20 && p.y < 0 && p.x > 0)) return 1;
   const char* text;
-  if (p.x <= 37) text = "File Access";
-  else if (p.x <= 79) text = "Clipboard Functions";
-  else if (p.x <= 135) text = "Choose Drawing Colors";
-  else if (p.x <= 189) text = "Choose Drawing Tools";
-  else if (p.x <= 259) text = "Special Utilities and Popup Features";
-  else if (p.x <= 299) text = "Help Features";
-  else text = "Select a Menu Item";
+  if (p.x <= 37)
+    text = "File Access";
+  else if (p.x <= 79)
+    text = "Clipboard Functions";
+  else if (p.x <= 135)
+    text = "Choose Drawing Colors";
+  else if (p.x <= 189)
+    text = "Choose Drawing Tools";
+  else if (p.x <= 259)
+    text = "Special Utilities and Popup Features";
+  else if (p.x <= 299)
+    text = "Help Features";
+  else
+    text = "Select a Menu Item";
   return SetHelpText(text);
 }
 
 int ShowNonClientHelp(int hit_test, POINT screen_point) {
   switch (hit_test) {
-    case HTCAPTION: return SetHelpText("Glintmark!");
-    case HTSYSMENU: return SetHelpText("Glintmark's System Menu!");
-    case HTMENU: return ShowMenuBarHelp(screen_point);
-    case HTREDUCE: return SetHelpText("Minimize Glintmark!");
-    case HTZOOM: return SetHelpText("Maximize Glintmark!");
-    default: return 1;
+    case HTCAPTION:
+      return SetHelpText("Glintmark!");
+    case HTSYSMENU:
+      return SetHelpText("Glintmark's System Menu!");
+    case HTMENU:
+      return ShowMenuBarHelp(screen_point);
+    case HTREDUCE:
+      return SetHelpText("Minimize Glintmark!");
+    case HTZOOM:
+      return SetHelpText("Maximize Glintmark!");
+    default:
+      return 1;
   }
 }
 

@@ -56,7 +56,7 @@ void Click(LPARAM lparam, bool forward) {
   };
   // Tested in this order; the first area holding the point is taken.
   const Area areas[] = {
-      {{15, 19, 40, 44}, 0}, {{55, 19, 80, 44}, 1}, {{15, 111, 40, 136}, 2},
+      {{15, 19, 40, 44}, 0},  {{55, 19, 80, 44}, 1},  {{15, 111, 40, 136}, 2},
       {{15, 78, 40, 103}, 3}, {{55, 78, 80, 103}, 4},
   };
   HWND frame = FindWindow(FRAME_CLASS, nullptr);
@@ -67,16 +67,19 @@ void Click(LPARAM lparam, bool forward) {
         DoCommand(frame, WM_COMMAND, CMD_COLOR + Step(EditorState.LeftColor, 15, forward), 0);
         break;
       case 1:
-        DoCommand(frame, WM_COMMAND, CMD_COLOR + Step(EditorState.RightColor, 15, forward), MAKELONG(0, 1));
+        DoCommand(frame, WM_COMMAND, CMD_COLOR + Step(EditorState.RightColor, 15, forward),
+                  MAKELONG(0, 1));
         break;
       case 2:
         DoCommand(frame, WM_COMMAND, CMD_TOOL + Step(EditorState.Tool, 7, forward), 0);
         break;
       case 3:
-        DoCommand(frame, WM_COMMAND, CMD_CLEAR_COLOR + Step(EditorState.ClearColor, 15, forward), 0);
+        DoCommand(frame, WM_COMMAND, CMD_CLEAR_COLOR + Step(EditorState.ClearColor, 15, forward),
+                  0);
         break;
       default:
-        DoCommand(frame, WM_COMMAND, CMD_INVERSE_COLOR + Step(EditorState.InverseColor, 15, forward), 0);
+        DoCommand(frame, WM_COMMAND,
+                  CMD_INVERSE_COLOR + Step(EditorState.InverseColor, 15, forward), 0);
         break;
     }
     return;

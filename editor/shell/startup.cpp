@@ -38,17 +38,19 @@ int CreateEditorWindows(HINSTANCE instance, int show) {
   EditorState.CaptionHeight = static_cast<short>(GetSystemMetrics(SM_CYCAPTION));
   const int caption = EditorState.CaptionHeight;
 
-  HWND frame = CreateWindow(FRAME_CLASS, "GLINTMARK!", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS, CW_USEDEFAULT,
-                            CW_USEDEFAULT, caption + 330, caption + 310, 0, 0, instance, nullptr);
-  HWND canvas = CreateWindow(CANVAS_CLASS, "?,?", WS_CHILD | WS_VISIBLE | WS_CAPTION, 10, 10,
-                             2 * (EditorState.BorderWidth + 96), caption + EditorState.BorderHeight + 192,
-                             frame, ID_CANVAS, instance, nullptr);
-  HWND help = CreateWindow("Static", "", WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFT, 10, caption + 208, 300,
-                           20, frame, ID_HELPLINE, instance, nullptr);
-  HWND title = CreateWindow("Static", "Untitled", WS_CHILD | WS_VISIBLE | WS_BORDER | SS_CENTER, 210, 55, 100,
-                            20, frame, ID_TITLEBOX, instance, nullptr);
-  HWND info = CreateWindow(INFO_CLASS, "Working Info", WS_CHILD | WS_VISIBLE | WS_BORDER, 210, 77, 100, 147,
-                           frame, ID_INFOWINDOW, instance, nullptr);
+  HWND frame =
+      CreateWindow(FRAME_CLASS, "GLINTMARK!", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS, CW_USEDEFAULT,
+                   CW_USEDEFAULT, caption + 330, caption + 310, 0, 0, instance, nullptr);
+  HWND canvas =
+      CreateWindow(CANVAS_CLASS, "?,?", WS_CHILD | WS_VISIBLE | WS_CAPTION, 10, 10,
+                   2 * (EditorState.BorderWidth + 96), caption + EditorState.BorderHeight + 192,
+                   frame, ID_CANVAS, instance, nullptr);
+  HWND help = CreateWindow("Static", "", WS_CHILD | WS_VISIBLE | WS_BORDER | SS_LEFT, 10,
+                           caption + 208, 300, 20, frame, ID_HELPLINE, instance, nullptr);
+  HWND title = CreateWindow("Static", "Untitled", WS_CHILD | WS_VISIBLE | WS_BORDER | SS_CENTER,
+                            210, 55, 100, 20, frame, ID_TITLEBOX, instance, nullptr);
+  HWND info = CreateWindow(INFO_CLASS, "Working Info", WS_CHILD | WS_VISIBLE | WS_BORDER, 210, 77,
+                           100, 147, frame, ID_INFOWINDOW, instance, nullptr);
 
   EditorState.RightColor = 0;
   EditorState.LeftColor = 2;

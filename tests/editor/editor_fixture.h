@@ -33,7 +33,8 @@ using platform::host::MouseButton;
 // A folder of its own for every test, mapped as drive C:.
 inline std::filesystem::path FreshFolder(const std::string& name) {
   static const std::filesystem::path root = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glintmark-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "glintmark-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
     const char* made = mkdtemp(buffer.data());
@@ -166,7 +167,8 @@ class EditorTest : public ::testing::Test {
     std::vector<std::string> out;
     for (int r = 0; r < 32; ++r)
       for (int c = 0; c < 32; ++c)
-        if (Image(c, r) != RGB(0, 255, 255)) out.push_back(std::to_string(c) + "," + std::to_string(r));
+        if (Image(c, r) != RGB(0, 255, 255))
+          out.push_back(std::to_string(c) + "," + std::to_string(r));
     return out;
   }
   // Paints one image pixel and shows it in the view and the preview.
@@ -231,7 +233,9 @@ class EditorTest : public ::testing::Test {
     GetMenuString(GetMenu(frame), id, text, sizeof text, MF_BYCOMMAND);
     return text;
   }
-  bool Checked(UINT id) { return (GetMenuState(GetMenu(frame), id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+  bool Checked(UINT id) {
+    return (GetMenuState(GetMenu(frame), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+  }
   std::string Text(HWND h) {
     char text[256] = "";
     GetWindowText(h, text, sizeof text);

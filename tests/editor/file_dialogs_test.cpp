@@ -1,6 +1,7 @@
 // The Open and Save dialogs over a folder tree: typed names with and without a drive or a
 // directory, patterns, moving through directories, and names too long for the editor.
 #include "editor/files/file_dialogs.h"
+
 #include "editor/files/icon_file.h"
 #include "tests/editor/editor_fixture.h"
 

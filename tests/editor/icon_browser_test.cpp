@@ -1,7 +1,8 @@
 // Icons taken out of any file: the header scan across block boundaries, the count, the
 // strip with its scrolling, and a double-click that takes an icon into the work.
-#include "editor/files/file_dialogs.h"
 #include "editor/files/icon_browser.h"
+
+#include "editor/files/file_dialogs.h"
 #include "editor/files/icon_file.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -36,7 +37,8 @@ class IconBrowserTest : public EditorTest {
     OFSTRUCT record;
     HFILE file = OpenFile(name, &record, OF_READ);
     EXPECT_NE(file, HFILE_ERROR);
-    for (LONG at = FindIconImage(file, 0); at >= 0 && out.size() < 100; at = FindIconImage(file, at + 104))
+    for (LONG at = FindIconImage(file, 0); at >= 0 && out.size() < 100;
+         at = FindIconImage(file, at + 104))
       out.push_back(at);
     _lclose(file);
     return out;
@@ -71,7 +73,8 @@ TEST_F(IconBrowserTest, ScanFindsEveryImageOnceAcrossBlocks) {
       {"one image after filler", Filler(300) + IconImage(9) + Filler(300), {300}},
       {"one across the first block's end", Filler(4080) + IconImage(9) + Filler(300), {4080}},
       {"two, 4096 apart, one in the overlap",
-       Filler(4080) + IconImage(9) + Filler(4096 - 744) + IconImage(12) + Filler(300), {4080, 8176}},
+       Filler(4080) + IconImage(9) + Filler(4096 - 744) + IconImage(12) + Filler(300),
+       {4080, 8176}},
       {"back to back", IconImage(1) + IconImage(2) + Filler(300), {0, 744}},
       {"none", Filler(9000), {}},
       {"too short to search", IconImage(3).substr(0, 150), {}},

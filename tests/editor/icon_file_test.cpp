@@ -1,10 +1,11 @@
 // Icon files: the exact bytes written, the overwrite question, safe replacement when a write
 // fails, the reading rules, and other tools reading what the editor writes.
+#include "editor/files/icon_file.h"
+
 #include <sys/resource.h>
 
 #include <csignal>
 
-#include "editor/files/icon_file.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editor_test {
@@ -21,10 +22,10 @@ std::string Header() {
                                  0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::string out(reinterpret_cast<const char*>(bytes), sizeof bytes);
   // Blue, green, red, 0 for each colour of the file's table.
-  const unsigned char table[16][3] = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},   {128, 128, 0},
-                                      {0, 0, 128},   {128, 0, 128},   {0, 128, 128}, {128, 128, 128},
-                                      {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                      {0, 0, 255},   {255, 0, 255},   {0, 255, 255}, {255, 255, 255}};
+  const unsigned char table[16][3] = {
+      {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+      {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+      {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
   for (const auto& rgb : table) {
     out += static_cast<char>(rgb[2]);
     out += static_cast<char>(rgb[1]);
@@ -66,9 +67,9 @@ class IconFileTest : public EditorTest {
 };
 
 TEST_F(IconFileTest, WritesThe766BytesOfTheIcon) {
-  SetImagePixel(0, 31, RGB(255, 0, 0));       // bottom-left: opaque red
-  SetImagePixel(1, 31, RGB(192, 192, 192));   // inverse colour, written white with the glint on
-  SetImagePixel(31, 0, RGB(128, 128, 128));   // top-right: opaque iron gray, table index 7
+  SetImagePixel(0, 31, RGB(255, 0, 0));      // bottom-left: opaque red
+  SetImagePixel(1, 31, RGB(192, 192, 192));  // inverse colour, written white with the glint on
+  SetImagePixel(31, 0, RGB(128, 128, 128));  // top-right: opaque iron gray, table index 7
   SetImagePixel(2, 31, RGB(192, 192, 192));
   EditorState.GlintInverse = 1;
   ASSERT_EQ(Save("C:\\SMILE.ICO"), 1);
@@ -193,7 +194,7 @@ TEST_F(IconFileTest, ReadsBackTheCurrentClearAndInverseColours) {
 
 TEST_F(IconFileTest, MaskedColourPixelSetsTheGlint) {
   std::string colors(512, '\0');
-  colors[0] = static_cast<char>(0x90);  // a red pixel ...
+  colors[0] = static_cast<char>(0x90);             // a red pixel ...
   std::string mask(128, static_cast<char>(0xFF));  // ... with its mask bit set
   WriteFile(folder / "GLINT.ICO", IconBytes(colors, mask));
   ASSERT_EQ(Load("C:\\GLINT.ICO"), 1);
@@ -261,8 +262,11 @@ TEST_F(IconFileTest, OtherToolsReadTheSamePixelsAndTransparency) {
 
   const std::string script =
       "from PIL import Image\n"
-      "im = Image.open('" + path + "').convert('RGBA')\n"
-      "print(im.size, im.getpixel((0,0)), im.getpixel((31,31)), im.getpixel((16,8)), im.getpixel((5,5)))\n";
+      "im = Image.open('" +
+      path +
+      "').convert('RGBA')\n"
+      "print(im.size, im.getpixel((0,0)), im.getpixel((31,31)), im.getpixel((16,8)), "
+      "im.getpixel((5,5)))\n";
   const std::string pil = RunCommand("/usr/bin/python3 -c \"" + script + "\" 2>&1");
   EXPECT_EQ(pil, "(32, 32) (255, 0, 0, 255) (0, 0, 128, 255) (128, 128, 128, 255) (0, 0, 0, 0)\n");
 }

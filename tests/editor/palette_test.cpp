@@ -13,11 +13,11 @@ struct LayoutCase {
 
 TEST(ToolBoxLayout, CellsSitWhereTheirLayoutPutsThem) {
   const LayoutCase cases[] = {
-      {TOOLBOX_TWO_COLUMNS, 0, {0, 0}},   {TOOLBOX_TWO_COLUMNS, 1, {25, 0}},
-      {TOOLBOX_TWO_COLUMNS, 6, {0, 75}},  {TOOLBOX_TWO_COLUMNS, 7, {25, 75}},
-      {TOOLBOX_TWO_ROWS, 0, {0, 0}},      {TOOLBOX_TWO_ROWS, 1, {0, 25}},
-      {TOOLBOX_TWO_ROWS, 14, {175, 0}},   {TOOLBOX_TWO_ROWS, 15, {175, 25}},
-      {TOOLBOX_ROW, 3, {75, 0}},          {TOOLBOX_COLUMN, 3, {0, 75}},
+      {TOOLBOX_TWO_COLUMNS, 0, {0, 0}},  {TOOLBOX_TWO_COLUMNS, 1, {25, 0}},
+      {TOOLBOX_TWO_COLUMNS, 6, {0, 75}}, {TOOLBOX_TWO_COLUMNS, 7, {25, 75}},
+      {TOOLBOX_TWO_ROWS, 0, {0, 0}},     {TOOLBOX_TWO_ROWS, 1, {0, 25}},
+      {TOOLBOX_TWO_ROWS, 14, {175, 0}},  {TOOLBOX_TWO_ROWS, 15, {175, 25}},
+      {TOOLBOX_ROW, 3, {75, 0}},         {TOOLBOX_COLUMN, 3, {0, 75}},
   };
   for (const LayoutCase& c : cases) {
     POINT p = ToolBoxCellOrigin(c.layout, c.k, 25, 25);
@@ -114,8 +114,8 @@ TEST_F(PaletteTest, DraggingMovesThePressedCellAndItsHelpText) {
 }
 
 TEST_F(PaletteTest, OddGridShowsAMissingCellThatSelectsNothing) {
-  ASSERT_EQ(CreateToolBox(session.Instance(), SW_SHOW, frame, 3, TOOLBOX_TWO_COLUMNS, "Odd", TRUE, 0, 300,
-                          420, 25, 25, "ID_COLOR2/ID_COLOR6/ID_COLOR4/", 1),
+  ASSERT_EQ(CreateToolBox(session.Instance(), SW_SHOW, frame, 3, TOOLBOX_TWO_COLUMNS, "Odd", TRUE,
+                          0, 300, 420, 25, 25, "ID_COLOR2/ID_COLOR6/ID_COLOR4/", 1),
             1);
   session.Pump();
   HWND odd = FindWindow(TOOLBOX_CLASS, "Odd");

@@ -29,8 +29,8 @@ TEST_F(EditorTest, ScreenPictureShowsTheEditorAsDrawn) {
 
   const std::string path = (folder / "editor_screen.png").string();
   ASSERT_TRUE(host().SaveScreen(path));
-  if (const char* keep = std::getenv("EDITOR_PICTURE")) std::filesystem::copy_file(path, keep,
-      std::filesystem::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("EDITOR_PICTURE"))
+    std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

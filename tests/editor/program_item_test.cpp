@@ -1,6 +1,7 @@
 // The Program Manager item: the dialog saves first, lists the groups of the window of class
 // "Progman", checks the command line and posts the two execute commands.
 #include "editor/files/program_item.h"
+
 #include "tests/editor/editor_fixture.h"
 
 namespace editor_test {
@@ -36,10 +37,12 @@ class ProgramItemTest : public EditorTest {
     RegisterClass(&wc);
     manager = CreateWindow("Progman", "Program Manager", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0,
                            session.Instance(), nullptr);
-    HWND client = CreateWindow("Static", "", WS_CHILD, 0, 0, 90, 90, manager, 1, session.Instance(), nullptr);
+    HWND client =
+        CreateWindow("Static", "", WS_CHILD, 0, 0, 90, 90, manager, 1, session.Instance(), nullptr);
     // Window order Alpha, Beta, an untitled window, Gamma: each goes below the ones before.
     for (const char* name : {"Alpha", "Beta", "", "Gamma"}) {
-      HWND group = CreateWindow("Static", name, WS_CHILD, 0, 0, 10, 10, client, 0, session.Instance(), nullptr);
+      HWND group = CreateWindow("Static", name, WS_CHILD, 0, 0, 10, 10, client, 0,
+                                session.Instance(), nullptr);
       SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     std::filesystem::create_directories(folder / "APPS");
@@ -58,7 +61,8 @@ TEST_F(ProgramItemTest, PostsTheGroupAndTheItemAfterSaving) {
     const int n = static_cast<int>(SendDlgItemMessage(d, ID_ITEM_GROUP, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
       char text[100] = "";
-      SendDlgItemMessage(d, ID_ITEM_GROUP, CB_GETLBTEXT, static_cast<WPARAM>(i), PointerParam(text));
+      SendDlgItemMessage(d, ID_ITEM_GROUP, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                         PointerParam(text));
       groups.push_back(text);
     }
     char text[100] = "";
@@ -73,8 +77,9 @@ TEST_F(ProgramItemTest, PostsTheGroupAndTheItemAfterSaving) {
   EXPECT_EQ(ReadFile(folder / "NOTES.ICO").size(), 766u) << "the icon is saved first";
   EXPECT_EQ(groups, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
   EXPECT_EQ(selected, "Alpha");
-  EXPECT_EQ(Received(), (std::vector<std::string>{"[CreateGroup(Work)]",
-                                                  "[AddItem(C:\\APPS\\NOTES.EXE,Notes,C:\\NOTES.ICO,0)]"}));
+  EXPECT_EQ(Received(),
+            (std::vector<std::string>{"[CreateGroup(Work)]",
+                                      "[AddItem(C:\\APPS\\NOTES.EXE,Notes,C:\\NOTES.ICO,0)]"}));
 }
 
 TEST_F(ProgramItemTest, CommandLineWithArgumentsIsQuestionedAndOddCharactersRefused) {

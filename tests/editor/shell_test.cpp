@@ -39,7 +39,8 @@ TEST_F(EditorTest, WindowTreeSitsAtItsFixedCoordinates) {
     EXPECT_TRUE(IsWindowVisible(child)) << c.id;
     EXPECT_EQ(Text(child), c.text) << c.id;
     RECT w = WindowRectIn(frame, child);
-    EXPECT_TRUE(EqualRect(&w, &c.rect)) << c.id << ": " << w.left << "," << w.top << "," << w.right << "," << w.bottom;
+    EXPECT_TRUE(EqualRect(&w, &c.rect))
+        << c.id << ": " << w.left << "," << w.top << "," << w.right << "," << w.bottom;
   }
   // The canvas's client area is the 192 by 192 view at (11, 30) of the frame.
   GetClientRect(canvas, &r);
@@ -97,8 +98,8 @@ TEST_F(EditorTest, StartsWithItsStateCheckMarksAndBothPalettes) {
 }
 
 TEST_F(EditorTest, ASecondStartOnlyRaisesTheRunningEditor) {
-  HWND other = CreateWindow(TOOLBOX_CLASS, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 50, 0, 0,
-                            session.Instance(), nullptr);
+  HWND other = CreateWindow(TOOLBOX_CLASS, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 50,
+                            0, 0, session.Instance(), nullptr);
   session.Pump();
   const HBITMAP before = WorkBitmap;
   EXPECT_EQ(WinMain(session.Instance(), 0, const_cast<LPSTR>(""), SW_SHOWNORMAL), 0);

@@ -73,7 +73,8 @@ struct ShapeCase {
 
 TEST_F(EditorTest, RectanglesGiveTheSameShapeWhicheverWayTheyAreDragged) {
   const Cells hollow = {"2,3", "3,3", "4,3", "5,3", "2,4", "5,4", "2,5", "3,5", "4,5", "5,5"};
-  const Cells filled = {"2,3", "3,3", "4,3", "5,3", "2,4", "3,4", "4,4", "5,4", "2,5", "3,5", "4,5", "5,5"};
+  const Cells filled = {"2,3", "3,3", "4,3", "5,3", "2,4", "3,4",
+                        "4,4", "5,4", "2,5", "3,5", "4,5", "5,5"};
   const ShapeCase cases[] = {
       {"hollow, down right", TOOL_RECTANGLE, {14, 20}, {33, 32}, hollow},
       {"hollow, up left", TOOL_RECTANGLE, {33, 32}, {14, 20}, hollow},
@@ -177,7 +178,7 @@ TEST_F(EditorTest, SecondButtonDuringAPressIsIgnoredUntilTheFirstRelease) {
   MoveTo(6, 6);
   Press(MouseButton::Right);
   MoveTo(20, 20);
-  Press(MouseButton::Left);  // ignored: a press is going on
+  Press(MouseButton::Left);    // ignored: a press is going on
   Release(MouseButton::Left);  // ends the press, with the left colour
   session.Pump();
   EXPECT_EQ(Image(2, 2), kRed);
