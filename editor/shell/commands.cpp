@@ -226,6 +226,9 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       AskToSaveChanges(frame);
       RunDialog(frame, "FILEOPEN", ICOOPEN);
       InvalidateRect(Canvas(frame), nullptr, TRUE);
+      // Dialogs have surfaces of their own here, so closing one uncovers nothing: the
+      // preview box is repainted as it would be when the dialog over it went away.
+      InvalidateRect(frame, nullptr, TRUE);
       UpdateTitle(EditorState.CurrentFileName);
       return 1;
     case CMD_OPEN_EXE:

@@ -113,7 +113,7 @@ TEST_F(FileDialogTest, OpenKeepsTheDialogOnAFailureAndReadsTheChosenFile) {
   EXPECT_EQ(Image(0, 0), RGB(255, 0, 0));
   EXPECT_EQ(EditorState.FileIsNamed, 1);
   EXPECT_EQ(Text(GetDlgItem(frame, ID_TITLEBOX)), "A.ICO");
-  EXPECT_EQ(View(3, 3), RGB(255, 0, 0)) << "the view is repainted from the image";
+  ExpectViewAndPreviewMatchImage();
 }
 
 TEST_F(FileDialogTest, SaveTakesPatternsPrefixesAndDrives) {
