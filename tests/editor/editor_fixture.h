@@ -32,14 +32,23 @@ using platform::host::MouseButton;
 
 // A folder of its own for every test, mapped as drive C:.
 inline std::filesystem::path FreshFolder(const std::string& name) {
-  static const std::filesystem::path root = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "glintmark-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    const char* made = mkdtemp(buffer.data());
-    return std::filesystem::path(made ? made : "/tmp");
-  }();
+  // One temporary root a test process, removed when the process ends.
+  struct Root {
+    std::filesystem::path path;
+    Root() {
+      std::string pattern =
+          (std::filesystem::temp_directory_path() / "glintmark-test-XXXXXX").string();
+      std::vector<char> buffer(pattern.begin(), pattern.end());
+      buffer.push_back(0);
+      if (const char* made = mkdtemp(buffer.data())) path = made;
+    }
+    ~Root() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Root root_folder;
+  const std::filesystem::path& root = root_folder.path;
   std::filesystem::path folder = root / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
