@@ -10,7 +10,21 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 TEST_F(EditorTest, PencilClickMarksOneCellEverywhere) {
-  ClickCanvas(6 * 7 + 2, 6 * 4 + 5);
+  MoveTo(6 * 7 + 2, 6 * 4 + 5);
+  Press();
+  // While the button is held the canvas has the mouse and the pointer stays on the view.
+  EXPECT_EQ(GetCapture(), canvas);
+  platform::PixelRect area;
+  ASSERT_TRUE(host().PointerConfined(area));
+  const POINT corner = CanvasScreen(0, 0);
+  RECT client;
+  GetClientRect(canvas, &client);
+  EXPECT_EQ(area.left, corner.x);
+  EXPECT_EQ(area.top, corner.y);
+  EXPECT_EQ(area.right, corner.x + client.right);
+  EXPECT_EQ(area.bottom, corner.y + client.bottom);
+  Release();
+  EXPECT_FALSE(host().PointerConfined(area));
   EXPECT_EQ(Marked(), (Cells{"7,4"}));
   EXPECT_EQ(Image(7, 4), kRed);
   ExpectViewAndPreviewMatchImage();
