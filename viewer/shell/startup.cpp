@@ -45,6 +45,8 @@ int StartViewer(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, int
   HWND window = CreateWindow(ViewerClassName, ViewerClassName, ViewerState.WindowStyle, CW_USEDEFAULT, 0,
                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, instance,
                              nullptr);
+  // Without its window the program has nothing to wait for: it ends instead of looping forever.
+  if (!window) return 0;
   ViewerState.MainWindow = window;
   ShowWindow(window, show);
   HDC dc = GetDC(window);

@@ -4,8 +4,8 @@
 
 #include "platform/types.h"
 
-// Steps before the message loop. 1 when the main window exists, 0 when the class could
-// not be registered (nothing else is done then).
+// Steps before the message loop. 1 when the main window exists; 0 when the class could
+// not be registered (nothing else is done then) or the window could not be made.
 int StartViewer(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, int show);
 // Registers the class "Ombrel"; 0 on failure.
 ATOM RegisterViewerClass(HINSTANCE instance);
