@@ -211,7 +211,16 @@ struct BadFile {
 
 TEST_F(IconFileTest, RefusedFilesLeaveTheWorkAsItWas) {
   const std::string colors(512, '\0'), mask(128, static_cast<char>(0xFF));
+  // A directory entry with its size or its offset replaced.
+  auto with_dword = [&](int at, DWORD value) {
+    std::string bytes = IconBytes(colors, mask);
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>((value >> (8 * k)) & 0xFF);
+    return bytes;
+  };
   const BadFile cases[] = {
+      {"image smaller than its header", with_dword(14, 60), "file open error..."},
+      {"image far beyond the end", with_dword(18, 0xFFFFFF00u), "file open error..."},
+      {"absurd image size", with_dword(14, 0xFFFFFFF0u), "file open error..."},
       {"no images", IconBytes(colors, mask, 0), "Open .ICO file error.."},
       {"two images", IconBytes(colors, mask, 2), "Open .ICO file error.."},
       {"cut in the mask", IconBytes(colors, mask).substr(0, 700), "file open error..."},
