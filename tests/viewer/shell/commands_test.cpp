@@ -90,6 +90,58 @@ TEST_F(ViewerTest, OpenDialogTakesTypedNamesPatternsAndDirectories) {
   EXPECT_EQ(Title(), "Ombrel (X.DIB 127x64x4 RGB)");
 }
 
+TEST_F(ViewerTest, FormatPanelLimitsDepthsAndListsAreBrowsedByDoubleClick) {
+  Start();
+  Put("bmpsuite/g/rgb24.bmp", "PIC.BMP");
+  fs::create_directories(folder / "SUB");
+  Put("viewer/pillow_16.gif", "SUB/IN.GIF");
+  ASSERT_EQ(Load("PIC.BMP"), 1);
+  InDialog([&](HWND dialog) {
+    auto marked = [&](int id) { return IsDlgButtonChecked(dialog, id) != 0; };
+    auto enabled = [&](int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; };
+    EXPECT_TRUE(marked(0xF008));  // the image's 24 bpp
+    RECT narrow, r;
+    GetWindowRect(dialog, &narrow);
+    Click(dialog, 0xF020);  // "RLE 8"
+    EXPECT_TRUE(marked(0xF004));
+    EXPECT_FALSE(marked(0xF008));
+    EXPECT_FALSE(enabled(0xF001));
+    EXPECT_FALSE(enabled(0xF002));
+    EXPECT_FALSE(enabled(0xF008));
+    EXPECT_TRUE(enabled(0xF004));
+    Click(dialog, 0xF040);  // "RGB" enables them all and leaves the mark
+    for (int id : {0xF001, 0xF002, 0xF004, 0xF008}) EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(marked(0xF004));
+    // "Format>>" twice comes back to the narrow width.
+    SendMessage(dialog, WM_COMMAND, 106, 0);
+    GetWindowRect(dialog, &r);
+    EXPECT_GT(r.right - r.left, narrow.right - narrow.left);
+    SendMessage(dialog, WM_COMMAND, 106, 0);
+    GetWindowRect(dialog, &r);
+    EXPECT_EQ(r.right - r.left, narrow.right - narrow.left);
+
+    // Picking a directory shows its name; a double click enters it with the same patterns.
+    HWND dirs = GetDlgItem(dialog, 103);
+    const std::vector<std::string> items = ListItems(dialog, 103);
+    int sub = -1;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].find("SUB") != std::string::npos) sub = static_cast<int>(i);
+    ASSERT_GE(sub, 0);
+    SendMessage(dirs, LB_SETCURSEL, static_cast<WPARAM>(sub), 0);
+    SendMessage(dialog, WM_COMMAND, 103, MAKELONG(dirs, LBN_SELCHANGE));
+    EXPECT_EQ(ItemText(dialog, 101), "SUB");
+    SendMessage(dialog, WM_COMMAND, 103, MAKELONG(dirs, LBN_DBLCLK));
+  });
+  InDialog([&](HWND dialog) {
+    EXPECT_EQ(ListItems(dialog, 102), (std::vector<std::string>{"IN.GIF"}));
+    EXPECT_EQ(ItemText(dialog, 101), "");  // the Save dialog shows no patterns
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  Command(1015);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_STREQ(ViewerState.FileName, "PIC.BMP");
+}
+
 TEST(FileDialogRules, DefaultExtensionAndWildcards) {
   struct Case {
     const char* name;
