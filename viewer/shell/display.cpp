@@ -187,9 +187,11 @@ void DrawDibFromFile(HWND window, HDC dc) {
 void SetTitleAndSize(HWND window) {
   BITMAPINFOHEADER header{};
   GetDibHeader(ViewerState.InfoDib, &header);
+  // The base name follows the last separator of the platform's names ("\" and "/" both
+  // separate) or the drive's ":".
   const char* name = ViewerState.FileName;
   for (const char* p = ViewerState.FileName; *p; ++p)
-    if (*p == '\\' || *p == ':') name = p + 1;
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
   const char* compression = header.biCompression == BI_RGB ? " RGB" : header.biCompression == 1 ? " RLE8" : " RLE4";
   char title[60];
   wsprintfN(title, sizeof title, "%ls (%ls %dx%dx%d%ls)", ViewerState.ClassName, name,
@@ -204,6 +206,21 @@ void SetTitleAndSize(HWND window) {
     RECT r{0, 0, ViewerState.ImageWidth, ViewerState.ImageHeight};
     AdjustWindowRect(&r, ViewerState.WindowStyle, TRUE);
     SetWindowPos(window, 0, 0, 0, r.right - r.left + 1, r.bottom - r.top + 1, SWP_NOMOVE | SWP_NOZORDER);
+    // A window narrower than its menu bar wraps the menu into more rows, which take the
+    // height meant for the image (a small GIF would not show at all): the window grows by
+    // what the extra rows took.
+    // (The client height of a window whose menu takes more than its whole height reads as
+    // 0, so the window grows in steps until the image fits.)
+    for (int step = 0; step < 8; ++step) {
+      RECT client;
+      GetClientRectNoBars(window, &client);
+      const int short_by = ViewerState.ImageHeight + 1 - client.bottom;
+      if (short_by <= 0) break;
+      RECT frame;
+      GetWindowRect(window, &frame);
+      SetWindowPos(window, 0, 0, 0, frame.right - frame.left, frame.bottom - frame.top + short_by,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    }
   }
   InvalidateRect(window, nullptr, TRUE);
 }

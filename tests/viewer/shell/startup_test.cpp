@@ -74,6 +74,9 @@ TEST_F(ViewerTest, CommandLineImageIsShownAndAMissingOneEndsWithCode3) {
   Start("PIC.BMP");
   EXPECT_EQ(ViewerState.ImageLoaded, 1);
   EXPECT_EQ(Title(), "Ombrel (PIC.BMP 127x64x8 RGB)");
+  // Sized during its creation, the window still holds the whole image below its menu.
+  EXPECT_GE(Client().bottom, 64);
+  EXPECT_GE(Client().right, 127);
   EXPECT_FALSE(session.QuitSeen());
   DestroyWindow(window);
   session.Pump();

@@ -75,7 +75,11 @@ TEST_F(ViewerTest, TitleNamesTheImageAndTheWindowFitsIt) {
   RECT r;
   GetWindowRect(window, &r);
   EXPECT_EQ(r.right - r.left, expected.right - expected.left + 1);
-  EXPECT_EQ(r.bottom - r.top, expected.bottom - expected.top + 1);
+  // The menu bar wraps at this width: the window is taller by the extra row, so that the
+  // client area still holds the image and one pixel more.
+  EXPECT_GE(r.bottom - r.top, expected.bottom - expected.top + 1);
+  EXPECT_EQ(Client().right, 128);
+  EXPECT_EQ(Client().bottom, 65);
 
   struct Case {
     const char* file_name;
@@ -85,6 +89,7 @@ TEST_F(ViewerTest, TitleNamesTheImageAndTheWindowFitsIt) {
       {"C:\\PICS\\TEST.BMP", "Ombrel (TEST.BMP 127x64x8 RLE8)"},
       {"A:PIC.BMP", "Ombrel (PIC.BMP 127x64x8 RLE8)"},
       {"PLAIN.BMP", "Ombrel (PLAIN.BMP 127x64x8 RLE8)"},
+      {"/home/ann/pics/sunset.bmp", "Ombrel (sunset.bmp 127x64x8 RLE8)"},
       {"<Clipboard>", "Ombrel (<Clipboard> 127x64x8 RLE8)"},
       // The title is kept within its 60-byte buffer.
       {"A_VERY_LONG_NAME_THAT_GOES_ON_AND_ON_AND_ON.BMP", "Ombrel (A_VERY_LONG_NAME_THAT_GOES_ON_AND_ON_AND_ON.BMP 127"},
@@ -94,6 +99,20 @@ TEST_F(ViewerTest, TitleNamesTheImageAndTheWindowFitsIt) {
     SetTitleAndSize(window);
     EXPECT_EQ(Title(), c.title);
   }
+
+  // A window narrower than its menu bar still shows the whole image.
+  Put("viewer/pillow_8.gif", "TINY.GIF");
+  ASSERT_EQ(Load("TINY.GIF"), 1);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_GE(client.right, 37);
+  EXPECT_GE(client.bottom, 23);
+  EXPECT_EQ(GetWindowLong(window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+  HDC dc = GetDC(window);
+  const Rgb tiny = DecodedPixels(folder / "TINY.GIF");
+  COLORREF corner = GetPixel(dc, 36, 22);
+  ReleaseDC(window, dc);
+  EXPECT_EQ(((corner & 0xFF) << 16) | (corner & 0xFF00) | ((corner >> 16) & 0xFF), tiny.At(36, 22));
 
   // A maximized window keeps its size.
   ShowWindow(window, SW_MAXIMIZE);
