@@ -56,7 +56,9 @@ void AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD /*ex_style*/)
   rect->right += f;
   rect->top -= f;
   rect->bottom += f;
-  if ((style & WS_CAPTION) == WS_CAPTION) rect->top -= GetSystemMetrics(SM_CYCAPTION);
+  // The caption's top line is the frame's inner line: see the non-client layout.
+  if ((style & WS_CAPTION) == WS_CAPTION)
+    rect->top -= GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
   if (menu) rect->top -= GetSystemMetrics(SM_CYMENU);
 }
 

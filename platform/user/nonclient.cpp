@@ -10,7 +10,9 @@
 namespace platform::user {
 namespace {
 
-constexpr int kCaptionBand = 19;  // caption rows above its one-pixel bottom line
+// The caption height counts the frame's inner top line, the caption rows and the caption's
+// one-pixel bottom line, so a bordered window's client area starts SM_CYCAPTION rows down.
+constexpr int kCaptionBand = 18;  // caption rows above its one-pixel bottom line
 constexpr int kBoxWidth = 18;     // a caption box, left of its one-pixel separator
 constexpr int kCornerZone = 20;   // how far along an edge a corner sizing grip reaches
 
@@ -188,7 +190,7 @@ NcLayout ComputeNcLayout(Window& w, int width, int height) {
       right -= kBoxWidth + 1;
     }
     if (style & WS_MINIMIZEBOX) L.minimize_box = RECT{right - kBoxWidth, f, right, f + kCaptionBand};
-    y += GetSystemMetrics(SM_CYCAPTION);
+    y += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
   }
   if (IsTopLevel(w) && w.menu) {
     int h = MenuBarHeight(w.menu, width - 2 * f);
