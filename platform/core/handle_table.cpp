@@ -12,13 +12,16 @@ struct Entry {
   std::unique_ptr<HandleObject> object;
 };
 
-constexpr std::size_t kSlots = 0x10000;  // handle values 1..0xFFFF
+constexpr std::size_t kSlots = 0x10000;  // handle values kFirstHandle..0xFFFF
+// Small numbers are never handles: a class background may be given as a system colour
+// index plus one instead of a brush, and it must not be mistaken for a live object.
+constexpr std::uint32_t kFirstHandle = 0x100;
 
 // Fresh slots are handed out first; after that the slot freed longest ago is reused,
 // so a stale handle stays invalid for as long as possible.
 struct Table {
   std::vector<Entry> entries = std::vector<Entry>(kSlots);
-  std::uint32_t next_fresh = 1;
+  std::uint32_t next_fresh = kFirstHandle;
   std::deque<std::uint16_t> freed;
   std::size_t live = 0;
 };
@@ -51,19 +54,19 @@ std::uint16_t AddHandle(HandleKind kind, std::unique_ptr<HandleObject> object) {
 }
 
 HandleObject* LookupHandle(std::uint16_t handle, HandleKind kind) {
-  if (handle == 0) return nullptr;
+  if (handle < kFirstHandle) return nullptr;
   Entry& e = TheTable().entries[handle];
   if (e.kind != kind || kind == HandleKind::Free) return nullptr;
   return e.object.get();
 }
 
 HandleKind KindOfHandle(std::uint16_t handle) {
-  if (handle == 0) return HandleKind::Free;
+  if (handle < kFirstHandle) return HandleKind::Free;
   return TheTable().entries[handle].kind;
 }
 
 std::unique_ptr<HandleObject> RemoveHandle(std::uint16_t handle, HandleKind kind) {
-  if (handle == 0 || kind == HandleKind::Free) return nullptr;
+  if (handle < kFirstHandle || kind == HandleKind::Free) return nullptr;
   Table& t = TheTable();
   Entry& e = t.entries[handle];
   if (e.kind != kind) return nullptr;

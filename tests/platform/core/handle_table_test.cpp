@@ -41,6 +41,18 @@ TEST(HandleTable, FreedHandlesAreNotReusedSoon) {
   EXPECT_EQ(deaths, 101);
 }
 
+TEST(HandleTable, SmallNumbersAreNeverHandles) {
+  // Class backgrounds may be a system colour index plus one (1..31); those must not resolve.
+  int deaths = 0;
+  std::vector<std::uint16_t> handles;
+  for (int i = 0; i < 50; ++i)
+    handles.push_back(AddHandle(HandleKind::Brush, std::make_unique<Probe>(&deaths)));
+  for (auto h : handles) EXPECT_GE(h, 0x100);
+  for (std::uint16_t small = 1; small < 0x100; ++small)
+    EXPECT_EQ(KindOfHandle(small), HandleKind::Free);
+  for (auto h : handles) RemoveHandle(h, HandleKind::Brush);
+}
+
 TEST(HandleTable, RefusesEmptyObjectsAndFreeKind) {
   EXPECT_EQ(AddHandle(HandleKind::Bitmap, nullptr), 0);
   int deaths = 0;
