@@ -95,7 +95,8 @@ HANDLE RenderClipboardFormat(UINT format) {
   const bool selection = !IsRectEmpty(&ViewerState.Selection);
   switch (format) {
     case CF_BITMAP: {
-      if (ViewerState.DeviceBitmap && selection) return CopyBitmapRect(ViewerState.DeviceBitmap, &ViewerState.Selection);
+      if (ViewerState.DeviceBitmap && selection)
+        return CopyBitmapRect(ViewerState.DeviceBitmap, &ViewerState.Selection);
       HBITMAP whole = 0;
       if (ViewerState.DeviceBitmap) {
         whole = DuplicateBitmap(ViewerState.DeviceBitmap);
@@ -143,12 +144,14 @@ HGLOBAL CurrentDibAs(DWORD compression, WORD bit_count) {
   }
   if (!ViewerState.DeviceBitmap) ViewerState.DeviceBitmap = RenderClipboardFormat(CF_BITMAP);
   if (ViewerState.DeviceBitmap) {
-    HGLOBAL converted = BitmapToDib(ViewerState.DeviceBitmap, compression, bit_count, ViewerState.Palette);
+    HGLOBAL converted =
+        BitmapToDib(ViewerState.DeviceBitmap, compression, bit_count, ViewerState.Palette);
     // The image in memory is replaced only by a good conversion: a failed one keeps it.
     if (!converted) return 0;
     // A pasted image shares its block with InfoDib; that block then stays as InfoDib, so
     // the header the viewer reads is never a freed block.
-    if (ViewerState.MemoryDib && ViewerState.MemoryDib != ViewerState.InfoDib) GlobalFree(ViewerState.MemoryDib);
+    if (ViewerState.MemoryDib && ViewerState.MemoryDib != ViewerState.InfoDib)
+      GlobalFree(ViewerState.MemoryDib);
     ViewerState.MemoryDib = converted;
   }
   return ViewerState.MemoryDib;

@@ -33,8 +33,8 @@ void RepaintNow(HWND window) {
 
 void Open(HWND window) {
   DWORD style = MAKELONG(OF_EXIST, FdMustExist | FdNoFormat);
-  if (RunFileDialog(window, "Select an image to display", style, ViewerState.DefaultSpec, ViewerState.FileName,
-                    nullptr) <= 0)
+  if (RunFileDialog(window, "Select an image to display", style, ViewerState.DefaultSpec,
+                    ViewerState.FileName, nullptr) <= 0)
     return;
   HourglassOn();
   if (LoadImageFile(window)) InvalidateRect(window, nullptr, FALSE);
@@ -47,11 +47,20 @@ WORD FormatBitsOf(const BITMAPINFOHEADER& h) {
   if (h.biCompression == 2) bits |= FmtRle4;
   if (h.biCompression == 1) bits |= FmtRle8;
   switch (h.biBitCount) {
-    case 1: bits |= FmtBpp1; break;
-    case 4: bits |= FmtBpp4; break;
-    case 8: bits |= FmtBpp8; break;
-    case 24: bits |= FmtBpp24; break;
-    default: break;
+    case 1:
+      bits |= FmtBpp1;
+      break;
+    case 4:
+      bits |= FmtBpp4;
+      break;
+    case 8:
+      bits |= FmtBpp8;
+      break;
+    case 24:
+      bits |= FmtBpp24;
+      break;
+    default:
+      break;
   }
   return bits;
 }
@@ -59,7 +68,8 @@ WORD FormatBitsOf(const BITMAPINFOHEADER& h) {
 void SaveGif(HWND window) {
   HourglassOn();
   RepaintNow(window);
-  HGLOBAL source = lstrcmp(ViewerState.ShownName, ClipboardName) == 0 ? ViewerState.InfoDib : ViewerState.RgbInfoDib;
+  HGLOBAL source = lstrcmp(ViewerState.ShownName, ClipboardName) == 0 ? ViewerState.InfoDib
+                                                                      : ViewerState.RgbInfoDib;
   HGLOBAL h = DuplicateGlobalBlock(source);
   HGLOBAL kept = ViewerState.MemoryDib;
   HBITMAP kept_bitmap = ViewerState.DeviceBitmap;
@@ -97,8 +107,8 @@ int Save(HWND window) {
   GetDibHeader(ViewerState.InfoDib, &header);
   WORD format = FormatBitsOf(header);
   DWORD style = MAKELONG(OF_EXIST, FdNoSpecText | FdSave);
-  if (RunFileDialog(window, "Select File to save DIB to", style, ViewerState.DefaultSpec, ViewerState.FileName,
-                    &format) == 0)
+  if (RunFileDialog(window, "Select File to save DIB to", style, ViewerState.DefaultSpec,
+                    ViewerState.FileName, &format) == 0)
     return 1;
   if (format & FmtGif) {
     SaveGif(window);
@@ -120,7 +130,8 @@ int Save(HWND window) {
   }
   ViewerState.MemoryDib = dib;
   HourglassOn();
-  if (!SaveDibFile(ViewerState.FileName, ViewerState.MemoryDib)) ShowWarning("Unable to save the specified file");
+  if (!SaveDibFile(ViewerState.FileName, ViewerState.MemoryDib))
+    ShowWarning("Unable to save the specified file");
   HourglassOff();
   return 1;
 }
@@ -148,11 +159,12 @@ void Print(HWND window) {
   const int top = down;
   constexpr int SET_BOUNDS = 4109;
   RECT bounds{left, top, static_cast<int>(left + x_size), static_cast<int>(top + y_size)};
-  short packed[4] = {static_cast<short>(bounds.left), static_cast<short>(bounds.top), static_cast<short>(bounds.right),
-                     static_cast<short>(bounds.bottom)};
+  short packed[4] = {static_cast<short>(bounds.left), static_cast<short>(bounds.top),
+                     static_cast<short>(bounds.right), static_cast<short>(bounds.bottom)};
   Escape(printer, SET_BOUNDS, sizeof packed, reinterpret_cast<LPCSTR>(packed), nullptr);
   if (BeginPrintJob(printer, window, ViewerState.Instance, job)) {
-    PrintCurrentImage(window, printer, left, top, static_cast<int>(x_size), static_cast<int>(y_size));
+    PrintCurrentImage(window, printer, left, top, static_cast<int>(x_size),
+                      static_cast<int>(y_size));
     Escape(printer, NEWFRAME, 0, nullptr, nullptr);
     EndPrintJob(printer);
   }
@@ -208,13 +220,15 @@ void PasteDdb(HWND window) {
   }
   HPALETTE palette = GetClipboardData(CF_PALETTE);
   FreeCurrentImage();
-  ViewerState.Palette = palette ? DuplicatePalette(palette) : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  ViewerState.Palette =
+      palette ? DuplicatePalette(palette) : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
   ViewerState.MemoryDib = BitmapToDib(bitmap, BI_RGB, 0, ViewerState.Palette);
   if (!ViewerState.MemoryDib) {
     ViewerState.ImageLoaded = 0;
     ShowWarning("No Memory Available!");
   } else {
-    if (ViewerState.MemoryDibs) ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
+    if (ViewerState.MemoryDibs)
+      ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
     PastedImageShown(window);
   }
   CloseClipboard();
@@ -228,7 +242,8 @@ void PastePalette(HWND window) {
     if (ViewerState.DeviceBitmap) {
       DeleteObject(ViewerState.DeviceBitmap);
       ViewerState.DeviceBitmap = 0;
-      if (ViewerState.MemoryDib) ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
+      if (ViewerState.MemoryDib)
+        ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
     }
   }
   CloseClipboard();
@@ -275,11 +290,20 @@ void SetPaletteUse(HWND window, UINT use) {
 
 int ViewerCommand(HWND window, WORD command) {
   switch (command) {
-    case 1002: Open(window); return 1;
-    case 1015: return Save(window);
-    case 1010: Print(window); return 1;
-    case 1003: PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0); return 1;
-    case 1004: RunModalDialog(100, window, APPABOUT); return 1;
+    case 1002:
+      Open(window);
+      return 1;
+    case 1015:
+      return Save(window);
+    case 1010:
+      Print(window);
+      return 1;
+    case 1003:
+      PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 1;
+    case 1004:
+      RunModalDialog(100, window, APPABOUT);
+      return 1;
     case 988:
       ViewerState.FullPalette = !ViewerState.FullPalette;
       SetPaletteUse(window, ViewerState.FullPalette ? SYSPAL_NOSTATIC : SYSPAL_STATIC);
@@ -296,22 +320,44 @@ int ViewerCommand(HWND window, WORD command) {
       ViewerState.DibToScreen = !ViewerState.DibToScreen;
       InvalidateRect(window, nullptr, TRUE);
       return 1;
-    case 1014: ViewerState.MemoryDibs = !ViewerState.MemoryDibs; return 1;
-    case 1016: ViewerState.BackgroundMode = ViewerState.BackgroundMode == TRANSPARENT ? OPAQUE : TRANSPARENT; return 1;
-    case 989: ViewerState.StretchToWindow = !ViewerState.StretchToWindow; return 1;
-    case 1012: return Copy(window);
-    case 1020: PasteDib(window); return 1;
-    case 1021: PasteDdb(window); return 1;
-    case 1022: PastePalette(window); return 1;
-    case 1009: StartPaletteAnimation(window, 0); return 1;
+    case 1014:
+      ViewerState.MemoryDibs = !ViewerState.MemoryDibs;
+      return 1;
+    case 1016:
+      ViewerState.BackgroundMode = ViewerState.BackgroundMode == TRANSPARENT ? OPAQUE : TRANSPARENT;
+      return 1;
+    case 989:
+      ViewerState.StretchToWindow = !ViewerState.StretchToWindow;
+      return 1;
+    case 1012:
+      return Copy(window);
+    case 1020:
+      PasteDib(window);
+      return 1;
+    case 1021:
+      PasteDdb(window);
+      return 1;
+    case 1022:
+      PastePalette(window);
+      return 1;
+    case 1009:
+      StartPaletteAnimation(window, 0);
+      return 1;
     case 5:
     case 20:
     case 50:
     case 100:
     case 200:
-    case 32000: StartPaletteAnimation(window, command); return 1;
-    case 1001: StopPaletteAnimation(window); return 1;
-    case 987: RotateAndFlip(window); return 1;
-    default: return 1;
+    case 32000:
+      StartPaletteAnimation(window, command);
+      return 1;
+    case 1001:
+      StopPaletteAnimation(window);
+      return 1;
+    case 987:
+      RotateAndFlip(window);
+      return 1;
+    default:
+      return 1;
   }
 }

@@ -27,8 +27,8 @@ void PaintImage(HWND window, HDC dc, int h, int v) {
       if (ViewerState.StretchToWindow) {
         RECT client;
         GetClientRect(window, &client);
-        StretchBlitDib(dc, 0, 0, client.right - client.left + 1, client.bottom - client.top + 1, ViewerState.MemoryDib,
-                       0, 0, header.biWidth, header.biHeight, SRCCOPY);
+        StretchBlitDib(dc, 0, 0, client.right - client.left + 1, client.bottom - client.top + 1,
+                       ViewerState.MemoryDib, 0, 0, header.biWidth, header.biHeight, SRCCOPY);
       } else {
         BlitDib(dc, 0, 0, header.biWidth, header.biHeight, ViewerState.MemoryDib, SRCCOPY);
       }
@@ -129,7 +129,8 @@ void DrawDibFromFile(HWND window, HDC dc) {
 
   BYTE* bits = static_cast<BYTE*>(GlobalLock(band));
   HPALETTE old_memory_palette = 0;
-  if (!ViewerState.DibToScreen) old_memory_palette = SelectPalette(memory, ViewerState.Palette, FALSE);
+  if (!ViewerState.DibToScreen)
+    old_memory_palette = SelectPalette(memory, ViewerState.Palette, FALSE);
   _llseek(file, ViewerState.BitsOffset, 0);
   HPALETTE old_palette = SelectPalette(dc, ViewerState.Palette, FALSE);
   RealizePalette(dc);
@@ -192,10 +193,13 @@ void SetTitleAndSize(HWND window) {
   const char* name = ViewerState.FileName;
   for (const char* p = ViewerState.FileName; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  const char* compression = header.biCompression == BI_RGB ? " RGB" : header.biCompression == 1 ? " RLE8" : " RLE4";
+  const char* compression = header.biCompression == BI_RGB ? " RGB"
+                            : header.biCompression == 1    ? " RLE8"
+                                                           : " RLE4";
   char title[60];
   wsprintfN(title, sizeof title, "%ls (%ls %dx%dx%d%ls)", ViewerState.ClassName, name,
-            static_cast<int>(static_cast<short>(header.biWidth)), static_cast<int>(static_cast<short>(header.biHeight)),
+            static_cast<int>(static_cast<short>(header.biWidth)),
+            static_cast<int>(static_cast<short>(header.biHeight)),
             static_cast<int>(static_cast<short>(header.biBitCount)), compression);
   SetWindowText(window, title);
   ViewerState.ImageWidth = static_cast<short>(LOWORD(static_cast<DWORD>(header.biWidth)));
@@ -205,7 +209,8 @@ void SetTitleAndSize(HWND window) {
   } else {
     RECT r{0, 0, ViewerState.ImageWidth, ViewerState.ImageHeight};
     AdjustWindowRect(&r, ViewerState.WindowStyle, TRUE);
-    SetWindowPos(window, 0, 0, 0, r.right - r.left + 1, r.bottom - r.top + 1, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(window, 0, 0, 0, r.right - r.left + 1, r.bottom - r.top + 1,
+                 SWP_NOMOVE | SWP_NOZORDER);
     // A window narrower than its menu bar wraps the menu into more rows, which take the
     // height meant for the image (a small GIF would not show at all): the window grows by
     // what the extra rows took.

@@ -16,7 +16,8 @@ constexpr int kPath = 104;
 constexpr int kFormat = 106;
 constexpr int kWideMarker = 107;
 constexpr int kNarrowMarker = 108;
-constexpr WORD kFormatButtons[] = {FmtBpp1, FmtBpp4, FmtBpp8, FmtBpp24, FmtRle4, FmtRle8, FmtRgb, FmtGif};
+constexpr WORD kFormatButtons[] = {FmtBpp1, FmtBpp4, FmtBpp8, FmtBpp24,
+                                   FmtRle4, FmtRle8, FmtRgb,  FmtGif};
 constexpr WORD kDepthButtons[] = {FmtBpp1, FmtBpp4, FmtBpp8, FmtBpp24};
 
 FileDialogParams& Params() { return ViewerState.FileDialog; }
@@ -175,7 +176,8 @@ LPSTR ListDirectory(HWND dialog, LPSTR spec) {
   return patterns;
 }
 
-int RunFileDialog(HWND owner, LPCSTR title, DWORD style_options, LPCSTR spec, LPSTR name, WORD* format_bits) {
+int RunFileDialog(HWND owner, LPCSTR title, DWORD style_options, LPCSTR spec, LPSTR name,
+                  WORD* format_bits) {
   FileDialogParams& p = Params();
   p.Title = title;
   p.OpenStyle = LOWORD(style_options);
@@ -215,16 +217,22 @@ BOOL DLGFNOPEN(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         ShowSpecOrNothing(dialog);
       }
       SendDlgItemMessage(dialog, kName, EM_SETSEL, 0, MAKELONG(0, 32767));
-      for (WORD bit : kFormatButtons) CheckDlgButton(dialog, 0xF000 + bit, (p.FormatBits & bit) ? 1 : 0);
+      for (WORD bit : kFormatButtons)
+        CheckDlgButton(dialog, 0xF000 + bit, (p.FormatBits & bit) ? 1 : 0);
       return TRUE;
     }
     case WM_COMMAND: {
       const WORD code = HIWORD(static_cast<DWORD>(lparam));
       switch (wparam) {
-        case IDOK: return OnOk(dialog);
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case IDOK:
+          return OnOk(dialog);
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
         case kName:
-          if (code == EN_CHANGE) EnableWindow(GetDlgItem(dialog, IDOK), GetWindowTextLength(GetDlgItem(dialog, kName)) > 0);
+          if (code == EN_CHANGE)
+            EnableWindow(GetDlgItem(dialog, IDOK),
+                         GetWindowTextLength(GetDlgItem(dialog, kName)) > 0);
           return TRUE;
         case kFiles:
         case kDirs:
@@ -249,10 +257,17 @@ BOOL DLGFNOPEN(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
           WidthUpTo(dialog, (m.left <= d.right && m.top <= d.bottom) ? kNarrowMarker : kWideMarker);
           return TRUE;
         }
-        case 0xF000 + FmtRle4: LimitDepths(dialog, 13, FmtBpp4); return FALSE;
-        case 0xF000 + FmtRle8: LimitDepths(dialog, 11, FmtBpp8); return FALSE;
-        case 0xF000 + FmtRgb: LimitDepths(dialog, 0, 0); return FALSE;
-        default: return FALSE;
+        case 0xF000 + FmtRle4:
+          LimitDepths(dialog, 13, FmtBpp4);
+          return FALSE;
+        case 0xF000 + FmtRle8:
+          LimitDepths(dialog, 11, FmtBpp8);
+          return FALSE;
+        case 0xF000 + FmtRgb:
+          LimitDepths(dialog, 0, 0);
+          return FALSE;
+        default:
+          return FALSE;
       }
     }
     default:

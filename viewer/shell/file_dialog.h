@@ -8,7 +8,8 @@
 // options in its high word. Returns 0 for Cancel (or a dialog that could not be made),
 // else the final OpenFile's result (-1 for a new file when the name need not exist); then
 // `name` (128 characters) and `format_bits` receive the choice.
-int RunFileDialog(HWND owner, LPCSTR title, DWORD style_options, LPCSTR spec, LPSTR name, WORD* format_bits);
+int RunFileDialog(HWND owner, LPCSTR title, DWORD style_options, LPCSTR spec, LPSTR name,
+                  WORD* format_bits);
 BOOL DLGFNOPEN(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Lists the directory in front of the patterns (list 103, path in 104) and the files of

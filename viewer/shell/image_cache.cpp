@@ -46,9 +46,7 @@ HGLOBAL CopyBlockAs(HGLOBAL block, UINT flags) {
   return copy;
 }
 
-void InitImageCache() {
-  ViewerState.ImageCache = GlobalAlloc(GHND, sizeof(CacheEntry));
-}
+void InitImageCache() { ViewerState.ImageCache = GlobalAlloc(GHND, sizeof(CacheEntry)); }
 
 void AddToImageCache(LPCSTR file_name, HGLOBAL header, HGLOBAL image) {
   HGLOBAL last = ViewerState.ImageCache;
@@ -78,7 +76,8 @@ void AddToImageCache(LPCSTR file_name, HGLOBAL header, HGLOBAL image) {
   FileStamp(file_name, &entry->FileDate, &entry->FileTime);
   const UINT flags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DISCARDABLE;
   entry->HeaderCopy = header ? CopyBlockAs(header, flags) : 0;
-  entry->ImageCopy = image ? CopyBlockAs(image, flags) : GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 0);
+  entry->ImageCopy =
+      image ? CopyBlockAs(image, flags) : GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 0);
   GlobalUnlock(last);
   GlobalUnlock(fresh);
 }

@@ -51,7 +51,8 @@ void FreeCurrentImage() {
   if (ViewerState.Palette) DeleteObject(ViewerState.Palette);
   if (ViewerState.DeviceBitmap) DeleteObject(ViewerState.DeviceBitmap);
   if (ViewerState.MemoryDib) GlobalFree(ViewerState.MemoryDib);
-  if (ViewerState.InfoDib && ViewerState.InfoDib != ViewerState.MemoryDib) GlobalFree(ViewerState.InfoDib);
+  if (ViewerState.InfoDib && ViewerState.InfoDib != ViewerState.MemoryDib)
+    GlobalFree(ViewerState.InfoDib);
   if (ViewerState.RgbInfoDib) GlobalFree(ViewerState.RgbInfoDib);
   ViewerState.PaletteIndexTable = 0;
   ViewerState.ImageLoaded = 0;
@@ -65,7 +66,8 @@ void FreeCurrentImage() {
 
 int LoadImageFile(HWND window) {
   FreeCurrentImage();
-  const bool hit = FindInImageCache(ViewerState.FileName, &ViewerState.InfoDib, &ViewerState.MemoryDib) != 0;
+  const bool hit =
+      FindInImageCache(ViewerState.FileName, &ViewerState.InfoDib, &ViewerState.MemoryDib) != 0;
 
   OFSTRUCT record;
   HFILE file = OpenFile(ViewerState.FileName, &record, OF_READ);

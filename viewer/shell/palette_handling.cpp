@@ -14,12 +14,14 @@ void RemakeDeviceBitmap() {
   if (!ViewerState.DeviceBitmap) return;
   DeleteObject(ViewerState.DeviceBitmap);
   ViewerState.DeviceBitmap = 0;
-  if (ViewerState.MemoryDib) ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
+  if (ViewerState.MemoryDib)
+    ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
 }
 
 AnimationBuffer* LockEntries() {
-  return ViewerState.AnimationEntries ? static_cast<AnimationBuffer*>(LocalLock(ViewerState.AnimationEntries))
-                                      : nullptr;
+  return ViewerState.AnimationEntries
+             ? static_cast<AnimationBuffer*>(LocalLock(ViewerState.AnimationEntries))
+             : nullptr;
 }
 
 }  // namespace

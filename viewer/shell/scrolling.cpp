@@ -4,13 +4,19 @@
 
 int ScrollStep(WPARAM code, int w, int p, int thumb) {
   switch (code) {
-    case SB_LINEUP: return 1 - w / 16;
-    case SB_LINEDOWN: return w / 16 + 1;
-    case SB_PAGEUP: return 1 - w / 2;
-    case SB_PAGEDOWN: return w / 2 + 1;
+    case SB_LINEUP:
+      return 1 - w / 16;
+    case SB_LINEDOWN:
+      return w / 16 + 1;
+    case SB_PAGEUP:
+      return 1 - w / 2;
+    case SB_PAGEDOWN:
+      return w / 2 + 1;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: return thumb - p;
-    default: return 0;
+    case SB_THUMBTRACK:
+      return thumb - p;
+    default:
+      return 0;
   }
 }
 
@@ -39,8 +45,9 @@ UINT KeyScrollMessage(WPARAM key, bool down, WPARAM* code) {
     WPARAM code;
   };
   static const KeyScroll table[] = {
-      {VK_PRIOR, WM_VSCROLL, SB_PAGEUP}, {VK_NEXT, WM_VSCROLL, SB_PAGEDOWN}, {VK_END, WM_HSCROLL, SB_PAGEDOWN},
-      {VK_HOME, WM_HSCROLL, SB_PAGEUP},  {VK_LEFT, WM_HSCROLL, SB_LINEUP},   {VK_UP, WM_VSCROLL, SB_LINEUP},
+      {VK_PRIOR, WM_VSCROLL, SB_PAGEUP},   {VK_NEXT, WM_VSCROLL, SB_PAGEDOWN},
+      {VK_END, WM_HSCROLL, SB_PAGEDOWN},   {VK_HOME, WM_HSCROLL, SB_PAGEUP},
+      {VK_LEFT, WM_HSCROLL, SB_LINEUP},    {VK_UP, WM_VSCROLL, SB_LINEUP},
       {VK_RIGHT, WM_HSCROLL, SB_LINEDOWN}, {VK_DOWN, WM_VSCROLL, SB_LINEDOWN},
   };
   for (const KeyScroll& k : table)

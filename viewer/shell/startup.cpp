@@ -23,7 +23,8 @@ ATOM RegisterViewerClass(HINSTANCE instance) {
 }
 
 void EnsureFileAssociations() {
-  static const char* const entries[][2] = {{"bmp", "ombrel.exe ^.bmp"}, {"dib", "ombrel.exe ^.dib"}};
+  static const char* const entries[][2] = {{"bmp", "ombrel.exe ^.bmp"},
+                                           {"dib", "ombrel.exe ^.dib"}};
   for (const auto& entry : entries) {
     char value[40];
     if (GetProfileString("extensions", entry[0], "", value, sizeof value) == 0)
@@ -42,9 +43,9 @@ int StartViewer(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, int
   int i = 0;
   for (; command_line && command_line[i] && i < 127; ++i) ViewerState.FileName[i] = command_line[i];
   ViewerState.FileName[i] = 0;
-  HWND window = CreateWindow(ViewerClassName, ViewerClassName, ViewerState.WindowStyle, CW_USEDEFAULT, 0,
-                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, instance,
-                             nullptr);
+  HWND window = CreateWindow(ViewerClassName, ViewerClassName, ViewerState.WindowStyle,
+                             CW_USEDEFAULT, 0, GetSystemMetrics(SM_CXSCREEN) / 2,
+                             GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, instance, nullptr);
   // Without its window the program has nothing to wait for: it ends instead of looping forever.
   if (!window) return 0;
   ViewerState.MainWindow = window;

@@ -26,13 +26,13 @@ constexpr WORD FdNoFormat = 0x10;
 
 // The parameters and results of the file dialog (one dialog at a time: it is modal).
 struct FileDialogParams {
-  LPCSTR Title;       // caption to set; none or empty keeps the template's
-  WORD FormatBits;    // in: the buttons to mark; out: the buttons marked at OK
-  WORD OpenStyle;     // style of the final OpenFile
-  WORD Options;       // Fd... bits
-  char Spec[130];     // the patterns, perhaps with a directory in front
-  char Name[128];     // the name being edited; out: the chosen name
-  WORD Running;       // set once the dialog exists, so a dialog that never ran is not taken for a choice
+  LPCSTR Title;     // caption to set; none or empty keeps the template's
+  WORD FormatBits;  // in: the buttons to mark; out: the buttons marked at OK
+  WORD OpenStyle;   // style of the final OpenFile
+  WORD Options;     // Fd... bits
+  char Spec[130];   // the patterns, perhaps with a directory in front
+  char Name[128];   // the name being edited; out: the chosen name
+  WORD Running;  // set once the dialog exists, so a dialog that never ran is not taken for a choice
 };
 
 struct ViewerStateRecord {

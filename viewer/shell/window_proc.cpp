@@ -16,8 +16,12 @@
 
 namespace {
 
-void Check(HMENU menu, UINT item, int on) { CheckMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
-void Gray(HMENU menu, UINT item, bool gray) { EnableMenuItem(menu, item, MF_BYCOMMAND | (gray ? MF_GRAYED : MF_ENABLED)); }
+void Check(HMENU menu, UINT item, int on) {
+  CheckMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+void Gray(HMENU menu, UINT item, bool gray) {
+  EnableMenuItem(menu, item, MF_BYCOMMAND | (gray ? MF_GRAYED : MF_ENABLED));
+}
 
 // "&Print" is usable only on a printer that takes DIBs.
 void CheckPrinter(HWND window) {
@@ -64,7 +68,8 @@ void SetMenuStates(HMENU menu) {
 LRESULT VIEWERWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
-      if (!ViewerState.AnimationEntries) ViewerState.AnimationEntries = LocalAlloc(LMEM_FIXED, 1032);
+      if (!ViewerState.AnimationEntries)
+        ViewerState.AnimationEntries = LocalAlloc(LMEM_FIXED, 1032);
       ViewerState.MainWindow = window;
       CheckPrinter(window);
       if (ViewerState.FileName[0] && !LoadImageFile(window)) PostQuitMessage(3);
@@ -95,7 +100,8 @@ LRESULT VIEWERWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYDOWN:
     case WM_KEYUP: {
       WPARAM code = 0;
-      if (UINT scroll = KeyScrollMessage(wparam, message == WM_KEYDOWN, &code)) PostMessage(window, scroll, code, 0);
+      if (UINT scroll = KeyScrollMessage(wparam, message == WM_KEYDOWN, &code))
+        PostMessage(window, scroll, code, 0);
       return 0;
     }
     case WM_COMMAND:

@@ -37,7 +37,8 @@ std::uint32_t DibPixel(HGLOBAL dib, int x, int y) {
   BITMAPINFOHEADER h;
   std::memcpy(&h, bytes, sizeof h);
   const auto* table = reinterpret_cast<const RGBQUAD*>(bytes + h.biSize);
-  const std::uint8_t* row = bytes + DibBitsOffset(bytes) + DibRowStride(h.biWidth, h.biBitCount) * (h.biHeight - 1 - y);
+  const std::uint8_t* row =
+      bytes + DibBitsOffset(bytes) + DibRowStride(h.biWidth, h.biBitCount) * (h.biHeight - 1 - y);
   std::uint32_t rgb = 0;
   if (h.biBitCount == 24) {
     rgb = (row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x];
@@ -59,7 +60,8 @@ TEST_F(TrueColorViewerTest, CopyOffersThreeFormatsRenderedOnRequest) {
   ASSERT_EQ(Load("PIC.GIF"), 1);
   const Rgb image = DecodedPixels(folder / "PIC.GIF");
   EXPECT_EQ(SendMessage(window, WM_COMMAND, 1012, 0), 1);
-  for (UINT format : {CF_DIB, CF_BITMAP, CF_PALETTE}) EXPECT_TRUE(IsClipboardFormatAvailable(format)) << format;
+  for (UINT format : {CF_DIB, CF_BITMAP, CF_PALETTE})
+    EXPECT_TRUE(IsClipboardFormatAvailable(format)) << format;
   SendMessage(window, WM_INITMENU, GetMenu(window), 0);
   for (UINT item : {1020u, 1021u, 1022u})
     EXPECT_FALSE(GetMenuState(GetMenu(window), item, MF_BYCOMMAND) & MF_GRAYED) << item;
@@ -72,7 +74,8 @@ TEST_F(TrueColorViewerTest, CopyOffersThreeFormatsRenderedOnRequest) {
   HPALETTE palette = GetClipboardData(CF_PALETTE);
   ASSERT_NE(palette, 0);
   PALETTEENTRY theirs[16], ours[16];
-  ASSERT_EQ(GetPaletteEntries(palette, 0, 16, theirs), GetPaletteEntries(ViewerState.Palette, 0, 16, ours));
+  ASSERT_EQ(GetPaletteEntries(palette, 0, 16, theirs),
+            GetPaletteEntries(ViewerState.Palette, 0, 16, ours));
   EXPECT_EQ(std::memcmp(theirs, ours, sizeof ours), 0);
   CloseClipboard();
 
@@ -114,7 +117,8 @@ TEST_F(TrueColorViewerTest, CopyOffersThreeFormatsRenderedOnRequest) {
 
 TEST_F(ViewerTest, RenderingNeedsAnImageAndReadsAFileDrawnImage) {
   Start();
-  for (UINT format : {CF_DIB, CF_BITMAP, CF_PALETTE, 3u}) EXPECT_EQ(RenderClipboardFormat(format), 0) << format;
+  for (UINT format : {CF_DIB, CF_BITMAP, CF_PALETTE, 3u})
+    EXPECT_EQ(RenderClipboardFormat(format), 0) << format;
   ViewerState.MemoryDibs = 0;
   Put("bmpsuite/g/pal8.bmp", "PIC.BMP");
   ASSERT_EQ(Load("PIC.BMP"), 1);
@@ -210,7 +214,8 @@ class PrintTest : public TrueColorViewerTest {
   fs::path Page(const std::string& job) { return folder / "printed" / (job + "-1.bmp"); }
   std::vector<fs::path> Pages() {
     std::vector<fs::path> out;
-    for (const auto& entry : fs::directory_iterator(folder / "printed")) out.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(folder / "printed"))
+      out.push_back(entry.path());
     return out;
   }
 };
@@ -237,7 +242,8 @@ TEST_F(PrintTest, PrintsTheImageOneInchNarrowerThanThePage) {
     EXPECT_EQ(page.At(x, y), image.At(src.x, src.y)) << src.x << "," << src.y;
   }
   EXPECT_TRUE(IsWindowEnabled(window));
-  EXPECT_EQ(FindWindow(nullptr, "Ombrel (PIC.BMP 127x64x8 RGB)"), window);  // the Cancel dialog is gone
+  EXPECT_EQ(FindWindow(nullptr, "Ombrel (PIC.BMP 127x64x8 RGB)"),
+            window);  // the Cancel dialog is gone
 
   // A selection of 50 by 20 is printed at the same width.
   fs::remove(pages[0]);

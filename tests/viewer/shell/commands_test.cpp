@@ -43,7 +43,8 @@ TEST_F(ViewerTest, OpenDialogTakesTypedNamesPatternsAndDirectories) {
     GetWindowText(dialog, caption, sizeof caption);
     EXPECT_STREQ(caption, "Select an image to display");
     EXPECT_EQ(ItemText(dialog, 101), "*.BMP; *.DIB; *.RLE; *.GIF");
-    EXPECT_EQ(ListItems(dialog, 102), (std::vector<std::string>{"OTHER.GIF", "PIC.BMP", "PIC.GIF"}));
+    EXPECT_EQ(ListItems(dialog, 102),
+              (std::vector<std::string>{"OTHER.GIF", "PIC.BMP", "PIC.GIF"}));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 106)));
     // Emptying the name disables OK; a character enables it again.
     SetDlgItemText(dialog, 101, "");
@@ -83,7 +84,8 @@ TEST_F(ViewerTest, OpenDialogTakesTypedNamesPatternsAndDirectories) {
   // A directory picked in the list is entered with the same patterns; Cancel changes nothing.
   InDialog([&](HWND dialog) {
     Type(dialog, "..");
-    EXPECT_EQ(ListItems(dialog, 102), (std::vector<std::string>{"OTHER.GIF", "PIC.BMP", "PIC.GIF"}));
+    EXPECT_EQ(ListItems(dialog, 102),
+              (std::vector<std::string>{"OTHER.GIF", "PIC.BMP", "PIC.GIF"}));
     PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
   });
   Command(1002);
@@ -149,12 +151,9 @@ TEST(FileDialogRules, DefaultExtensionAndWildcards) {
     const char* result;
   };
   const Case cases[] = {
-      {"PIC", "*.BMP; *.DIB", "PIC.BMP"},
-      {"PIC.GIF", "*.BMP; *.DIB", "PIC.GIF"},
-      {"..\\PIC", "*.DIB", "..\\PIC.DIB"},
-      {".\\..\\PIC", "*.RLE", ".\\..\\PIC.RLE"},
-      {"C:\\A.B\\PIC", "*.BMP", "C:\\A.B\\PIC"},
-      {"PIC", "*", "PIC"},
+      {"PIC", "*.BMP; *.DIB", "PIC.BMP"},        {"PIC.GIF", "*.BMP; *.DIB", "PIC.GIF"},
+      {"..\\PIC", "*.DIB", "..\\PIC.DIB"},       {".\\..\\PIC", "*.RLE", ".\\..\\PIC.RLE"},
+      {"C:\\A.B\\PIC", "*.BMP", "C:\\A.B\\PIC"}, {"PIC", "*", "PIC"},
   };
   for (const Case& c : cases) {
     char name[128];
@@ -172,23 +171,25 @@ struct SaveCase {
   std::vector<int> clicks;  // format buttons clicked in this order
   int bit_count;            // of the file written; 0 for a GIF
   DWORD compression;
-  bool exact;               // the pixels survive unchanged
+  bool exact;  // the pixels survive unchanged
 };
 
 const SaveCase kSaves[] = {
     {"RGB4.BMP", {0xF002, 0xF040}, 4, 0, true},
     {"RGB8.BMP", {0xF004, 0xF040}, 8, 0, true},
     {"RGB24.BMP", {0xF008, 0xF040}, 24, 0, true},
-    {"RLE8.BMP", {0xF001, 0xF020}, 8, 1, true},   // RLE 8 moves the mark from 1 to 8 bpp
-    {"RLE4.BMP", {0xF008, 0xF010}, 4, 2, true},   // RLE 4 moves it from 24 to 4 bpp
+    {"RLE8.BMP", {0xF001, 0xF020}, 8, 1, true},  // RLE 8 moves the mark from 1 to 8 bpp
+    {"RLE4.BMP", {0xF008, 0xF010}, 4, 2, true},  // RLE 4 moves it from 24 to 4 bpp
     {"PIC.GIF", {0xF020, 0xF040, 0xF080}, 0, 0, true},
     {"GIFTHENRGB.BMP", {0xF080, 0xF040}, 4, 0, true},  // the last compression chosen counts
     {"RGB1.BMP", {0xF001, 0xF040}, 1, 0, false},
 };
 
-void SaveEveryFormat(ViewerTest& t, HWND& window, std::deque<std::function<void()>>& steps, const fs::path& folder,
-                     std::function<void(WORD)> command, std::function<int(const std::string&)> load) {
-  fs::copy_file(DataFile("bmpsuite/g/pal4.bmp"), folder / "PIC.BMP", fs::copy_options::overwrite_existing);
+void SaveEveryFormat(ViewerTest& t, HWND& window, std::deque<std::function<void()>>& steps,
+                     const fs::path& folder, std::function<void(WORD)> command,
+                     std::function<int(const std::string&)> load) {
+  fs::copy_file(DataFile("bmpsuite/g/pal4.bmp"), folder / "PIC.BMP",
+                fs::copy_options::overwrite_existing);
   const Rgb original = DecodedPixels(folder / "PIC.BMP");
   for (const SaveCase& c : kSaves) {
     SCOPED_TRACE(c.name);
@@ -240,14 +241,16 @@ void SaveEveryFormat(ViewerTest& t, HWND& window, std::deque<std::function<void(
 
 TEST_F(ViewerTest, SaveWritesEveryFormatOnThePaletteScreen) {
   Start();
-  SaveEveryFormat(*this, window, steps, folder, [this](WORD c) { Command(c); },
-                  [this](const std::string& n) { return Load(n); });
+  SaveEveryFormat(
+      *this, window, steps, folder, [this](WORD c) { Command(c); },
+      [this](const std::string& n) { return Load(n); });
 }
 
 TEST_F(TrueColorViewerTest, SaveWritesEveryFormatOnTheTrueColourScreen) {
   Start();
-  SaveEveryFormat(*this, window, steps, folder, [this](WORD c) { Command(c); },
-                  [this](const std::string& n) { return Load(n); });
+  SaveEveryFormat(
+      *this, window, steps, folder, [this](WORD c) { Command(c); },
+      [this](const std::string& n) { return Load(n); });
 }
 
 TEST_F(TrueColorViewerTest, SaveAsksBeforeOverwritingAndConvertsAnRleImage) {
@@ -287,7 +290,8 @@ TEST_F(TrueColorViewerTest, SaveAsksBeforeOverwritingAndConvertsAnRleImage) {
   ASSERT_GE(bytes.size(), 54u);
   EXPECT_EQ(Le16(bytes, 28), 8);
   EXPECT_EQ(Le32(bytes, 30), 0u);
-  EXPECT_EQ(PillowPixels(folder / "OLD.BMP").pixels, PillowPixels(DataFile("bmpsuite/g/pal8rle.bmp")).pixels);
+  EXPECT_EQ(PillowPixels(folder / "OLD.BMP").pixels,
+            PillowPixels(DataFile("bmpsuite/g/pal8rle.bmp")).pixels);
   BITMAPINFOHEADER h;
   std::memcpy(&h, GlobalLock(ViewerState.MemoryDib), sizeof h);
   GlobalUnlock(ViewerState.MemoryDib);
@@ -341,7 +345,8 @@ TEST_F(TrueColorViewerTest, HalfTurnStretchAndToggles) {
   Rgb turned = image;
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
-      turned.pixels[static_cast<std::size_t>(y) * image.width + x] = image.At(image.width - 1 - x, image.height - 1 - y);
+      turned.pixels[static_cast<std::size_t>(y) * image.width + x] =
+          image.At(image.width - 1 - x, image.height - 1 - y);
   ExpectShows(turned);
 
   // 989 stretches the image over the client area when it is drawn from its DIB (the
@@ -380,7 +385,9 @@ TEST_F(TrueColorViewerTest, HalfTurnStretchAndToggles) {
     Command(t.command);
     EXPECT_EQ(t.value(), 1 - before) << t.command;
     SendMessage(window, WM_INITMENU, GetMenu(window), 0);
-    EXPECT_EQ((GetMenuState(GetMenu(window), t.command, MF_BYCOMMAND) & MF_CHECKED) != 0, t.value() == 1) << t.command;
+    EXPECT_EQ((GetMenuState(GetMenu(window), t.command, MF_BYCOMMAND) & MF_CHECKED) != 0,
+              t.value() == 1)
+        << t.command;
   }
   // "Update Colors" and "Hide Changes" exclude each other.
   Command(1000);

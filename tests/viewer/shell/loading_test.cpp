@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "tests/viewer/shell/viewer_fixture.h"
 #include "platform/kernel/memory.h"
+#include "tests/viewer/shell/viewer_fixture.h"
 #include "viewer/shell/image_cache.h"
 
 namespace viewer_shell_test {
@@ -43,7 +43,10 @@ TEST_F(TrueColorViewerTest, EveryFormIsShownAsImageMagickDecodesIt) {
     WORD memory_dibs;
     WORD dib_to_screen;
   };
-  const Path paths[] = {{"device bitmap", 1, 0}, {"DIB in memory", 1, 1}, {"file in bands", 0, 0}, {"file to screen", 0, 1}};
+  const Path paths[] = {{"device bitmap", 1, 0},
+                        {"DIB in memory", 1, 1},
+                        {"file in bands", 0, 0},
+                        {"file to screen", 0, 1}};
   for (const Form& form : kForms) {
     const std::string name = Upper(fs::path(form.fixture).filename().string());
     Put(form.fixture, name);
@@ -68,7 +71,8 @@ TEST_F(TrueColorViewerTest, EveryFormIsShownAsImageMagickDecodesIt) {
 // On the palette screen, images of few colours are shown exactly through their palette.
 TEST_F(ViewerTest, PaletteScreenShowsImagesThroughTheirPalette) {
   Start();
-  for (const char* fixture : {"bmpsuite/g/pal4.bmp", "bmpsuite/g/pal4rle.bmp", "viewer/pillow_16.gif", "viewer/pillow_64.gif"}) {
+  for (const char* fixture : {"bmpsuite/g/pal4.bmp", "bmpsuite/g/pal4rle.bmp",
+                              "viewer/pillow_16.gif", "viewer/pillow_64.gif"}) {
     SCOPED_TRACE(fixture);
     const std::string name = Put(fixture);
     ASSERT_EQ(Load(name), 1);
@@ -172,7 +176,9 @@ TEST_F(TrueColorViewerTest, CacheServesUnchangedFilesOnly) {
   while (node) {
     auto* entry = static_cast<CacheEntry*>(GlobalLock(node));
     HGLOBAL next = entry->Next;
-    if (lstrcmp(entry->FileName, "PIC.RLE") == 0 && entry->ImageCopy && GlobalDiscard(entry->ImageCopy)) ++discarded;
+    if (lstrcmp(entry->FileName, "PIC.RLE") == 0 && entry->ImageCopy &&
+        GlobalDiscard(entry->ImageCopy))
+      ++discarded;
     GlobalUnlock(node);
     node = next;
   }

@@ -64,7 +64,8 @@ struct Rgb {
 inline Rgb DecodedPixels(const fs::path& file) {
   Rgb out;
   fs::path ppm = fs::temp_directory_path() / ("ombrel-judge-" + std::to_string(getpid()) + ".ppm");
-  std::string command = "convert '" + file.string() + "[0]' -strip -depth 8 'ppm:" + ppm.string() + "' 2>/dev/null";
+  std::string command =
+      "convert '" + file.string() + "[0]' -strip -depth 8 'ppm:" + ppm.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return out;
   FILE* f = std::fopen(ppm.c_str(), "rb");
   if (!f) return out;
@@ -87,10 +88,11 @@ inline Rgb DecodedPixels(const fs::path& file) {
 inline Rgb PillowPixels(const fs::path& file) {
   Rgb out;
   fs::path raw = fs::temp_directory_path() / ("ombrel-pillow-" + std::to_string(getpid()) + ".raw");
-  std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
-                        "im.seek(0); im=im.convert('RGB'); f=open(sys.argv[2],'wb'); "
-                        "f.write(('%d %d\\n' % im.size).encode()); f.write(im.tobytes())\" '" +
-                        file.string() + "' '" + raw.string() + "' 2>/dev/null";
+  std::string command =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
+      "im.seek(0); im=im.convert('RGB'); f=open(sys.argv[2],'wb'); "
+      "f.write(('%d %d\\n' % im.size).encode()); f.write(im.tobytes())\" '" +
+      file.string() + "' '" + raw.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return out;
   FILE* f = std::fopen(raw.c_str(), "rb");
   if (!f) return out;
@@ -110,9 +112,10 @@ inline Rgb PillowPixels(const fs::path& file) {
 
 // The format Pillow reports for a file ("BMP", "GIF") and its mode, or "" when unreadable.
 inline std::string PillowFormat(const fs::path& file) {
-  std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
-                        "im.load(); print(im.format, im.mode, im.size[0], im.size[1])\" '" +
-                        file.string() + "' 2>/dev/null";
+  std::string command =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
+      "im.load(); print(im.format, im.mode, im.size[0], im.size[1])\" '" +
+      file.string() + "' 2>/dev/null";
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char line[256];
@@ -128,7 +131,8 @@ inline std::vector<std::uint8_t> FileBytes(const fs::path& p) {
   if (FILE* f = std::fopen(p.c_str(), "rb")) {
     unsigned char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      out.insert(out.end(), buffer, buffer + n);
     std::fclose(f);
   }
   return out;
@@ -261,7 +265,6 @@ class ViewerTest : public ::testing::Test {
   }
 
  protected:
-
   // Client pixel of the main window.
   std::uint32_t Pixel(int x, int y) {
     HDC dc = GetDC(window);
@@ -286,8 +289,8 @@ class ViewerTest : public ::testing::Test {
         std::uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
         if (rgb != image.At(x + h, y + v)) {
           ++wrong;
-          ADD_FAILURE() << "client pixel " << x << "," << y << " is " << std::hex << rgb << ", image has "
-                        << image.At(x + h, y + v);
+          ADD_FAILURE() << "client pixel " << x << "," << y << " is " << std::hex << rgb
+                        << ", image has " << image.At(x + h, y + v);
         }
       }
     ReleaseDC(window, dc);

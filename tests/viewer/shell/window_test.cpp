@@ -17,7 +17,8 @@ class PictureTest : public ViewerTest {
     ASSERT_EQ(Load(name), 1);
     SizeClient(ViewerState.ImageWidth + 120, ViewerState.ImageHeight + 40);
     UpdateWindow(window);
-    const fs::path picture = fs::current_path() / (std::string("ombrel-") + screen + "-" + name + ".png");
+    const fs::path picture =
+        fs::current_path() / (std::string("ombrel-") + screen + "-" + name + ".png");
     ASSERT_TRUE(session.Host().SaveScreen(picture.string()));
     ExpectShows(DecodedPixels(folder / name));
   }
@@ -92,7 +93,8 @@ TEST_F(ViewerTest, TitleNamesTheImageAndTheWindowFitsIt) {
       {"/home/ann/pics/sunset.bmp", "Ombrel (sunset.bmp 127x64x8 RLE8)"},
       {"<Clipboard>", "Ombrel (<Clipboard> 127x64x8 RLE8)"},
       // The title is kept within its 60-byte buffer.
-      {"A_VERY_LONG_NAME_THAT_GOES_ON_AND_ON_AND_ON.BMP", "Ombrel (A_VERY_LONG_NAME_THAT_GOES_ON_AND_ON_AND_ON.BMP 127"},
+      {"A_VERY_LONG_NAME_THAT_GOES_ON_AND_ON_AND_ON.BMP",
+       "Ombrel (A_VERY_LONG_NAME_THAT_GOES_ON_AND_ON_AND_ON.BMP 127"},
   };
   for (const Case& c : cases) {
     lstrcpy(ViewerState.FileName, c.file_name);
@@ -148,17 +150,19 @@ TEST_F(TrueColorViewerTest, ScrollingByBarAndKeyboard) {
     int expected_position;
   };
   const Step steps_down[] = {
-      {WM_VSCROLL, SB_LINEDOWN, 0, 7},      {WM_VSCROLL, SB_LINEUP, 0, 2},       {WM_VSCROLL, SB_PAGEDOWN, 0, 53},
-      {WM_VSCROLL, SB_PAGEUP, 0, 4},        {WM_VSCROLL, SB_THUMBTRACK, 150, 150}, {WM_VSCROLL, SB_ENDSCROLL, 0, 150},
+      {WM_VSCROLL, SB_LINEDOWN, 0, 7},          {WM_VSCROLL, SB_LINEUP, 0, 2},
+      {WM_VSCROLL, SB_PAGEDOWN, 0, 53},         {WM_VSCROLL, SB_PAGEUP, 0, 4},
+      {WM_VSCROLL, SB_THUMBTRACK, 150, 150},    {WM_VSCROLL, SB_ENDSCROLL, 0, 150},
       {WM_VSCROLL, SB_THUMBPOSITION, 999, 200}, {WM_VSCROLL, SB_PAGEDOWN, 0, 200},
-      {WM_HSCROLL, SB_LINEDOWN, 0, 13},     {WM_HSCROLL, SB_PAGEDOWN, 0, 114},    {WM_HSCROLL, SB_PAGEDOWN, 0, 120},
-      {WM_HSCROLL, SB_LINEUP, 0, 109},
+      {WM_HSCROLL, SB_LINEDOWN, 0, 13},         {WM_HSCROLL, SB_PAGEDOWN, 0, 114},
+      {WM_HSCROLL, SB_PAGEDOWN, 0, 120},        {WM_HSCROLL, SB_LINEUP, 0, 109},
   };
   for (const Step& step : steps_down) {
     SendMessage(window, step.message, step.code, step.param);
     session.Pump();
     const int bar = step.message == WM_HSCROLL ? SB_HORZ : SB_VERT;
-    EXPECT_EQ(GetScrollPos(window, bar), step.expected_position) << step.message << " " << step.code;
+    EXPECT_EQ(GetScrollPos(window, bar), step.expected_position)
+        << step.message << " " << step.code;
   }
   // What is shown follows the positions, the exposed strips repainted.
   ExpectShows(image, GetScrollPos(window, SB_HORZ), GetScrollPos(window, SB_VERT), 200, 100);
@@ -169,9 +173,10 @@ TEST_F(TrueColorViewerTest, ScrollingByBarAndKeyboard) {
     int bar;
     int change;
   };
-  const KeyCase keys[] = {{VK_PRIOR, SB_VERT, -49}, {VK_UP, SB_VERT, -5}, {VK_DOWN, SB_VERT, 7},
-                          {VK_HOME, SB_HORZ, -99}, {VK_RIGHT, SB_HORZ, 13}, {VK_LEFT, SB_HORZ, -11},
-                          {VK_END, SB_HORZ, 101}, {VK_NEXT, SB_VERT, 51}};
+  const KeyCase keys[] = {{VK_PRIOR, SB_VERT, -49}, {VK_UP, SB_VERT, -5},
+                          {VK_DOWN, SB_VERT, 7},    {VK_HOME, SB_HORZ, -99},
+                          {VK_RIGHT, SB_HORZ, 13},  {VK_LEFT, SB_HORZ, -11},
+                          {VK_END, SB_HORZ, 101},   {VK_NEXT, SB_VERT, 51}};
   SetFocus(window);
   SendMessage(window, WM_VSCROLL, SB_THUMBPOSITION, 100);
   SendMessage(window, WM_HSCROLL, SB_THUMBPOSITION, 5);
@@ -209,14 +214,16 @@ TEST_F(ViewerTest, PaletteIsRealizedAgainWhenAnotherWindowTakesTheColours) {
   wc.lpszClassName = "OtherProgram";
   wc.hbrBackground = GetStockObject(WHITE_BRUSH);
   RegisterClass(&wc);
-  HWND other = CreateWindow("OtherProgram", "other", WS_OVERLAPPEDWINDOW, 300, 300, 100, 100, 0, 0, session.Instance(), nullptr);
+  HWND other = CreateWindow("OtherProgram", "other", WS_OVERLAPPEDWINDOW, 300, 300, 100, 100, 0, 0,
+                            session.Instance(), nullptr);
   ShowWindow(other, SW_SHOWNORMAL);
   session.Pump();
   std::vector<BYTE> log_bytes(4 + 4 * 236);
   auto* log = reinterpret_cast<LOGPALETTE*>(log_bytes.data());
   log->palVersion = 0x300;
   log->palNumEntries = 236;
-  for (int i = 0; i < 236; ++i) log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, static_cast<BYTE>(255 - i), 0};
+  for (int i = 0; i < 236; ++i)
+    log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, static_cast<BYTE>(255 - i), 0};
   HPALETTE theirs = CreatePalette(log);
   auto take_colours = [&] {
     HDC dc = GetDC(other);
@@ -245,7 +252,8 @@ TEST_F(ViewerTest, PaletteIsRealizedAgainWhenAnotherWindowTakesTheColours) {
       ViewerState.UpdateColorsCount = 0;
     }
     ValidateRect(window, nullptr);
-    SendMessage(window, WM_PALETTECHANGED, other, 0);  // as the platform sends after their realization
+    SendMessage(window, WM_PALETTECHANGED, other,
+                0);  // as the platform sends after their realization
     take_colours();
     RECT update;
     if (c.update_colors) {
@@ -291,7 +299,9 @@ int PaletteIndexOf(HPALETTE palette, std::uint32_t rgb) {
   PALETTEENTRY entries[256];
   UINT n = GetPaletteEntries(palette, 0, 256, entries);
   for (UINT i = 0; i < n; ++i)
-    if (static_cast<std::uint32_t>((entries[i].peRed << 16) | (entries[i].peGreen << 8) | entries[i].peBlue) == rgb) return static_cast<int>(i);
+    if (static_cast<std::uint32_t>((entries[i].peRed << 16) | (entries[i].peGreen << 8) |
+                                   entries[i].peBlue) == rgb)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -306,7 +316,9 @@ TEST_F(ViewerTest, PaletteAnimationTurnsTheColoursByTimerAndPutsThemBack) {
   ASSERT_EQ(n, 12);  // the colours the file uses
   const int k = PaletteIndexOf(ViewerState.Palette, image.At(0, 0));
   ASSERT_GE(k, 0);
-  auto rgb = [](const PALETTEENTRY& e) { return static_cast<std::uint32_t>((e.peRed << 16) | (e.peGreen << 8) | e.peBlue); };
+  auto rgb = [](const PALETTEENTRY& e) {
+    return static_cast<std::uint32_t>((e.peRed << 16) | (e.peGreen << 8) | e.peBlue);
+  };
 
   struct Case {
     WORD command;
