@@ -137,6 +137,24 @@ TEST_F(ViewerTest, FailuresAreReportedInTheViewersWords) {
   }
 }
 
+// A compressed image can only be drawn from memory: when its pixels cannot be had, the
+// load fails and frees what it made.
+TEST_F(ViewerTest, CompressedImageWithoutMemoryForItsPixels) {
+  Start();
+  Put("bmpsuite/g/pal8rle.bmp", "PIC.RLE");
+  AnswerBox();
+  platform::kernel::SetMemoryBudget(platform::kernel::MemoryInUse() + 4000);
+  const int loaded = Load("PIC.RLE");
+  platform::kernel::SetMemoryBudget(0);
+  EXPECT_EQ(loaded, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Could not load RLE!");
+  EXPECT_EQ(ViewerState.ImageLoaded, 0);
+  EXPECT_EQ(ViewerState.InfoDib, 0);
+  EXPECT_EQ(ViewerState.Palette, 0);
+  EXPECT_EQ(Load("PIC.RLE"), 1);  // with memory again it loads
+}
+
 // The cache is observed through a file rewritten behind the viewer's back: while the
 // stamp is unchanged the cached image is shown; a new stamp or a discarded copy is not.
 TEST_F(TrueColorViewerTest, CacheServesUnchangedFilesOnly) {
