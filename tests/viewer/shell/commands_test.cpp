@@ -300,6 +300,19 @@ TEST_F(TrueColorViewerTest, SaveAsksBeforeOverwritingAndConvertsAnRleImage) {
   EXPECT_EQ(Title(), "Ombrel (PIC.RLE 127x64x8 RLE8)");  // the title still names the image shown
 }
 
+TEST_F(ViewerTest, SaveThatCannotBeWrittenSaysSo) {
+  Start();
+  Put("bmpsuite/g/pal4.bmp", "PIC.BMP");
+  ASSERT_EQ(Load("PIC.BMP"), 1);
+  InDialog([&](HWND dialog) { Type(dialog, "C:\\NODIR\\OUT.BMP"); });
+  AnswerBox();
+  Command(1015);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to save the specified file");
+  EXPECT_FALSE(fs::exists(folder / "NODIR"));
+  EXPECT_EQ(ViewerState.ImageLoaded, 1);  // the image is still there
+}
+
 // An uncompressed image drawn from its file, saved under a new name: the pixels come from
 // the file the image was loaded from, not from the name just chosen.
 TEST_F(TrueColorViewerTest, SavingAnImageDrawnFromItsFileUnderANewName) {
