@@ -166,9 +166,21 @@ bool InRect(const RECT& r, int x, int y) {
 
 }  // namespace
 
+namespace {
+// The thick dialog frame: a window with WS_DLGFRAME alone, or a top-level window with the
+// modal-frame dialog style, whose caption then sits inside the dialog frame. The low word
+// of a child's style belongs to its class, so the modal-frame bit counts only for
+// top-level windows.
+bool HasDialogFrame(DWORD style) {
+  if (style & WS_THICKFRAME) return false;
+  if ((style & WS_CAPTION) == WS_DLGFRAME) return true;
+  return (style & DS_MODALFRAME) != 0 && (style & WS_CHILD) == 0;
+}
+}  // namespace
+
 int FrameThickness(DWORD style) {
   if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
-  if ((style & WS_CAPTION) == WS_DLGFRAME) return GetSystemMetrics(SM_CXDLGFRAME);
+  if (HasDialogFrame(style)) return GetSystemMetrics(SM_CXDLGFRAME);
   if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
   return 0;
 }
@@ -178,7 +190,7 @@ NcLayout ComputeNcLayout(Window& w, int width, int height) {
   const DWORD style = w.style;
   L.frame = FrameThickness(style);
   L.thick = (style & WS_THICKFRAME) != 0;
-  L.dialog = !L.thick && (style & WS_CAPTION) == WS_DLGFRAME;
+  L.dialog = HasDialogFrame(style);
   const int f = L.frame;
   int y = f;
   if (HasCaption(style)) {

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
       std::string error;
       std::unique_ptr<host::Host> x11 = host::CreateX11Host(error);
       if (!x11) {
-        std::fprintf(stderr, "cannot open the X11 display %s: %s\n", display, error.c_str());
+        // The host's error names the display already.
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
       }
       host::InstallHost(std::move(x11));

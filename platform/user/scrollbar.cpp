@@ -1,6 +1,7 @@
 // The scroll bars of a window (WS_HSCROLL, WS_VSCROLL): their range and position, their
 // drawing (arrow boxes, a grey track and a thumb), and tracking them with the mouse.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/user/message_queue.h"
 #include "platform/user/window_manager.h"
@@ -215,9 +216,21 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
 
 using namespace platform::user;
 
+namespace {
+// A scroll-bar control keeps its own range and position; SB_CTL calls ask it through
+// these messages (the numbers the control answers).
+constexpr UINT kSetPos = WM_USER + 0x70;
+constexpr UINT kGetPos = WM_USER + 0x71;
+constexpr UINT kSetRange = WM_USER + 0x72;
+constexpr UINT kGetRange = WM_USER + 0x73;
+}  // namespace
+
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
   Window* w = LookupWindow(hwnd);
   if (!w) return 0;
+  if (bar == SB_CTL)
+    return static_cast<int>(static_cast<std::int16_t>(
+        SendMessage(hwnd, kSetPos, static_cast<WPARAM>(static_cast<WORD>(pos)), redraw)));
   ScrollBar* sb = BarOf(*w, bar);
   if (!sb) return 0;
   int old = sb->pos;
@@ -229,6 +242,8 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
 int GetScrollPos(HWND hwnd, int bar) {
   Window* w = LookupWindow(hwnd);
   if (!w) return 0;
+  if (bar == SB_CTL)
+    return static_cast<int>(static_cast<std::int16_t>(SendMessage(hwnd, kGetPos, 0, 0)));
   ScrollBar* sb = BarOf(*w, bar);
   return sb ? sb->pos : 0;
 }
@@ -236,6 +251,11 @@ int GetScrollPos(HWND hwnd, int bar) {
 void SetScrollRange(HWND hwnd, int bar, int min_pos, int max_pos, BOOL redraw) {
   Window* w = LookupWindow(hwnd);
   if (!w) return;
+  if (bar == SB_CTL) {
+    SendMessage(hwnd, kSetRange, redraw,
+                MAKELONG(static_cast<WORD>(min_pos), static_cast<WORD>(max_pos)));
+    return;
+  }
   if (bar == SB_BOTH) {
     SetScrollRange(hwnd, SB_HORZ, min_pos, max_pos, redraw);
     SetScrollRange(hwnd, SB_VERT, min_pos, max_pos, redraw);
@@ -254,6 +274,12 @@ void SetScrollRange(HWND hwnd, int bar, int min_pos, int max_pos, BOOL redraw) {
 
 void GetScrollRange(HWND hwnd, int bar, int* min_pos, int* max_pos) {
   Window* w = LookupWindow(hwnd);
+  if (w && bar == SB_CTL) {
+    const DWORD range = static_cast<DWORD>(SendMessage(hwnd, kGetRange, 0, 0));
+    if (min_pos) *min_pos = static_cast<std::int16_t>(LOWORD(range));
+    if (max_pos) *max_pos = static_cast<std::int16_t>(HIWORD(range));
+    return;
+  }
   ScrollBar* sb = w ? BarOf(*w, bar) : nullptr;
   if (min_pos) *min_pos = sb ? sb->min : 0;
   if (max_pos) *max_pos = sb ? sb->max : 0;

@@ -271,3 +271,81 @@ TEST_F(NonClientTest, SystemPicturesAndCursorsAreThere) {
 }
 
 }  // namespace
+
+TEST_F(NonClientTest, AModalFrameGivesACaptionedPopUpTheDialogFrame) {
+  struct FrameCase {
+    const char* what;
+    DWORD style;
+    bool child;
+    int frame;  // client left edge from the window's left edge
+  };
+  const int dlg = GetSystemMetrics(SM_CXDLGFRAME), border = GetSystemMetrics(SM_CXBORDER);
+  const FrameCase cases[] = {
+      {"caption and modal frame", WS_POPUP | WS_CAPTION | DS_MODALFRAME, false, dlg},
+      {"modal frame without caption", WS_POPUP | DS_MODALFRAME, false, dlg},
+      {"caption alone", WS_POPUP | WS_CAPTION, false, border},
+      {"child whose class uses the same style bit", WS_CHILD | WS_BORDER | 0x80, true, border},
+  };
+  ASSERT_GT(dlg, border);
+  for (const FrameCase& c : cases) {
+    HWND h = CreateWindow("NcWClass", "d", c.style | WS_VISIBLE, 10, 10, 120, 90,
+                          c.child ? w : 0, 0, 0, nullptr);
+    ASSERT_TRUE(h) << c.what;
+    session.Pump();
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(origin.x - wr.left, c.frame) << c.what;
+    if (!c.child) {
+      // A dialog frame draws its coloured band between the outer and inner black lines.
+      if (c.frame == dlg) {
+        const std::uint32_t band = ScreenPixel(wr.left + 1, wr.top + 60);
+        EXPECT_NE(band, 0x000000u) << c.what;
+        EXPECT_NE(band, 0xFFFFFFu) << c.what;
+      }
+      RECT adjusted{0, 0, 100, 50};
+      AdjustWindowRect(&adjusted, c.style, FALSE);
+      EXPECT_EQ(-adjusted.left, c.frame) << c.what << ": AdjustWindowRect agrees";
+    }
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(NonClientTest, ScrollCallsOnAControlAskTheControlItself) {
+  HWND bar = CreateWindow("NcWClass", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 16, w, 0, 0, nullptr);
+  int pos = 3, low = 0, high = 10;
+  WPARAM redraw_seen = 99;
+  rec.handler = [&](HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT& result) {
+    if (h != bar) return false;
+    switch (m) {
+      case WM_USER + 0x70: {  // set position
+        result = pos;
+        pos = static_cast<std::int16_t>(wp);
+        redraw_seen = static_cast<WPARAM>(lp);
+        return true;
+      }
+      case WM_USER + 0x71: result = pos; return true;
+      case WM_USER + 0x72:  // set range
+        low = static_cast<std::int16_t>(LOWORD(lp));
+        high = static_cast<std::int16_t>(HIWORD(lp));
+        redraw_seen = wp;
+        return true;
+      case WM_USER + 0x73: result = MAKELONG(static_cast<WORD>(low), static_cast<WORD>(high)); return true;
+      default: return false;
+    }
+  };
+  EXPECT_EQ(SetScrollPos(bar, SB_CTL, 7, TRUE), 3) << "the old position comes back";
+  EXPECT_EQ(pos, 7);
+  EXPECT_EQ(redraw_seen, 1u);
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 7);
+  SetScrollRange(bar, SB_CTL, -5, 40, FALSE);
+  EXPECT_EQ(low, -5);
+  EXPECT_EQ(high, 40);
+  EXPECT_EQ(redraw_seen, 0u);
+  int mn = 0, mx = 0;
+  GetScrollRange(bar, SB_CTL, &mn, &mx);
+  EXPECT_EQ(mn, -5);
+  EXPECT_EQ(mx, 40);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 0) << "the window's own bar is untouched";
+}
