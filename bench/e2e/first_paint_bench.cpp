@@ -82,9 +82,9 @@ bool WriteImage(const std::string& path) {
     const int y = kHeight - 1 - row;  // rows are stored bottom-up
     unsigned char* p = &file[54 + static_cast<std::size_t>(row) * stride];
     for (int x = 0; x < kWidth; ++x, p += 3) {
-      p[0] = static_cast<unsigned char>(y * 50 / kHeight);       // blue
-      p[1] = static_cast<unsigned char>(x * 50 / kWidth);        // green
-      p[2] = static_cast<unsigned char>(205 + (x + y) % 51);     // red
+      p[0] = static_cast<unsigned char>(y * 50 / kHeight);    // blue
+      p[1] = static_cast<unsigned char>(x * 50 / kWidth);     // green
+      p[2] = static_cast<unsigned char>(205 + (x + y) % 51);  // red
     }
   }
   std::ofstream out(path, std::ios::binary);
@@ -189,8 +189,7 @@ int main() {
       feh.push_back(TimeFirstPaint(d, {"feh", image}, {display}, dir));
     }
     if (std::count(ours.begin(), ours.end(), -1.0) || std::count(feh.begin(), feh.end(), -1.0)) {
-      std::fprintf(stderr, "first paint did not come within %d ms (depth %s)\n", kTimeoutMs,
-                   depth);
+      std::fprintf(stderr, "first paint did not come within %d ms (depth %s)\n", kTimeoutMs, depth);
       ++failures;
       continue;
     }

@@ -143,8 +143,7 @@ Desktop::~Desktop() {
 
 pid_t Desktop::Start(const std::string& exe, const std::vector<std::string>& args,
                      const std::vector<std::string>& env) {
-  std::vector<std::string> all = {"DISPLAY=" + name_,
-                                  "GLINTMARK_OMBREL_HOME=" + dir_ + "/home",
+  std::vector<std::string> all = {"DISPLAY=" + name_, "GLINTMARK_OMBREL_HOME=" + dir_ + "/home",
                                   "GLINTMARK_OMBREL_DRIVES=C=" + DriveC() + ";Z=/",
                                   "GLINTMARK_OMBREL_SCREEN_DEPTH=" + std::to_string(depth_),
                                   "GLINTMARK_OMBREL_SCALE=1"};
@@ -304,9 +303,8 @@ std::string Desktop::Screenshot(const std::string& name) const {
 }
 
 bool Desktop::OfferClipboard(const std::string& file, const std::string& target) {
-  const pid_t pid =
-      Spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file},
-            {"DISPLAY=" + name_}, dir_ + "/xclip.log", "");
+  const pid_t pid = Spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file},
+                          {"DISPLAY=" + name_}, dir_ + "/xclip.log", "");
   if (pid <= 0) return false;
   children_.push_back(pid);
   // xclip owns the selection once it answers TARGETS.

@@ -3,6 +3,7 @@
 // by icotool and Pillow) and by what other programs get from its clipboard.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -35,9 +36,7 @@ class EditorDesktop : public ::testing::TestWithParam<bool> {
     ASSERT_NE(colors_, 0u) << "the Color Palette did not open";
     tools_ = desk_->WaitWindow("^Tools$");
     ASSERT_NE(tools_, 0u) << "the Tools palette did not open";
-    const Rect f = desk_->Geometry(frame_);
-    // The frame's client area lies inside its sizing border, caption and menu bar.
-    client_ = {f.x + 4, f.y + 42};
+    ASSERT_TRUE(FindClientArea()) << "the preview box did not show the default image";
     ASSERT_TRUE(desk_->WaitPixel(Cell(0, 0), kTeal)) << "the canvas did not show the default image";
   }
 
@@ -49,6 +48,22 @@ class EditorDesktop : public ::testing::TestWithParam<bool> {
         if (c == '/') c = '_';
       ADD_FAILURE() << "screen at the failure: " << desk_->Screenshot(name);
     }
+  }
+
+  // The frame's client area lies inside its sizing border (4 pixels), below the caption and
+  // the menu bar; it is found by the preview box, whose all-teal image starts at (240, 15).
+  bool FindClientArea() {
+    for (int tries = 0; tries < 100; ++tries) {
+      const Rect f = desk_->Geometry(frame_);
+      for (int y = f.y; y < f.y + 100; ++y) {
+        if (desk_->Pixel({f.x + 4 + 250, y}) != kTeal) continue;
+        client_ = {f.x + 4, y - 15};
+        return desk_->Pixel({client_.x + 239, y}) != kTeal &&
+               desk_->Pixel({client_.x + 240, y}) == kTeal;
+      }
+      usleep(50 * 1000);
+    }
+    return false;
   }
 
   // Screen points: the centre of an image cell on the canvas, its pixel in the preview box,
@@ -69,8 +84,8 @@ class EditorDesktop : public ::testing::TestWithParam<bool> {
   // The cell shows `rgb` on the canvas and in the preview box.
   void ExpectCell(int c, int r, Rgb rgb) const {
     EXPECT_TRUE(desk_->WaitPixel(Cell(c, r), rgb))
-        << "canvas cell " << c << "," << r << " shows " << Hex(desk_->Pixel(Cell(c, r)))
-        << ", not " << Hex(rgb);
+        << "canvas cell " << c << "," << r << " shows " << Hex(desk_->Pixel(Cell(c, r))) << ", not "
+        << Hex(rgb);
     EXPECT_TRUE(desk_->WaitPixel(Preview(c, r), rgb))
         << "preview pixel " << c << "," << r << " shows " << Hex(desk_->Pixel(Preview(c, r)))
         << ", not " << Hex(rgb);
@@ -284,8 +299,8 @@ TEST_P(EditorDesktop, KeysReachTheEditorRightAfterStartUp) {
   const Rgb before = desk_->Pixel(under_menu);
   desk_->Keys("alt+f");
   EXPECT_TRUE(desk_->WaitPixel(under_menu, 0xFFFFFF, 2000))
-      << "Alt+F opened no File menu (the point shows " << Hex(desk_->Pixel(under_menu))
-      << ", was " << Hex(before) << ")";
+      << "Alt+F opened no File menu (the point shows " << Hex(desk_->Pixel(under_menu)) << ", was "
+      << Hex(before) << ")";
   desk_->Keys("Escape");
 }
 

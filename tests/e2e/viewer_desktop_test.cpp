@@ -14,10 +14,10 @@ namespace e2e {
 namespace {
 
 // Pictures made by Pillow in the test's drive C:.
-//  quads.bmp  24 bits, 256 by 48 (wide enough for a one-row menu bar): red, green / blue, yellow quarters (rows stored bottom-up).
-//  reds.bmp   8 bits, 200 by 60: column x in palette entry x, colour (50 + x, 0, 0).
-//  greens.bmp the same with (0, 50 + x, 0).
-//  quads.gif  the quarters again, as a GIF.
+//  quads.bmp  24 bits, 256 by 48 (wide enough for a one-row menu bar): red, green / blue, yellow
+//  quarters (rows stored bottom-up). reds.bmp   8 bits, 200 by 60: column x in palette entry x,
+//  colour (50 + x, 0, 0). greens.bmp the same with (0, 50 + x, 0). quads.gif  the quarters again,
+//  as a GIF.
 bool MakePictures(const Desktop& desk) {
   const std::string script =
       "import sys\n"
@@ -94,11 +94,14 @@ struct Shown {
 
 TEST_P(ViewerImage, ShowsTheImageNamedOnItsCommandLine) {
   const Shown cases[] = {
-      {"quads.bmp", "Ombrel (quads.bmp 256x48x24 RGB)",
+      {"quads.bmp",
+       "Ombrel (quads.bmp 256x48x24 RGB)",
        {{1, 1, 0xFF0000}, {254, 1, 0x00FF00}, {1, 46, 0x0000FF}, {254, 46, 0xFFFF00}}},
-      {"quads.gif", "Ombrel (quads.gif 256x48x",
+      {"quads.gif",
+       "Ombrel (quads.gif 256x48x",
        {{1, 1, 0xFF0000}, {254, 1, 0x00FF00}, {1, 46, 0x0000FF}, {254, 46, 0xFFFF00}}},
-      {"reds.bmp", "Ombrel (reds.bmp 200x60x8 RGB)",
+      {"reds.bmp",
+       "Ombrel (reds.bmp 200x60x8 RGB)",
        {{0, 0, 0x320000}, {0, 59, 0x320000}, {70, 10, 0x780000}, {199, 59, 0xF90000}}},
   };
   for (const Shown& c : cases) {
@@ -114,9 +117,8 @@ TEST_P(ViewerImage, ShowsTheImageNamedOnItsCommandLine) {
                            << " shows nowhere below the menu bar";
     for (const auto& p : c.at) {
       const Point s = At(origin, p.x, p.y);
-      EXPECT_TRUE(desk_->WaitPixel(s, p.rgb))
-          << "image pixel " << p.x << "," << p.y << " shows " << Hex(desk_->Pixel(s)) << ", not "
-          << Hex(p.rgb);
+      EXPECT_TRUE(desk_->WaitPixel(s, p.rgb)) << "image pixel " << p.x << "," << p.y << " shows "
+                                              << Hex(desk_->Pixel(s)) << ", not " << Hex(p.rgb);
     }
     desk_->Close(w);
     int code = -1;
