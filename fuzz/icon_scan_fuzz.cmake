@@ -1,0 +1,1 @@
+add_fuzz_target(icon_scan_fuzz icon_scan_fuzz.cpp editor_core platform_host_headless)

@@ -1,0 +1,1 @@
+add_fuzz_target(shell_commands_fuzz shell_commands_fuzz.cpp platform_shell)
