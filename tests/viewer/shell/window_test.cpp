@@ -423,6 +423,22 @@ TEST_F(TrueColorViewerTest, SelectionDragIsOrderedAndOutlined) {
   session.Pump();
   EXPECT_TRUE(IsRectEmpty(&ViewerState.Selection));
   ExpectShows(image);
+
+  // Scrolled, the selection is kept in image pixels.
+  WriteBigBmp(folder / "BIG.BMP", 320, 300);
+  ASSERT_EQ(Load("BIG.BMP"), 1);
+  const Rgb big = DecodedPixels(folder / "BIG.BMP");
+  SizeClient(200 + GetSystemMetrics(SM_CXVSCROLL), 100 + GetSystemMetrics(SM_CYHSCROLL));
+  SendMessage(window, WM_HSCROLL, SB_THUMBPOSITION, 30);
+  SendMessage(window, WM_VSCROLL, SB_THUMBPOSITION, 12);
+  session.Pump();
+  ASSERT_EQ(GetScrollPos(window, SB_HORZ), 30);
+  drag({5, 6}, {25, 16});
+  EXPECT_EQ(ViewerState.Selection.left, 35);
+  EXPECT_EQ(ViewerState.Selection.top, 18);
+  EXPECT_EQ(ViewerState.Selection.right, 55);
+  EXPECT_EQ(ViewerState.Selection.bottom, 28);
+  EXPECT_EQ(Pixel(15, 6), (~big.At(45, 18)) & 0xFFFFFF);
 }
 
 }  // namespace
