@@ -48,6 +48,7 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
                    int sw, int sh, DWORD rop) {
   DeviceContext* dst = LookupDC(dst_handle);
   if (!dst) return FALSE;
+  KeepExcluded keep(dst_handle);
   const std::uint8_t code = raster::RopCode(rop);
   const bool uses_source = raster::RopUsesSource(code);
   DeviceContext* src = uses_source ? LookupDC(src_handle) : nullptr;
@@ -124,8 +125,7 @@ COLORREF GetPixel(HDC handle, int x, int y) {
   Surface* s = SurfaceOf(*dc);
   if (!s) return CLR_INVALID;
   POINT p = LogicalToSurface(*dc, POINT{x, y});
-  PixelRect c = EffectiveClip(*dc);
-  if (p.x < c.left || p.x >= c.right || p.y < c.top || p.y >= c.bottom) return CLR_INVALID;
+  if (!PixelVisible(*dc, p.x, p.y)) return CLR_INVALID;
   std::uint32_t v = s->Format() == PixelFormat::Rgb32 ? s->Row32(p.y)[p.x] : s->Row(p.y)[p.x];
   return PixelToColor(v, s->Format());
 }
@@ -136,8 +136,7 @@ COLORREF SetPixel(HDC handle, int x, int y, COLORREF color) {
   Surface* s = SurfaceOf(*dc);
   if (!s) return CLR_INVALID;
   POINT p = LogicalToSurface(*dc, POINT{x, y});
-  PixelRect c = EffectiveClip(*dc);
-  if (p.x < c.left || p.x >= c.right || p.y < c.top || p.y >= c.bottom) return CLR_INVALID;
+  if (!PixelVisible(*dc, p.x, p.y)) return CLR_INVALID;
   std::uint32_t v = ColorToPixel(*dc, color, s->Format());
   if (s->Format() == PixelFormat::Rgb32) {
     s->Row32(p.y)[p.x] = v;

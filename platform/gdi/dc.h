@@ -63,6 +63,10 @@ struct DeviceContext : core::HandleObject {
   Surface* surface = nullptr;  // nullptr: draws nothing (info contexts, detached surfaces)
   POINT origin{0, 0};          // device (0,0) in surface pixels
   PixelRect clip;              // surface pixels; for memory contexts the bitmap's bounds
+  // Parts of `clip` the context must leave alone (surface pixels): the children and the
+  // overlapping siblings a window's context is clipped against. Empty for most contexts.
+  std::vector<PixelRect> excluded;
+  int drawing_depth = 0;  // drawing calls in progress on this context (see KeepExcluded)
   PixelFormat format = PixelFormat::Indexed8;  // format of compatible bitmaps
   DcAttributes attr;
   std::vector<DcAttributes> saved;
@@ -77,6 +81,32 @@ Surface* SurfaceOf(DeviceContext& dc);
 // Everything a drawing call may touch, in surface pixels: the context's clip, the user
 // clip and the surface bounds. Empty when the context draws nothing.
 PixelRect EffectiveClip(const DeviceContext& dc);
+
+// Whether a surface pixel is inside the clip and outside every excluded rectangle.
+bool PixelVisible(const DeviceContext& dc, int x, int y);
+// Whether any excluded rectangle takes something away from the effective clip.
+bool HasExclusions(const DeviceContext& dc);
+
+// Every drawing call holds one of these while it draws: the excluded parts of the context's
+// surface are copied when the outermost call starts and put back when it ends, so each
+// primitive (blits, lines, fills, text, DIBs, icons) honours the exclusions while it clips
+// to one rectangle only. Contexts without exclusions cost nothing.
+class KeepExcluded {
+ public:
+  explicit KeepExcluded(HDC dc);
+  ~KeepExcluded();
+  KeepExcluded(const KeepExcluded&) = delete;
+  KeepExcluded& operator=(const KeepExcluded&) = delete;
+
+ private:
+  HDC dc_ = 0;
+  Surface* surface_ = nullptr;
+  struct Kept {
+    PixelRect area;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Kept> kept_;
+};
 
 // Device and surface coordinates stay within +-2^28, so that sums of coordinates and
 // extents never overflow; anything that far out is clipped away anyway.

@@ -265,6 +265,7 @@ void AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY
 }
 
 int UpdateColors(HDC handle) {
+  KeepExcluded keep(handle);
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return FALSE;
   Surface* surface = SurfaceOf(*dc);

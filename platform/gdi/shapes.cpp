@@ -416,6 +416,7 @@ void ShapeRows(ShapeKind kind, int l, int t, int r, int b, int cw, int ch, int o
 
 BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind kind, int cw = 0,
                int ch = 0) {
+  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc) return FALSE;
   if (!t.surface) return TRUE;
@@ -512,6 +513,7 @@ DWORD GetCurrentPosition(HDC handle) {
 }
 
 BOOL Polyline(HDC handle, const POINT* points, int count) {
+  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !points || count < 2) return FALSE;
   if (!t.surface) return TRUE;
@@ -545,6 +547,7 @@ BOOL LineTo(HDC handle, int x, int y) {
 }
 
 BOOL Polygon(HDC handle, const POINT* points, int count) {
+  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !points || count < 2) return FALSE;
   if (!t.surface) return TRUE;
@@ -602,6 +605,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 }
 
 int FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
+  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !rect) return FALSE;
   if (!LookupObject<BrushObject>(brush)) return FALSE;
@@ -615,6 +619,7 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
 }
 
 int FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
+  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !rect) return FALSE;
   if (!LookupObject<BrushObject>(brush)) return FALSE;
@@ -634,6 +639,7 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
 }
 
 void InvertRect(HDC handle, const RECT* rect) {
+  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !t.surface || !rect) return;
   PixelRect r = LogicalRectToSurface(*t.dc, rect->left, rect->top, rect->right, rect->bottom);
@@ -642,6 +648,7 @@ void InvertRect(HDC handle, const RECT* rect) {
 }
 
 void DrawFocusRect(HDC handle, const RECT* rect) {
+  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !t.surface || !rect) return;
   PixelRect r = LogicalRectToSurface(*t.dc, rect->left, rect->top, rect->right, rect->bottom);
@@ -658,6 +665,7 @@ void DrawFocusRect(HDC handle, const RECT* rect) {
 }
 
 BOOL ExtFloodFill(HDC handle, int x, int y, COLORREF color, UINT type) {
+  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !t.surface) return FALSE;
   if (type != FLOODFILLSURFACE && type != FLOODFILLBORDER) return FALSE;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/core/surface.h"
 #include "platform/gdi.h"
@@ -18,6 +19,9 @@ HDC OpenSurfaceDC(Surface& surface, POINT origin, const PixelRect& clip);
 // For window moves and updates: a new clip, and optionally a new origin.
 void SetSurfaceDCClip(HDC dc, const PixelRect& clip);
 void SetSurfaceDCOrigin(HDC dc, POINT origin);
+// Rectangles (surface pixels) inside the clip that the context must not draw on: the
+// window manager's clipping of children and siblings. Replaces any earlier list.
+void SetSurfaceDCExclusions(HDC dc, std::vector<PixelRect> excluded);
 // Frees a context made by OpenSurfaceDC (ReleaseDC and EndPaint call this). Objects
 // selected into it are deselected, not deleted.
 void CloseSurfaceDC(HDC dc);

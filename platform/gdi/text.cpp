@@ -198,6 +198,7 @@ using namespace platform::gdi;
 
 BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR text,
                 UINT length, const int* dx) {
+  KeepExcluded keep(handle);
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return FALSE;
   if (!text && length > 0) return FALSE;
@@ -276,6 +277,7 @@ BOOL GetTextMetrics(HDC handle, TEXTMETRIC* tm) {
 }
 
 int DrawText(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format) {
+  KeepExcluded keep(handle);
   DeviceContext* dc = LookupDC(handle);
   if (!dc || !rect) return 0;
   const font::RasterFont& f = FontOfDC(*dc);

@@ -359,6 +359,7 @@ HCURSOR CreateCursor(HINSTANCE, int hot_x, int hot_y, int width, int height, con
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  gdi::KeepExcluded keep(dc);
   const IconObject* ic = LookupIconOrCursor(icon);
   gdi::DeviceContext* d = gdi::LookupDC(dc);
   if (!ic || !d) return FALSE;

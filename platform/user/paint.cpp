@@ -31,6 +31,34 @@ POINT ClientOnSurface(Window& w) {
   return POINT{o.x - top->surface_origin.x, o.y - top->surface_origin.y};
 }
 
+// What a context of `w` leaves alone, in the pixels of its surface: the visible children
+// when it has WS_CLIPCHILDREN, and, for the window and each ancestor that has
+// WS_CLIPSIBLINGS, the visible siblings above it.
+std::vector<PixelRect> ClippedAway(Window& w, const Window& top) {
+  std::vector<PixelRect> out;
+  auto add = [&](const Window& other) {
+    if (!(other.style & WS_VISIBLE)) return;
+    RECT r = WindowScreenRect(other);
+    out.push_back(PixelRect{r.left - top.surface_origin.x, r.top - top.surface_origin.y,
+                            r.right - top.surface_origin.x, r.bottom - top.surface_origin.y});
+  };
+  if (w.style & WS_CLIPCHILDREN)
+    for (HWND k : w.children)
+      if (Window* c = LookupWindow(k)) add(*c);
+  for (Window* a = &w; a && !IsTopLevel(*a);) {
+    Window* parent = LookupWindow(a->parent);
+    if (!parent) break;
+    if (a->style & WS_CLIPSIBLINGS) {
+      for (HWND sib : parent->children) {
+        if (sib == a->handle) break;  // the rest are below it
+        if (Window* s = LookupWindow(sib)) add(*s);
+      }
+    }
+    a = parent;
+  }
+  return out;
+}
+
 HDC OpenClientDC(Window& w, const PixelRect* limit_client) {
   Window* top = TopLevelOf(w);
   if (!top) return 0;
@@ -42,7 +70,9 @@ HDC OpenClientDC(Window& w, const PixelRect* limit_client) {
     clip = Intersect(clip, lim);
   }
   HDC dc = gdi::OpenSurfaceDC(top->surface, origin, clip);
-  if (dc) OpenDcs()[dc] = DcRecord{w.handle};
+  if (!dc) return 0;
+  gdi::SetSurfaceDCExclusions(dc, ClippedAway(w, *top));
+  OpenDcs()[dc] = DcRecord{w.handle};
   return dc;
 }
 
@@ -368,7 +398,9 @@ HDC GetWindowDC(HWND hwnd) {
   POINT o = WindowScreenOrigin(*w);
   POINT origin{o.x - top->surface_origin.x, o.y - top->surface_origin.y};
   HDC dc = gdi::OpenSurfaceDC(top->surface, origin, VisibleWindowOnSurface(*w));
-  if (dc) OpenDcs()[dc] = DcRecord{hwnd};
+  if (!dc) return 0;
+  gdi::SetSurfaceDCExclusions(dc, ClippedAway(*w, *top));
+  OpenDcs()[dc] = DcRecord{hwnd};
   return dc;
 }
 

@@ -419,6 +419,7 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
 int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, int y_src,
                       UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
                       UINT usage) {
+  KeepExcluded keep(dc);
   DeviceContext* d = LookupDC(dc);
   std::optional<ColorUse> use = UseOf(usage);
   if (!d || !use || width < 0 || height < 0) return 0;
@@ -446,6 +447,7 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, in
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_src,
                   int src_width, int src_height, const void* bits, const BITMAPINFO* info,
                   UINT usage, DWORD rop) {
+  KeepExcluded keep(dc);
   DeviceContext* d = LookupDC(dc);
   std::optional<ColorUse> use = UseOf(usage);
   if (!d || !use) return 0;

@@ -207,3 +207,48 @@ TEST_F(PaintTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
 }
 
 }  // namespace
+
+TEST_F(PaintTest, ContextsLeaveOutClippedChildrenAndTheSiblingsAbove) {
+  struct ClipCase {
+    const char* what;
+    DWORD parent_style, child_style;
+    bool parent_draws;      // the parent fills its client area; otherwise the lower child does
+    bool overlap_kept;      // the pixel of the other window stays as it was painted
+  };
+  const ClipCase cases[] = {
+      {"parent with WS_CLIPCHILDREN", WS_CLIPCHILDREN, 0, true, true},
+      {"parent without it draws over its children", 0, 0, true, false},
+      {"child with WS_CLIPSIBLINGS", 0, WS_CLIPSIBLINGS, false, true},
+      {"child without it draws over the sibling above", 0, 0, false, false},
+  };
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (const ClipCase& c : cases) {
+    HWND parent = CreateWindow("PaintWClass", "p", WS_CHILD | WS_VISIBLE | c.parent_style, 0, 0,
+                               180, 100, w, 0, 0, nullptr);
+    HWND a = CreateWindow("PaintWClass", "a", WS_CHILD | WS_VISIBLE | c.child_style, 10, 10, 60,
+                          40, parent, 0, 0, nullptr);
+    HWND b = CreateWindow("PaintWClass", "b", WS_CHILD | WS_VISIBLE | c.child_style, 40, 30, 60,
+                          40, parent, 0, 0, nullptr);
+    session.Pump();
+    const HWND upper = GetWindow(parent, GW_CHILD);
+    const HWND lower = upper == a ? b : a;
+    ASSERT_EQ(GetWindow(upper, GW_HWNDNEXT), lower) << c.what;
+    // A point of the upper child inside the overlap, and one of the parent beside both.
+    POINT overlap{45, 35}, bare{150, 90};
+    ClientToScreen(parent, &overlap);
+    ScreenToClient(upper, &overlap);
+    ASSERT_EQ(ClientPixel(upper, overlap.x, overlap.y), 0xFFFFFFu) << c.what;
+
+    HWND drawer = c.parent_draws ? parent : lower;
+    HDC dc = GetDC(drawer);
+    RECT all{-500, -500, 500, 500};
+    FillRect(dc, &all, black);
+    ReleaseDC(drawer, dc);
+    session.Pump();
+    EXPECT_EQ(ClientPixel(upper, overlap.x, overlap.y), c.overlap_kept ? 0xFFFFFFu : 0u) << c.what;
+    if (c.parent_draws) {
+      EXPECT_EQ(ClientPixel(parent, bare.x, bare.y), 0u) << c.what;
+    }
+    DestroyWindow(parent);
+  }
+}
