@@ -17,7 +17,10 @@ int main(int argc, char** argv) {
   using namespace platform;
   const char* mode = std::getenv("GLINTMARK_OMBREL_HOST");
   if (mode && std::strcmp(mode, "headless") == 0) {
-    host::InstallHost(host::CreateHeadlessHost(host::ScreenInfoFromEnvironment()));
+    std::unique_ptr<host::HeadlessHost> headless =
+        host::CreateHeadlessHost(host::ScreenInfoFromEnvironment());
+    user::LetHeadlessHostSeePendingWork(*headless);
+    host::InstallHost(std::move(headless));
   } else {
 #ifdef HAVE_X11_HOST
     const char* display = std::getenv("DISPLAY");

@@ -32,7 +32,14 @@ void ResetWindowManager() {
     }
   }
   TopLevelOrder().clear();
-  Classes().clear();
+  // The system's classes (the controls, the dialog class: global classes registered
+  // without an instance) stay; a program's classes go.
+  auto& classes = Classes();
+  classes.erase(std::remove_if(classes.begin(), classes.end(),
+                               [](const std::shared_ptr<WindowClass>& c) {
+                                 return !(c->instance == 0 && (c->style & CS_GLOBALCLASS));
+                               }),
+                classes.end());
   ResetClipboard();
   ResetQueue();
   ResetInput();
@@ -47,15 +54,15 @@ host::ScreenInfo TestSession::DefaultScreen() {
   return info;
 }
 
-TestSession::TestSession(host::ScreenInfo screen) {
-  auto h = host::CreateHeadlessHost(screen);
-  host_ = h.get();
-  host::InstallHost(std::move(h));
-  instance_ = ProgramInstance();
+void LetHeadlessHostSeePendingWork(host::HeadlessHost& h) {
+  h.SetPendingWorkQuery([] { return HasPendingWork(); });
 }
+
+TestSession::TestSession(host::ScreenInfo screen) : TestSession(host::CreateHeadlessHost(screen)) {}
 
 TestSession::TestSession(std::unique_ptr<host::HeadlessHost> h) {
   host_ = h.get();
+  LetHeadlessHostSeePendingWork(*host_);
   host::InstallHost(std::move(h));
   instance_ = ProgramInstance();
 }

@@ -49,7 +49,11 @@ class TestSession {
 
 // The instance handle the program entry gives WinMain.
 HINSTANCE ProgramInstance();
-// Clears every window, class, timer, message and the clipboard (the session's end).
+// Clears every window, the program's classes, timers, messages and the clipboard (the
+// session's end). The system's control classes stay registered.
 void ResetWindowManager();
+// Lets the headless host know when the window manager has messages of its own queued, so
+// that a scripted step that only posts messages does not count as the input running out.
+void LetHeadlessHostSeePendingWork(host::HeadlessHost& host);
 
 }  // namespace platform::user

@@ -127,7 +127,10 @@ void HeadlessHost::Present(HostWindowId window, const Surface& surface, const Pi
 }
 
 bool HeadlessHost::WaitEvent(Event& event, int timeout_ms) {
-  if (events_.empty() && timeout_ms < 0 && idle_) idle_();
+  if (events_.empty() && timeout_ms != 0 && idle_) {
+    idle_();
+    if (events_.empty() && pending_work_ && pending_work_()) return false;
+  }
   if (!events_.empty()) {
     event = events_.front();
     events_.pop_front();

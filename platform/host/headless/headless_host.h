@@ -61,9 +61,14 @@ class HeadlessHost : public Host {
   // --- Virtual clock: time passes only when a test says so, or when the platform waits
   // with a time-out on an empty queue (the wait then takes no real time). ---
   void AdvanceClock(std::uint32_t ms) { clock_ms_ += ms; }
-  // When the platform waits without a time-out on an empty queue, this is called; if it
-  // queues nothing, the host reports DisplayLost, since no input will ever come.
+  // Whenever the platform waits on an empty queue (with or without a time-out), this is
+  // called before any virtual time passes. If it queues no event and leaves the platform
+  // no work of its own (see SetPendingWorkQuery), a wait with a time-out lets the time
+  // pass, and a wait without one gets DisplayLost, since no input will ever come.
   void SetIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
+  // Asks the platform whether it has messages queued of its own (a scripted step may only
+  // post messages): the wait then returns at once, without an event.
+  void SetPendingWorkQuery(std::function<bool()> query) { pending_work_ = std::move(query); }
 
   // --- Looking at the result ---
   // All visible top-level windows in z-order over the desktop, in the screen's format.
@@ -111,6 +116,7 @@ class HeadlessHost : public Host {
   HostWindowId next_id_ = 1;
   std::deque<Event> events_;
   std::function<void()> idle_;
+  std::function<bool()> pending_work_;
   std::uint32_t clock_ms_ = 1000;
   int pointer_x_ = 0, pointer_y_ = 0;
   bool confined_ = false;

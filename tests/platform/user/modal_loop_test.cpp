@@ -132,3 +132,62 @@ TEST_F(ModalLoopTest, TheSessionEndingAsksEveryWindowThenEnds) {
 }
 
 }  // namespace
+
+// A scripted answer must be able to end a modal loop whether or not a timer is pending
+// (virtual time would otherwise run on for ever) and even when it only posts a message.
+TEST_F(ModalLoopTest, AScriptedStepThatOnlyPostsEndsTheLoopWithTimersPending) {
+  for (const bool timer : {false, true}) {
+    HWND dialog = CreateWindow("ModalWClass", "dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20,
+                               100, 80, owner, 0, 0, nullptr);
+    if (timer) SetTimer(dialog, 1, 1000, nullptr);
+    bool done = false;
+    int ticks = 0;
+    rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+      if (h == dialog && m == WM_USER + 5) done = true;
+      if (h == dialog && m == WM_TIMER) ++ticks;
+      return false;
+    };
+    int steps = 0;
+    session.Host().SetIdleHandler([&] {
+      if (steps++ == 0) PostMessage(dialog, WM_USER + 5, 0, 0);
+    });
+    const std::uint32_t t0 = GetTickCount();
+    platform::user::ModalLoopOptions options;
+    options.owner = owner;
+    options.dialog = dialog;
+    // Ten timer ticks mean the script was never asked: give up instead of running on.
+    EXPECT_TRUE(platform::user::RunModalLoop([&] { return done || ticks >= 10; }, options))
+        << "timer " << timer << ": the loop ended as if the display were gone";
+    EXPECT_TRUE(done) << "timer " << timer;
+    EXPECT_EQ(ticks, 0) << "timer " << timer;
+    EXPECT_LT(GetTickCount() - t0, 1000u) << "timer " << timer;
+    session.Host().SetIdleHandler(nullptr);
+    DestroyWindow(dialog);
+    session.Pump();
+  }
+}
+
+// A session's end forgets the program's classes, but the system's global classes (the
+// controls) are still there for the next session's CreateWindow.
+TEST(SessionEndTest, SystemClassesOutliveASessionAndProgramClassesDoNot) {
+  {
+    TestSession first;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.style = CS_GLOBALCLASS;
+    wc.lpszClassName = "SystemLikeClass";
+    ASSERT_TRUE(GetClassInfo(0, "SystemLikeClass", &wc) || RegisterClass(&wc));
+    WNDCLASS mine{};
+    mine.lpfnWndProc = DefWindowProc;
+    mine.hInstance = first.Instance();
+    mine.lpszClassName = "ProgramClass";
+    ASSERT_TRUE(RegisterClass(&mine));
+    EXPECT_TRUE(CreateWindow("SystemLikeClass", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr));
+  }
+  TestSession second;
+  WNDCLASS info{};
+  EXPECT_FALSE(GetClassInfo(second.Instance(), "ProgramClass", &info));
+  HWND h = CreateWindow("SystemLikeClass", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  EXPECT_TRUE(h) << "the system's class went with the first session";
+  DestroyWindow(h);
+}

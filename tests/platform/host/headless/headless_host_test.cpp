@@ -188,6 +188,32 @@ TEST(HeadlessHostTest, WaitingOnAnEmptyQueueTakesVirtualTimeOrEndsTheSession) {
   EXPECT_EQ(e.type, EventType::DisplayLost);
 }
 
+TEST(HeadlessHostTest, TheIdleHandlerRunsBeforeTimePassesAndPostedWorkIsNotTheEnd) {
+  HeadlessHost host(SmallScreen());
+  Event e;
+  bool platform_has_work = false;
+  int step = 0;
+  host.SetPendingWorkQuery([&] { return platform_has_work; });
+  host.SetIdleHandler([&] {
+    switch (step++) {
+      case 0: host.TypeChar('z'); break;          // an event: no time passes
+      case 1: platform_has_work = true; break;    // only posted messages
+      default: platform_has_work = false; break;  // nothing more
+    }
+  });
+  const std::uint32_t t0 = host.NowMs();
+  ASSERT_TRUE(host.WaitEvent(e, 5000)) << "a timer is pending, yet the script answers first";
+  EXPECT_EQ(e.character, 'z');
+  EXPECT_EQ(host.NowMs(), t0);
+  EXPECT_FALSE(host.WaitEvent(e, -1)) << "the platform has its own work to do";
+  EXPECT_EQ(host.NowMs(), t0);
+  EXPECT_FALSE(host.WaitEvent(e, 5000));
+  EXPECT_EQ(host.NowMs(), t0 + 5000) << "with nothing scripted, the time passes";
+  ASSERT_TRUE(host.WaitEvent(e, -1));
+  EXPECT_EQ(e.type, EventType::DisplayLost);
+  EXPECT_EQ(step, 4);
+}
+
 struct EnvCase {
   const char* size;
   const char* depth;
