@@ -123,12 +123,13 @@ void MouseEvent(const host::Event& e) {
   if (!target) return;
   LRESULT hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(p.x, p.y));
   if (!LookupWindow(target)) return;
-  // A child that is see-through to the mouse (a label, a group frame) passes it to its
-  // parent.
+  // A window that is see-through to the mouse (a label, a group frame) passes it to the
+  // window beneath: a sibling under it, or else its parent.
+  std::vector<HWND> see_through;
   for (int depth = 0; hit == HTTRANSPARENT && depth < 32; ++depth) {
-    Window* tw = LookupWindow(target);
-    if (!tw || IsTopLevel(*tw)) break;
-    target = tw->parent;
+    see_through.push_back(target);
+    target = top ? DeepestChildAt(top, p, &see_through) : WindowAtScreenPoint(p, &see_through);
+    if (!target) return;
     hit = SendMessage(target, WM_NCHITTEST, 0, PackPoint(p.x, p.y));
     if (!LookupWindow(target)) return;
   }

@@ -112,8 +112,9 @@ bool IsShownOnScreen(const Window& w);
 Surface* DrawingSurface(Window& w);
 
 // The window under a screen point that should receive mouse input (the deepest visible
-// child), or 0. Disabled windows are returned too; the caller decides.
-HWND WindowAtScreenPoint(POINT p);
+// child), or 0. Disabled windows are returned too; the caller decides. Windows in `skip`
+// are passed over for the windows beneath them.
+HWND WindowAtScreenPoint(POINT p, const std::vector<HWND>* skip = nullptr);
 
 // Puts a window at the front of a z-order list (push and rotate: the compiler's null-pointer
 // analysis misreads an insert at the front).

@@ -26,7 +26,9 @@ void SendSizeAndMove(HWND hwnd);
 RECT MinimizedRect(const Window& w);
 void MinMaxInfoFor(HWND hwnd, MINMAXINFO& info);
 void BringToTopInternal(HWND hwnd);  // z-order only, no activation
-HWND DeepestChildAt(HWND top, POINT screen);
+// The deepest visible window of `top` under a screen point; windows in `skip` (those that
+// answered HTTRANSPARENT) are passed over for the ones beneath them.
+HWND DeepestChildAt(HWND top, POINT screen, const std::vector<HWND>* skip = nullptr);
 
 // --- Painting (paint.cpp) ---
 // Adds to the update area (client coordinates; nullptr: the whole client area). Children

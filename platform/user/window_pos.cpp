@@ -88,35 +88,44 @@ PixelRect VisibleWindowOnSurface(Window& w) {
 }
 
 namespace {
-HWND ChildAt(HWND parent, POINT p) {
+bool Skipped(HWND h, const std::vector<HWND>* skip) {
+  return skip && std::find(skip->begin(), skip->end(), h) != skip->end();
+}
+
+// The deepest visible window under `p` within `parent` (which is not skipped), passing
+// over the skipped windows (and what lies within them) to the windows beneath.
+HWND ChildAt(HWND parent, POINT p, const std::vector<HWND>* skip) {
   Window* w = LookupWindow(parent);
   if (!w || w->minimized) return parent;
   RECT c = ClientScreenRect(*w);
   if (p.x < c.left || p.x >= c.right || p.y < c.top || p.y >= c.bottom) return parent;
   for (HWND k : w->children) {
     Window* kw = LookupWindow(k);
-    if (!kw || !(kw->style & WS_VISIBLE)) continue;
+    if (!kw || !(kw->style & WS_VISIBLE) || Skipped(k, skip)) continue;
     RECT r = WindowScreenRect(*kw);
-    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return ChildAt(k, p);
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return ChildAt(k, p, skip);
   }
   return parent;
 }
 }  // namespace
 
-HWND WindowAtScreenPoint(POINT p) {
+HWND WindowAtScreenPoint(POINT p, const std::vector<HWND>* skip) {
   for (HWND h : TopLevelOrder()) {
     Window* w = LookupWindow(h);
-    if (!w || !(w->style & WS_VISIBLE)) continue;
+    if (!w || !(w->style & WS_VISIBLE) || Skipped(h, skip)) continue;
     RECT r = w->minimized ? RECT{w->surface_origin.x, w->surface_origin.y,
                                  w->surface_origin.x + w->surface.Width(),
                                  w->surface_origin.y + w->surface.Height()}
                           : w->rect;
-    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return ChildAt(h, p);
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return ChildAt(h, p, skip);
   }
   return 0;
 }
 
-HWND DeepestChildAt(HWND top, POINT p) { return ChildAt(top, p); }
+HWND DeepestChildAt(HWND top, POINT p, const std::vector<HWND>* skip) {
+  if (Skipped(top, skip)) return WindowAtScreenPoint(p, skip);
+  return ChildAt(top, p, skip);
+}
 
 void RecalcClient(HWND hwnd) {
   Window* w = LookupWindow(hwnd);

@@ -79,6 +79,52 @@ TEST_F(InputTest, ASeeThroughChildPassesTheMouseToItsParent) {
   EXPECT_EQ(MAKEPOINT(down->lParam).x, 20) << "in the parent's coordinates";
 }
 
+TEST_F(InputTest, ASeeThroughChildPassesClicksToTheSiblingBeneathOrTheParent) {
+  // In `dbl` (a class with double clicks): a frame over a button in its lower part, and a
+  // label over nothing; both are see-through. The button is under the frame in z-order.
+  HWND button = CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 20, 60, 40, 20, dbl, 2, 0, nullptr);
+  HWND frame = CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 10, 10, 150, 100, dbl, 1, 0, nullptr);
+  SetWindowPos(frame, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // to the top
+  HWND label = CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 170, 10, 25, 20, dbl, 3, 0, nullptr);
+  ASSERT_EQ(GetWindow(frame, GW_HWNDNEXT), button) << "the frame is above the button";
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+    if ((h == frame || h == label) && m == WM_NCHITTEST) {
+      r = HTTRANSPARENT;
+      return true;
+    }
+    return false;
+  };
+  struct SeeThroughCase {
+    const char* what;
+    HWND clicked;
+    POINT at;  // in the clicked child's client area
+    HWND receiver;
+    POINT expect;  // in the receiver's client coordinates
+  };
+  const SeeThroughCase cases[] = {
+      {"frame over the button", frame, {20, 55}, button, {10, 5}},
+      {"frame over its parent", frame, {100, 20}, dbl, {110, 30}},
+      {"label over its parent", label, {5, 5}, dbl, {175, 15}},
+  };
+  for (const SeeThroughCase& c : cases) {
+    rec.Clear();
+    session.Host().AdvanceClock(5000);
+    POINT p = Screen(c.clicked, c.at.x, c.at.y);
+    session.Host().Click(p.x, p.y);
+    session.Host().AdvanceClock(100);
+    session.Host().Click(p.x, p.y);
+    session.Pump();
+    EXPECT_EQ(rec.Count(WM_LBUTTONDOWN, c.clicked), 0) << c.what;
+    const Record* down = rec.Last(WM_LBUTTONDOWN);
+    ASSERT_NE(down, nullptr) << c.what;
+    EXPECT_EQ(down->hwnd, c.receiver) << c.what;
+    EXPECT_EQ(MAKEPOINT(down->lParam).x, c.expect.x) << c.what;
+    EXPECT_EQ(MAKEPOINT(down->lParam).y, c.expect.y) << c.what;
+    // The parent's class asks for double clicks; the plain button's does not.
+    EXPECT_EQ(rec.Count(WM_LBUTTONDBLCLK, dbl), c.receiver == dbl ? 1 : 0) << c.what;
+  }
+}
+
 struct DoubleCase {
   const char* what;
   bool use_dbl_class;
