@@ -2,9 +2,11 @@
 // emptied it last), formats stored or promised for delayed rendering, and the messages
 // the owner receives (WM_RENDERFORMAT, WM_RENDERALLFORMATS, WM_DESTROYCLIPBOARD).
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/core/handle_table.h"
+#include "platform/dib.h"
 #include "platform/kernel/char_case.h"
 #include "platform/user/clipboard_store.h"
 #include "platform/user/window_manager.h"
@@ -75,7 +77,75 @@ bool IsByteFormat(UINT format) { return format == CF_TEXT || format == CF_DIB ||
 
 std::vector<std::uint32_t> ForeignFormats(ClipboardState& c) {
   if (!host::HasHost() || c.owner || (!c.store->Formats().empty() && !c.foreign_cache)) return {};
-  return host::CurrentHost().ForeignClipboardFormats();
+  std::vector<std::uint32_t> formats = host::CurrentHost().ForeignClipboardFormats();
+  // Another program's picture comes as a DIB; programs that paste bitmaps get one made
+  // from it.
+  const bool dib = std::find(formats.begin(), formats.end(), CF_DIB) != formats.end();
+  if (dib && std::find(formats.begin(), formats.end(), CF_BITMAP) == formats.end())
+    formats.push_back(CF_BITMAP);
+  return formats;
+}
+
+std::uint32_t Read32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t Read16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+// A bitmap in the screen's format from a packed DIB (header, colour table, bits), or 0
+// when the block is not a DIB the GDI can read.
+HBITMAP BitmapFromPackedDib(HGLOBAL dib) {
+  const DWORD size = GlobalSize(dib);
+  const auto* p = static_cast<const std::uint8_t*>(GlobalLock(dib));
+  if (!p) return 0;
+  HBITMAP result = 0;
+  BITMAPINFOHEADER shape{};
+  std::uint64_t bits_at = 0;
+  const std::uint32_t header = size >= 4 ? Read32(p) : 0;
+  if (header == 12 && size >= 12) {
+    shape.biWidth = Read16(p + 4);
+    shape.biHeight = Read16(p + 6);
+    shape.biBitCount = Read16(p + 10);
+    bits_at = 12 + (shape.biBitCount <= 8 ? 3u << shape.biBitCount : 0u);
+  } else if (header >= 40 && size >= header) {
+    shape.biWidth = static_cast<LONG>(Read32(p + 4));
+    shape.biHeight = static_cast<LONG>(Read32(p + 8));
+    shape.biBitCount = Read16(p + 14);
+    const std::uint32_t compression = Read32(p + 16);
+    const std::uint64_t used = Read32(p + 32);
+    const std::uint64_t colors = used ? used : (shape.biBitCount <= 8 ? 1u << shape.biBitCount : 0u);
+    bits_at = header + 4 * colors + (compression == 3 && header == 40 ? 12 : 0);
+  }
+  if (bits_at > 0 && bits_at < size && shape.biWidth > 0 && shape.biHeight != 0) {
+    shape.biSize = sizeof shape;
+    shape.biPlanes = 1;
+    HDC screen = GetDC(0);
+    result = CreateDIBitmap(screen, &shape, CBM_INIT, p + bits_at,
+                            reinterpret_cast<const BITMAPINFO*>(p), DIB_RGB_COLORS);
+    if (screen) ReleaseDC(0, screen);
+  }
+  GlobalUnlock(dib);
+  return result;
+}
+
+// A packed 24-bit DIB of a bitmap, for other programs that asked for a DIB of ours.
+bool PackedDibFromBitmap(HBITMAP bitmap, std::vector<std::uint8_t>& out) {
+  BITMAP bm{};
+  if (!GetObject(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = bm.bmWidth;
+  h.biHeight = bm.bmHeight;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) & ~std::size_t{3};
+  h.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(bm.bmHeight));
+  out.assign(sizeof h + h.biSizeImage, 0);
+  std::memcpy(out.data(), &h, sizeof h);
+  HDC screen = GetDC(0);
+  const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(bm.bmHeight), out.data() + sizeof h,
+                             reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS);
+  if (screen) ReleaseDC(0, screen);
+  return rows == bm.bmHeight;
 }
 
 bool ForeignHas(ClipboardState& c, UINT format) {
@@ -162,12 +232,19 @@ void OfferToDesktop(ClipboardState& c) {
   host::ClipboardOffer offer;
   for (UINT f : c.store->Formats())
     if (IsByteFormat(f)) offer.formats.push_back(f);
+  // A bitmap goes out as a DIB, made when another program asks for it.
+  if (c.store->Has(CF_BITMAP) && !c.store->Has(CF_DIB)) offer.formats.push_back(CF_DIB);
   if (offer.formats.empty()) {
     if (c.offered) host::CurrentHost().WithdrawClipboard();
     c.offered = false;
     return;
   }
   offer.render = [](std::uint32_t format, std::vector<std::uint8_t>& data) {
+    if (format == CF_DIB && !C().store->Has(CF_DIB)) {
+      HANDLE b = RenderClipboardFormat(CF_BITMAP);
+      return b && core::KindOfHandle(b) == core::HandleKind::Bitmap &&
+             PackedDibFromBitmap(static_cast<HBITMAP>(b), data);
+    }
     HANDLE h = RenderClipboardFormat(format);
     if (!h || core::KindOfHandle(h) != core::HandleKind::GlobalMemory) return false;
     const DWORD size = GlobalSize(h);
@@ -257,6 +334,17 @@ HANDLE GetClipboardData(UINT format) {
   ClipboardState& c = C();
   if (!c.open) return 0;
   if (HANDLE h = RenderClipboardFormat(format)) return h;
+  if (format == CF_BITMAP && ForeignHas(c, CF_BITMAP)) {
+    // Made from the other program's DIB (unless it offered a bitmap of its own, which
+    // does not travel between programs).
+    if (!ForeignHas(c, CF_DIB)) return 0;
+    HANDLE dib = GetClipboardData(CF_DIB);
+    HBITMAP bitmap = dib ? BitmapFromPackedDib(dib) : 0;
+    if (!bitmap) return 0;
+    c.store->Put(CF_BITMAP, bitmap);
+    c.foreign_cache = true;
+    return bitmap;
+  }
   // Another program's data: copied into a block the clipboard owns until it closes.
   if (!IsByteFormat(format) || !ForeignHas(c, format)) return 0;
   std::vector<std::uint8_t> bytes;

@@ -124,6 +124,10 @@ class DesktopClipboardHost : public platform::host::HeadlessHost {
   }
   bool ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_t>& data) override {
     ++reads;
+    if (!offered && format == CF_DIB && !foreign_dib.empty()) {
+      data = foreign_dib;
+      return true;
+    }
     if (offered || format != CF_TEXT) return false;
     data.assign(foreign_text.begin(), foreign_text.end());
     data.push_back(0);
@@ -140,6 +144,7 @@ class DesktopClipboardHost : public platform::host::HeadlessHost {
   bool offered = false;
   std::vector<std::uint32_t> foreign_formats;
   std::string foreign_text;
+  std::vector<std::uint8_t> foreign_dib;
   int reads = 0;
 };
 
@@ -180,6 +185,82 @@ TEST(ClipboardBridgeTest, OurFormatsGoToTheDesktopAndOtherProgramsDataComesBack)
   EXPECT_EQ(Read(GetClipboardData(CF_TEXT)), "changed") << "read afresh after closing";
   CloseClipboard();
   EXPECT_EQ(desk->reads, 2);
+}
+
+// A packed 24-bit DIB, 2 by 2: bottom row red, green; top row blue, white.
+std::vector<std::uint8_t> TinyDib() {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 2;
+  h.biHeight = 2;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  std::vector<std::uint8_t> out(sizeof h);
+  std::memcpy(out.data(), &h, sizeof h);
+  const std::uint8_t rows[] = {0, 0, 255, 0, 255, 0, 0, 0,          // BGR red, green, pad
+                               255, 0, 0, 255, 255, 255, 0, 0};    // blue, white, pad
+  out.insert(out.end(), std::begin(rows), std::end(rows));
+  return out;
+}
+
+TEST(ClipboardBridgeTest, PicturesCrossAsDibsAndArriveAsBitmapsToo) {
+  auto owned = std::make_unique<DesktopClipboardHost>();
+  DesktopClipboardHost* desk = owned.get();
+  TestSession session(std::move(owned));
+  RegisterRecordingClass("BridgeWClass");
+  HWND w = CreateWindow("BridgeWClass", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+
+  // Another program's DIB: a bitmap with the same pixels can be had.
+  desk->foreign_formats = {CF_DIB};
+  desk->foreign_dib = TinyDib();
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  ASSERT_TRUE(OpenClipboard(w));
+  HBITMAP pasted = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+  ASSERT_NE(pasted, 0);
+  HDC mem = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(mem, pasted);
+  EXPECT_EQ(GetPixel(mem, 0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(mem, 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(mem, 1, 0), RGB(255, 255, 255));
+  SelectObject(mem, old);
+  CloseClipboard();
+
+  // A DIB that stops inside its own header gives no bitmap.
+  desk->foreign_dib.resize(20);
+  ASSERT_TRUE(OpenClipboard(w));
+  EXPECT_EQ(GetClipboardData(CF_BITMAP), 0);
+  CloseClipboard();
+
+  // Our bitmap goes out as a DIB of the same pixels.
+  HDC screen = GetDC(0);
+  HBITMAP ours = CreateCompatibleBitmap(screen, 2, 2);
+  ReleaseDC(0, screen);
+  old = SelectObject(mem, ours);
+  SetPixel(mem, 0, 0, RGB(255, 0, 0));
+  SetPixel(mem, 1, 0, RGB(0, 0, 0));
+  SetPixel(mem, 0, 1, RGB(0, 255, 0));
+  SetPixel(mem, 1, 1, RGB(255, 255, 255));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ASSERT_TRUE(OpenClipboard(w));
+  EmptyClipboard();
+  SetClipboardData(CF_BITMAP, ours);
+  CloseClipboard();
+  ASSERT_TRUE(desk->offered);
+  EXPECT_EQ(desk->ours.formats, (std::vector<std::uint32_t>{CF_DIB}));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(desk->ours.render(CF_DIB, bytes));
+  ASSERT_GE(bytes.size(), sizeof(BITMAPINFOHEADER) + 16);
+  BITMAPINFOHEADER h{};
+  std::memcpy(&h, bytes.data(), sizeof h);
+  EXPECT_EQ(h.biWidth, 2);
+  EXPECT_EQ(h.biHeight, 2);
+  EXPECT_EQ(h.biBitCount, 24);
+  const std::uint8_t* bits = bytes.data() + sizeof h;  // bottom row first, BGR
+  const std::vector<std::uint8_t> bottom(bits, bits + 6), top(bits + 8, bits + 14);
+  EXPECT_EQ(bottom, (std::vector<std::uint8_t>{0, 255, 0, 255, 255, 255}));
+  EXPECT_EQ(top, (std::vector<std::uint8_t>{0, 0, 255, 0, 0, 0}));
 }
 
 }  // namespace
