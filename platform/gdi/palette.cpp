@@ -46,6 +46,20 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
     return (pal.entries[i].peFlags & (PC_RESERVED | PC_NOCOLLAPSE)) != 0;
   };
 
+  // The foreground palette has the first claim on every entry that is not static: what other
+  // palettes (of this program or another) hold becomes free for it, keeping its colour, and
+  // they realize again in the background, into what is left, when they hear of the change.
+  if (foreground) {
+    for (int slot = 0; slot < 256; ++slot) {
+      if (s.is_static[slot]) continue;
+      const HPALETTE owner = s.owner[slot];
+      if ((owner != 0 && owner != handle) || s.foreign[slot]) {
+        s.owner[slot] = 0;
+        s.foreign[slot] = false;
+      }
+    }
+  }
+
   // Explicit entries name a system entry directly.
   for (std::size_t i = 0; i < n; ++i) {
     if (pal.entries[i].peFlags & PC_EXPLICIT) mapping[i] = pal.entries[i].peRed;
@@ -92,6 +106,12 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
       if (mapping[i] >= 0) continue;
     }
     int found = -1;
+    // A free entry that already shows the colour is taken first: nothing on screen changes.
+    for (int slot = 0; slot < 256 && found < 0; ++slot) {
+      if (Claimable(s, slot) && !InUse(s, slot) && !mine[slot] &&
+          SameColor(s.colors[slot], pal.entries[i]))
+        found = slot;
+    }
     for (int slot = 0; slot < 256 && found < 0; ++slot) {
       if (Claimable(s, slot) && !InUse(s, slot) && !mine[slot]) found = slot;
     }

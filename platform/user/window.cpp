@@ -161,6 +161,28 @@ void InstallPaletteHook() {
       if (LookupWindow(h)) CallProc(h, WM_PALETTECHANGED, source, 0);
     broadcasting = false;
   });
+  // A palette is realized in the foreground only by the program the user is working in, and
+  // there only for its active window (owned pop-ups count as their owner's): a program in
+  // the background answering a palette change maps its colours to what is there instead of
+  // taking the system palette back.
+  gdi::SetForegroundQuery([](HDC dc) {
+    const HWND active = ActiveWindowInternal();
+    if (!active) return false;
+    Window* w = LookupWindow(WindowFromDC(dc));
+    if (!w) return true;  // memory and screen contexts follow the program
+    auto root = [](Window* x) {
+      if (x) x = TopLevelOf(*x);
+      for (int depth = 0; x && x->owner && depth < 64; ++depth) {
+        Window* owner = LookupWindow(x->owner);
+        if (!owner) break;
+        x = owner;
+      }
+      return x;
+    };
+    Window* mine = root(w);
+    Window* theirs = root(LookupWindow(active));
+    return mine && theirs && mine->handle == theirs->handle;
+  });
 }
 }  // namespace
 

@@ -207,7 +207,9 @@ TEST_F(ViewerTest, PaletteIsRealizedAgainWhenAnotherWindowTakesTheColours) {
   const Rgb image = DecodedPixels(folder / "PIC.BMP");
   ExpectShows(image);
 
-  // Another program's window realizes a palette of other colours over every free entry.
+  // Another program's window, in front, realizes a palette of other colours over every entry,
+  // then a small one that leaves most of them free again; the viewer behind it claims free
+  // entries again, in the background, when it hears of the change.
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
   wc.hInstance = session.Instance();
@@ -225,9 +227,14 @@ TEST_F(ViewerTest, PaletteIsRealizedAgainWhenAnotherWindowTakesTheColours) {
   for (int i = 0; i < 236; ++i)
     log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, static_cast<BYTE>(255 - i), 0};
   HPALETTE theirs = CreatePalette(log);
+  log->palNumEntries = 20;
+  for (int i = 0; i < 20; ++i) log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 200, 50, 0};
+  HPALETTE fewer = CreatePalette(log);
   auto take_colours = [&] {
     HDC dc = GetDC(other);
     HPALETTE old = SelectPalette(dc, theirs, FALSE);
+    RealizePalette(dc);
+    SelectPalette(dc, fewer, FALSE);
     RealizePalette(dc);
     SelectPalette(dc, old, FALSE);
     ReleaseDC(other, dc);
@@ -276,6 +283,7 @@ TEST_F(ViewerTest, PaletteIsRealizedAgainWhenAnotherWindowTakesTheColours) {
   EXPECT_EQ(ViewerState.UpdateColorsCount, 0);
   DestroyWindow(other);
   DeleteObject(theirs);
+  DeleteObject(fewer);
 }
 
 TEST_F(ViewerTest, TwoUpdateColorsInARowMakeTheNextPaintAFullOne) {
