@@ -291,12 +291,11 @@ void Raise(Window& w) {
       order.erase(std::remove(order.begin(), order.end(), *it), order.end());
       PushFront(order, *it);
     }
-    if (host::HasHost() && w.host_window && !ActivationFromHost()) {
+    // The desktop keeps the owned windows above their owner itself. Raising them through
+    // the host as well would ask it to activate each of them after the owner: the last
+    // owned pop-up would take the desktop's focus from the window being activated.
+    if (host::HasHost() && w.host_window && !ActivationFromHost())
       host::CurrentHost().RaiseWindow(w.host_window);
-      for (auto it = owned.rbegin(); it != owned.rend(); ++it)
-        if (Window* o = LookupWindow(*it); o && o->host_window)
-          host::CurrentHost().RaiseWindow(o->host_window);
-    }
   } else if (Window* p = LookupWindow(w.parent)) {
     auto& kids = p->children;
     if (!kids.empty() && kids.front() == w.handle) return;

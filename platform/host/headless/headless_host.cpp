@@ -101,6 +101,22 @@ void HeadlessHost::RaiseWindow(HostWindowId window) {
   if (it == z_order_.end()) return;
   z_order_.erase(it);
   z_order_.push_back(window);
+  // As a desktop does, windows transient for the raised one (and theirs in turn) stay above
+  // it, in their order.
+  std::vector<HostWindowId> above{window};
+  for (std::size_t i = 0; i < above.size(); ++i) {
+    std::vector<HostWindowId> kept;
+    for (HostWindowId id : z_order_) {
+      auto r = windows_.find(id);
+      if (id != above[i] && r != windows_.end() && r->second.transient_for == above[i])
+        kept.push_back(id);
+    }
+    for (HostWindowId id : kept) {
+      z_order_.erase(std::remove(z_order_.begin(), z_order_.end(), id), z_order_.end());
+      z_order_.push_back(id);
+      if (std::find(above.begin(), above.end(), id) == above.end()) above.push_back(id);
+    }
+  }
 }
 
 void HeadlessHost::SetMinimized(HostWindowId window, bool minimized) {

@@ -332,3 +332,43 @@ TEST_F(WindowLifecycleTest, FocusActivationAndDisabledWindows) {
 }
 
 }  // namespace
+
+// A desktop host that notes every raise: on the desktop a raise also asks for activation.
+class RaiseNotingHost : public platform::host::HeadlessHost {
+ public:
+  RaiseNotingHost() : HeadlessHost(TestSession::DefaultScreen()) {}
+  void RaiseWindow(platform::host::HostWindowId window) override {
+    raised.push_back(window);
+    HeadlessHost::RaiseWindow(window);
+  }
+  std::vector<platform::host::HostWindowId> raised;
+};
+
+TEST(OwnedPopUpTest, ActivatingTheOwnerAsksTheDesktopForTheOwnerAloneAndItsPopUpsStayAbove) {
+  auto owned = std::make_unique<RaiseNotingHost>();
+  RaiseNotingHost* desk = owned.get();
+  TestSession session(std::move(owned));
+  Recorder rec;
+  RegisterRecordingClass("PopWClass");
+  HWND frame = CreateWindow("PopWClass", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
+  ShowWindow(frame, SW_SHOWNORMAL);
+  // Two pop-ups shown the way a program shows its tool palettes, then the frame again.
+  HWND tools = CreateWindow("PopWClass", "tools", WS_POPUP | WS_CAPTION, 310, 0, 60, 100, frame, 0, 0, nullptr);
+  HWND colours = CreateWindow("PopWClass", "colours", WS_POPUP | WS_CAPTION, 0, 210, 200, 50, frame, 0, 0, nullptr);
+  ShowWindow(tools, SW_SHOW);
+  ShowWindow(colours, SW_SHOW);
+  desk->raised.clear();
+  SetActiveWindow(frame);
+  session.Pump();
+  EXPECT_EQ(GetActiveWindow(), frame);
+  const auto frame_id = session.HostWindowOf(frame);
+  ASSERT_FALSE(desk->raised.empty());
+  EXPECT_EQ(desk->raised.back(), frame_id) << "the last request the desktop sees is the frame's";
+  EXPECT_EQ(std::count(desk->raised.begin(), desk->raised.end(), session.HostWindowOf(colours)), 0);
+  // The desktop keeps the owned pop-ups above their owner, in their order.
+  const std::vector<platform::host::HostWindowId> z = desk->ZOrder();  // bottom first
+  ASSERT_EQ(z.size(), 3u);
+  EXPECT_EQ(z[0], frame_id);
+  EXPECT_EQ(z[1], session.HostWindowOf(tools));
+  EXPECT_EQ(z[2], session.HostWindowOf(colours));
+}
