@@ -77,12 +77,33 @@ TEST_F(ClipExclusionTest, NoDrawingCallTouchesAnExcludedRectangle) {
          HDC src = MakeDC(4, 4, PixelFormat::Indexed8, 0);
          StretchBlt(d, 0, 0, kW, kH, src, 0, 0, 4, 4, SRCCOPY);
        }},
-      {"BitBlt inverting the destination", [](HDC d) { BitBlt(d, 0, 0, kW, kH, 0, 0, 0, DSTINVERT); }},
-      {"FillRect", [black](HDC d) { RECT r{-1, -1, kW, kH}; FillRect(d, &r, black); }},
-      {"InvertRect", [](HDC d) { RECT r{-1, -1, kW, kH}; InvertRect(d, &r); }},
-      {"FrameRect", [black](HDC d) { RECT r{8, 3, 34, 22}; FrameRect(d, &r, black); }},
-      {"Rectangle", [](HDC d) { SelectObject(d, GetStockObject(BLACK_BRUSH)); Rectangle(d, 0, 0, 38, 25); }},
-      {"Ellipse", [](HDC d) { SelectObject(d, GetStockObject(BLACK_BRUSH)); Ellipse(d, 0, -10, 40, 30); }},
+      {"BitBlt inverting the destination",
+       [](HDC d) { BitBlt(d, 0, 0, kW, kH, 0, 0, 0, DSTINVERT); }},
+      {"FillRect",
+       [black](HDC d) {
+         RECT r{-1, -1, kW, kH};
+         FillRect(d, &r, black);
+       }},
+      {"InvertRect",
+       [](HDC d) {
+         RECT r{-1, -1, kW, kH};
+         InvertRect(d, &r);
+       }},
+      {"FrameRect",
+       [black](HDC d) {
+         RECT r{8, 3, 34, 22};
+         FrameRect(d, &r, black);
+       }},
+      {"Rectangle",
+       [](HDC d) {
+         SelectObject(d, GetStockObject(BLACK_BRUSH));
+         Rectangle(d, 0, 0, 38, 25);
+       }},
+      {"Ellipse",
+       [](HDC d) {
+         SelectObject(d, GetStockObject(BLACK_BRUSH));
+         Ellipse(d, 0, -10, 40, 30);
+       }},
       {"lines",
        [](HDC d) {
          for (int y = -1; y < kH; y += 2) {
@@ -112,12 +133,14 @@ TEST_F(ClipExclusionTest, NoDrawingCallTouchesAnExcludedRectangle) {
          RECT r{-1, -1, kW, kH};
          ExtTextOut(d, 0, 0, ETO_OPAQUE, &r, "x", 1, nullptr);
        }},
-      {"DrawText", [](HDC d) {
+      {"DrawText",
+       [](HDC d) {
          SetBkColor(d, RGB(0, 0, 0));
          RECT r{-1, -1, kW, kH};
          DrawText(d, "MMMMMM MMMMMM MMMMMM MMMMMM MMMMMM", -1, &r, DT_WORDBREAK);
        }},
-      {"FloodFill", [](HDC d) {
+      {"FloodFill",
+       [](HDC d) {
          SelectObject(d, GetStockObject(BLACK_BRUSH));
          ExtFloodFill(d, 2, 2, RGB(255, 255, 255), FLOODFILLSURFACE);
        }},
