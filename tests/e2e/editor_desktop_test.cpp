@@ -297,10 +297,19 @@ TEST_P(EditorDesktop, SecondStartOnlyRaisesTheFirst) {
 TEST_P(EditorDesktop, KeysReachTheEditorRightAfterStartUp) {
   const Point under_menu = {client_.x + 20, client_.y + 4};  // where "New" drops down
   const Rgb before = desk_->Pixel(under_menu);
+  ASSERT_TRUE(before != 0xFFFFFF && before != 0x000080)
+      << "the point must show something else than an open menu before: " << Hex(before);
   desk_->Keys("alt+f");
-  EXPECT_TRUE(desk_->WaitPixel(under_menu, 0xFFFFFF, 2000))
-      << "Alt+F opened no File menu (the point shows " << Hex(desk_->Pixel(under_menu)) << ", was "
-      << Hex(before) << ")";
+  // A menu opened from the keyboard shows its first item highlighted; the point lies on that
+  // item, so it shows the menu's white or the highlight's dark blue.
+  bool opened = false;
+  for (int i = 0; i < 40 && !opened; ++i) {
+    const Rgb now = desk_->Pixel(under_menu);
+    opened = now == 0xFFFFFF || now == 0x000080;
+    if (!opened) usleep(50 * 1000);
+  }
+  EXPECT_TRUE(opened) << "Alt+F opened no File menu (the point shows "
+                      << Hex(desk_->Pixel(under_menu)) << ", was " << Hex(before) << ")";
   desk_->Keys("Escape");
 }
 
