@@ -1,32 +1,16 @@
 #include "viewer/shell/clipboard.h"
 
-#include <cstring>
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "viewer/dib/dib_file.h"
 #include "viewer/dib/dib_gdi.h"
+#include "viewer/shell/image_cache.h"
 #include "viewer/shell/viewer_state.h"
 
-HGLOBAL DuplicateGlobalBlock(HGLOBAL block) {
-  DWORD size = GlobalSize(block);
-  if (size == 0) return 0;
-  HGLOBAL copy = GlobalAlloc(GHND, size);
-  if (!copy) return 0;
-  void* from = GlobalLock(block);
-  void* to = GlobalLock(copy);
-  if (!from || !to) {
-    if (from) GlobalUnlock(block);
-    if (to) GlobalUnlock(copy);
-    GlobalFree(copy);
-    return 0;
-  }
-  std::memcpy(to, from, size);
-  GlobalUnlock(block);
-  GlobalUnlock(copy);
-  return copy;
-}
+// A movable, zero-filled copy of a block.
+HGLOBAL DuplicateGlobalBlock(HGLOBAL block) { return CopyBlockAs(block, GHND); }
 
 HPALETTE DuplicatePalette(HPALETTE palette) {
   if (!palette) return 0;
