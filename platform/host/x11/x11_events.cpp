@@ -329,14 +329,7 @@ void State::Translate(XEvent& ev) {
       const XPropertyEvent& p = ev.xproperty;
       last_time = p.time;
       if (p.window == root && p.atom == atoms.platform_palette && p.state == PropertyNewValue) {
-        SystemPalette shared{};
-        if (ReadPaletteProperty(shared) && std::memcmp(&shared, &palette, sizeof shared) != 0) {
-          AdoptPalette(shared);
-          Event e;
-          e.type = EventType::PaletteChanged;
-          e.time_ms = EventTime(p.time);
-          Queue(e);
-        }
+        OnSharedPaletteChanged(p.time);
       } else if (p.state == PropertyDelete) {
         ContinueTransfers(p);
       }

@@ -30,6 +30,17 @@ void State::AdoptPalette(const SystemPalette& p) {
   RedrawIndexed();
 }
 
+void State::OnSharedPaletteChanged(Time time) {
+  SystemPalette shared{};
+  if (ReadPaletteProperty(shared) && std::memcmp(&shared, &palette, sizeof shared) != 0) {
+    AdoptPalette(shared);
+    Event e;
+    e.type = EventType::PaletteChanged;
+    e.time_ms = EventTime(time);
+    Queue(e);
+  }
+}
+
 void X11Host::SetSystemPalette(const SystemPalette& palette) {
   State& s = *s_;
   const bool changed = std::memcmp(&palette, &s.palette, sizeof palette) != 0;

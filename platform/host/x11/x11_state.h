@@ -181,6 +181,7 @@ struct State {
   // x11_screen.cpp
   void AdoptPalette(const SystemPalette& p);
   bool ReadPaletteProperty(SystemPalette& p);
+  void OnSharedPaletteChanged(Time time);  // another program rewrote the shared palette
   // x11_pointer.cpp
   void ApplyGrab();
   // x11_windows.cpp
