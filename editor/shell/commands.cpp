@@ -155,11 +155,14 @@ void ToggleHelpLine(HWND frame) {
 
 }  // namespace
 
-void AskToSaveChanges(HWND frame) {
-  if (!EditorState.IsModified) return;
+BOOL AskToSaveChanges(HWND frame) {
+  if (!EditorState.IsModified) return TRUE;
   if (MessageBox(frame, "Save Current Changes?", "Changes have been made...",
-                 MB_YESNO | MB_ICONQUESTION) == IDYES)
-    SaveWork(frame, FALSE);
+                 MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return TRUE;
+  // The user asked to keep the work: when it could not be written, the command that would
+  // replace it stops here, so nothing is lost.
+  return SaveWork(frame, FALSE) ? TRUE : FALSE;
 }
 
 int SaveWork(HWND frame, BOOL always_ask_name) {
@@ -214,7 +217,7 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
   }
   switch (command) {
     case CMD_NEW:
-      AskToSaveChanges(frame);
+      if (!AskToSaveChanges(frame)) return 1;
       ReplaceWithDefaultImage();
       SendMessage(Canvas(frame), WM_ERASEBKGND, 0, 0);
       SyncWorkBitmap();
@@ -223,7 +226,7 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       UpdateTitle(nullptr);
       return 1;
     case CMD_OPEN_ICO:
-      AskToSaveChanges(frame);
+      if (!AskToSaveChanges(frame)) return 1;
       RunDialog(frame, "FILEOPEN", ICOOPEN);
       InvalidateRect(Canvas(frame), nullptr, TRUE);
       // Dialogs have surfaces of their own here, so closing one uncovers nothing: the
@@ -232,7 +235,7 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       UpdateTitle(EditorState.CurrentFileName);
       return 1;
     case CMD_OPEN_EXE:
-      AskToSaveChanges(frame);
+      if (!AskToSaveChanges(frame)) return 1;
       RunDialog(frame, "RIPEXEBOX", RIPEXE);
       InvalidateRect(frame, nullptr, TRUE);
       EditorState.FileIsNamed = 0;

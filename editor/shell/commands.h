@@ -27,8 +27,10 @@ constexpr WORD CMD_INVERSE_COLOR = 900;  // + StandardColors index
 
 LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param);
 
-// The save question of New and the Open commands: Yes saves, No goes on.
-void AskToSaveChanges(HWND frame);
+// The save question of New and the Open commands. Returns TRUE when the command may go on:
+// nothing was changed, the answer was No, or Yes and the work was written. A Yes whose save
+// failed or whose Save dialog was cancelled returns FALSE, and the work stays as it was.
+BOOL AskToSaveChanges(HWND frame);
 // Builds the mask and writes the work to its file, or through the Save dialog when it has
 // none yet. Returns 1 when the icon was written; IsModified is cleared only then.
 int SaveWork(HWND frame, BOOL always_ask_name);
