@@ -4,8 +4,6 @@
 
 #include "platform/user.h"
 
-constexpr UINT WM_DDE_EXECUTE = WM_DDE_FIRST + 8;
-
 BOOL ADDICON(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 int SendCreateGroup(HWND owner, LPCSTR group);
 int SendAddItem(HWND owner, LPCSTR command_line, LPCSTR description, LPCSTR icon_path,

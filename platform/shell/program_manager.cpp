@@ -208,7 +208,7 @@ bool AtomIsService(ATOM atom) {
 LRESULT OnExecute(HWND hwnd, HWND client, HGLOBAL block) {
   auto text = BlockText(block);
   const bool ok = text && RunCommands(*text);
-  const WORD status = ok ? kDdeAckPositive : 0;
+  const WORD status = ok ? DDE_FACK : 0;
   const bool posted =
       IsWindow(client) && PostMessage(client, WM_DDE_ACK, hwnd, MAKELONG(status, block));
   // A client in an exchange frees its block when the answer comes; one that just posted the

@@ -1,5 +1,5 @@
 // The desktop shell's stand-in: a hidden top-level window of class "Progman" that programs
-// find with FindWindow and talk to with the dynamic-data-exchange execute messages, as they
+// find with FindWindow and talk to with the exchange messages of platform/dde.h, as they
 // would to the desktop's program manager. Its first child holds one child window per
 // program group, whose window text is the group's name. The execute commands it carries
 // out ([CreateGroup(name)], [ShowGroup(name)], [DeleteGroup(name)], [AddItem(command line,
@@ -20,17 +20,6 @@ namespace platform::shell {
 inline constexpr char kProgramManagerClass[] = "Progman";
 inline constexpr char kGroupHolderClass[] = "ProgmanGroups";
 inline constexpr char kGroupClass[] = "ProgmanGroup";
-
-// The messages of the exchange. WM_DDE_INITIATE: first parameter the client window, second
-// the application and topic atoms (low and high word; 0 matches any). WM_DDE_EXECUTE:
-// first parameter the client window, the command block in the high word of the second.
-// WM_DDE_ACK answers with the server window and, for an execute, the status in the low word
-// and the command block in the high word.
-inline constexpr UINT WM_DDE_INITIATE = 0x03E0;
-inline constexpr UINT WM_DDE_TERMINATE = 0x03E1;
-inline constexpr UINT WM_DDE_ACK = 0x03E4;
-inline constexpr UINT WM_DDE_EXECUTE = 0x03E8;
-inline constexpr WORD kDdeAckPositive = 0x8000;  // in the status word: carried out
 
 // The stand-in's window, made (hidden) when there is none; 0 without a host, or when the
 // program has a "Progman" class of its own.

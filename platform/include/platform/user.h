@@ -5,6 +5,7 @@
 
 #include "platform/core/resource_formats.h"  // menu item flags shared with menu templates
 #include "platform/core/resources.h"         // MAKEINTRESOURCE and the resource types
+#include "platform/dde.h"                    // the exchange messages between programs
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/types.h"
@@ -302,7 +303,6 @@ constexpr UINT WM_CHANGECBCHAIN = 0x030D;
 constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 constexpr UINT WM_PALETTEISCHANGING = 0x0310;
 constexpr UINT WM_PALETTECHANGED = 0x0311;
-constexpr UINT WM_DDE_FIRST = 0x03E0;
 constexpr UINT WM_USER = 0x0400;
 
 // Key-state flags of mouse messages.

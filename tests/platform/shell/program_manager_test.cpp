@@ -193,7 +193,7 @@ class ProgramManagerTest : public ::testing::Test {
     EXPECT_EQ(Acks().size(), before + 1) << "one answer per execute";
     if (Acks().size() != before + 1) return false;
     EXPECT_EQ(HIWORD(static_cast<DWORD>(Acks().back().lparam)), block);
-    return LOWORD(static_cast<DWORD>(Acks().back().lparam)) == kDdeAckPositive;
+    return LOWORD(static_cast<DWORD>(Acks().back().lparam)) == DDE_FACK;
   }
 
   std::vector<std::string> GroupNames() {
@@ -270,7 +270,7 @@ TEST_F(ProgramManagerTest, TheEditorsTwoCommandsMakeAValidMenuEntry) {
   HWND progman = FindWindow("Progman", nullptr);
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(Acks()[i].server, progman);
-    EXPECT_EQ(LOWORD(static_cast<DWORD>(Acks()[i].lparam)), kDdeAckPositive);
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(Acks()[i].lparam)), DDE_FACK);
   }
   EXPECT_EQ(HIWORD(static_cast<DWORD>(Acks()[0].lparam)), group_block);
   // The editor hands its blocks over and never frees them: the shell did.
@@ -463,7 +463,7 @@ TEST_F(ProgramManagerTest, FailingCommandsAreAnsweredNegativelyAndStopTheRest) {
   ASSERT_TRUE(
       PostMessage(FindWindow("Progman", nullptr), WM_DDE_EXECUTE, client, MAKELONG(0, block)));
   session.Pump();
-  EXPECT_EQ(LOWORD(static_cast<DWORD>(Acks().back().lparam)), kDdeAckPositive);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(Acks().back().lparam)), DDE_FACK);
   // A stale block is answered negatively, and nothing breaks.
   ASSERT_TRUE(
       PostMessage(FindWindow("Progman", nullptr), WM_DDE_EXECUTE, client, MAKELONG(0, block)));
@@ -484,7 +484,7 @@ TEST_F(ProgramManagerTest, AConversationIsAnsweredByTheProtocolAndTheClientKeeps
 
   HGLOBAL block = Post("[CreateGroup(Work)]");
   ASSERT_EQ(Acks().size(), 2u);
-  EXPECT_EQ(LOWORD(static_cast<DWORD>(Acks()[1].lparam)), kDdeAckPositive);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(Acks()[1].lparam)), DDE_FACK);
   EXPECT_NE(GlobalFlags(block), GMEM_INVALID_HANDLE) << "in an exchange the client frees it";
   EXPECT_EQ(GlobalFree(block), 0);
 
