@@ -29,11 +29,14 @@ bool IsPaletteScreen() { return ScreenFormat() == PixelFormat::Indexed8; }
 // The non-static entries, in the order realizations claim them.
 bool Claimable(const SystemPaletteState& s, int slot) { return !s.is_static[slot]; }
 
-// Realizes `handle` into the system palette. A foreground realization may take entries
-// from other palettes; a background one uses only free entries and otherwise the nearest
-// colour. Entries the palette already holds with the right colour are kept, so realizing
-// the same palette again changes nothing. Returns the number of system entries whose
-// colour changed.
+// Realizes `handle` into the system palette. A foreground palette that needs entries has
+// the first claim on every one that is not static: what other palettes (of this program or
+// another) hold becomes free for it, keeping its colour, and they realize again in the
+// background, into what is left, when they hear of the change. A background realization
+// uses only free entries and otherwise the nearest colour. Entries the palette already holds
+// with the right colour are kept, so realizing the same palette again changes nothing (and
+// takes nothing from the others). Returns the number of system entries whose colour
+// changed; the caller publishes the change.
 UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
   SystemPaletteState& s = SystemPaletteData();
   const std::size_t n = pal.entries.size();
@@ -45,20 +48,6 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
   auto exclusive = [&](std::size_t i) {
     return (pal.entries[i].peFlags & (PC_RESERVED | PC_NOCOLLAPSE)) != 0;
   };
-
-  // The foreground palette has the first claim on every entry that is not static: what other
-  // palettes (of this program or another) hold becomes free for it, keeping its colour, and
-  // they realize again in the background, into what is left, when they hear of the change.
-  if (foreground) {
-    for (int slot = 0; slot < 256; ++slot) {
-      if (s.is_static[slot]) continue;
-      const HPALETTE owner = s.owner[slot];
-      if ((owner != 0 && owner != handle) || s.foreign[slot]) {
-        s.owner[slot] = 0;
-        s.foreign[slot] = false;
-      }
-    }
-  }
 
   // Explicit entries name a system entry directly.
   for (std::size_t i = 0; i < n; ++i) {
@@ -93,7 +82,8 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
   for (int slot = 0; slot < 256; ++slot) {
     if (s.owner[slot] == handle && !mine[slot]) s.owner[slot] = 0;
   }
-  // The rest claim free entries; a foreground palette then takes other palettes' entries.
+  // The rest claim free entries; a foreground palette first frees every other palette's.
+  bool others_freed = false;
   for (std::size_t i = 0; i < n; ++i) {
     if (mapping[i] >= 0) continue;
     if (!exclusive(i)) {
@@ -105,24 +95,29 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
       }
       if (mapping[i] >= 0) continue;
     }
-    int found = -1;
+    if (foreground && !others_freed) {
+      others_freed = true;
+      for (int slot = 0; slot < 256; ++slot) {
+        if (s.is_static[slot] || mine[slot]) continue;
+        s.owner[slot] = 0;
+        s.foreign[slot] = 0;
+      }
+    }
     // A free entry that already shows the colour is taken first: nothing on screen changes.
-    for (int slot = 0; slot < 256 && found < 0; ++slot) {
-      if (Claimable(s, slot) && !InUse(s, slot) && !mine[slot] &&
-          SameColor(s.colors[slot], pal.entries[i]))
-        found = slot;
-    }
-    for (int slot = 0; slot < 256 && found < 0; ++slot) {
-      if (Claimable(s, slot) && !InUse(s, slot) && !mine[slot]) found = slot;
-    }
-    for (int slot = 0; slot < 256 && found < 0 && foreground; ++slot) {
-      if (Claimable(s, slot) && !mine[slot]) found = slot;
-    }
+    const auto& e = pal.entries[i];
+    auto pick = [&](bool same_colour) {
+      for (int slot = 0; slot < 256; ++slot) {
+        if (!Claimable(s, slot) || mine[slot] || InUse(s, slot)) continue;
+        if (!same_colour || SameColor(s.colors[slot], e)) return slot;
+      }
+      return -1;
+    };
+    int found = pick(true);
+    if (found < 0) found = pick(false);
     if (found >= 0) {
-      const auto& e = pal.entries[i];
       s.colors[found] = host::PaletteColor{e.peRed, e.peGreen, e.peBlue};
       s.owner[found] = handle;
-      s.foreign[found] = false;
+      s.foreign[found] = 0;
       mine[found] = true;
       if (exclusive(i)) reserved_slot[found] = true;
       mapping[i] = found;
@@ -154,14 +149,12 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
       ++changed;
     }
   }
-  if (changed) {
-    s.previous = before;
-    PublishSystemPalette(handle, true);
-  }
+  if (changed) s.previous = before;
   return changed;
 }
 
 void SetStaticUse(UINT use) {
+  SharedPaletteChange change;
   SystemPaletteState& s = SystemPaletteData();
   const auto& statics = StaticColors();
   host::SystemPalette before = s.colors;
@@ -176,7 +169,7 @@ void SetStaticUse(UINT use) {
         if (auto* p = LookupObject<PaletteObject>(owner)) p->realized = false;
       }
       s.owner[slot] = 0;
-      s.foreign[slot] = false;
+      s.foreign[slot] = 0;
       s.colors[slot] = host::PaletteColor{statics[i].peRed, statics[i].peGreen, statics[i].peBlue};
     }
     s.is_static[slot] = keep;
@@ -223,8 +216,13 @@ UINT RealizePalette(HDC handle) {
   PaletteObject* p = LookupObject<PaletteObject>(dc->attr.palette);
   if (!p || p->stock || !IsPaletteScreen()) return 0;
   bool foreground = !dc->attr.palette_background && IsForegroundDC(handle);
-  SyncSystemPaletteFromHost();  // entries other programs took since we last looked
-  return Realize(dc->attr.palette, *p, foreground);
+  UINT changed = 0;
+  {
+    SharedPaletteChange change;  // entries other programs took since we last looked come in
+    changed = Realize(dc->attr.palette, *p, foreground);
+  }
+  if (changed) PublishSystemPalette(dc->attr.palette, true);
+  return changed;
 }
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries) {
@@ -265,6 +263,7 @@ void AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY
   UINT n = std::min(count, size - start);
   SystemPaletteState& s = SystemPaletteData();
   bool changed = false;
+  SharedPaletteChange change;
   for (UINT k = 0; k < n; ++k) {
     UINT i = start + k;
     PALETTEENTRY& e = p->entries[i];

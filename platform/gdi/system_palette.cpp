@@ -1,5 +1,7 @@
 #include "platform/gdi/system_palette.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "platform/gdi/dc.h"
@@ -68,30 +70,101 @@ void PublishSystemPalette(HPALETTE realized, bool notify) {
   }
 }
 
-bool SyncSystemPaletteFromHost() {
-  if (!host::HasHost()) return false;
-  host::SystemPalette shared{};
-  if (!host::CurrentHost().ReadSystemPalette(shared)) return false;
+namespace {
+
+// The shared palette as this program last read or wrote it, to write back only what changed.
+host::SharedPalette& LastShared() {
+  static host::SharedPalette last;
+  return last;
+}
+
+bool Sync(const host::SharedPalette& shared, std::uint32_t me) {
   SystemPaletteState& s = SystemPaletteData();
   host::SystemPalette before = s.colors;
   bool changed = false;
   for (int i = 0; i < 256; ++i) {
+    if (s.is_static[i]) continue;
+    const std::uint32_t holder = shared.holders[i];
+    if (holder == me) continue;  // ours: our own view of it is the current one
     const auto& a = s.colors[i];
-    const auto& b = shared[i];
-    if (s.is_static[i] || (a.red == b.red && a.green == b.green && a.blue == b.blue)) continue;
-    s.colors[i] = b;
+    const auto& b = shared.colors[i];
+    if (a.red != b.red || a.green != b.green || a.blue != b.blue) {
+      s.colors[i] = b;
+      changed = true;
+    }
+    // Held by another program, or let go by the one that took it from us: either way no
+    // palette of ours holds it now.
     s.owner[i] = 0;
-    s.foreign[i] = true;
-    changed = true;
+    s.foreign[i] = holder;
   }
   if (changed) s.previous = before;
   return changed;
 }
 
+}  // namespace
+
+bool SyncSystemPaletteFromHost() {
+  if (!host::HasHost()) return false;
+  host::Host& h = host::CurrentHost();
+  host::SharedPalette shared;
+  if (!h.ReadSharedPalette(shared)) return false;
+  LastShared() = shared;
+  return Sync(shared, h.ProgramTag());
+}
+
+namespace {
+bool& InSharedChange() {
+  static bool inside = false;
+  return inside;
+}
+}  // namespace
+
+SharedPaletteChange::SharedPaletteChange() {
+  // A change made while another is open (a palette deleted while realizing) is part of it.
+  if (InSharedChange() || !host::HasHost() || host::CurrentHost().ProgramTag() == 0) return;
+  host::CurrentHost().LockSharedPalette();
+  locked_ = InSharedChange() = true;
+  SyncSystemPaletteFromHost();
+}
+
+SharedPaletteChange::~SharedPaletteChange() {
+  if (!locked_) return;
+  InSharedChange() = false;
+  host::Host& h = host::CurrentHost();
+  const std::uint32_t me = h.ProgramTag();
+  const SystemPaletteState& s = SystemPaletteData();
+  host::SharedPalette mine = LastShared();
+  for (int i = 0; i < 256; ++i) {
+    if (s.is_static[i]) {
+      // A static entry is nobody's; one we held before static use returned gets its static
+      // colour back. Another program using no static colours may hold it: that stays.
+      if (mine.holders[i] == me) {
+        mine.colors[i] = s.colors[i];
+        mine.holders[i] = 0;
+      }
+      continue;
+    }
+    if (s.owner[i] != 0) {
+      mine.colors[i] = s.colors[i];
+      mine.holders[i] = me;
+    } else if (s.foreign[i] == 0) {
+      // Free, or let go by us: the colour stays what it shows.
+      mine.colors[i] = s.colors[i];
+      mine.holders[i] = 0;
+    }
+  }
+  if (std::memcmp(&mine, &LastShared(), sizeof mine) != 0) {
+    h.WriteSharedPalette(mine);
+    LastShared() = mine;
+  }
+  h.UnlockSharedPalette();
+}
 void JoinSharedSystemPalette() { SyncSystemPaletteFromHost(); }
 
 void ReleasePaletteEntries(HPALETTE palette) {
   auto& s = SystemPaletteData();
+  if (std::find(s.owner.begin(), s.owner.end(), palette) == s.owner.end()) return;
+  SharedPaletteChange change;
   for (auto& owner : s.owner) {
     if (owner == palette) owner = 0;
   }

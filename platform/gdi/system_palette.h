@@ -15,7 +15,7 @@ struct SystemPaletteState {
   host::SystemPalette colors{};
   host::SystemPalette previous{};
   std::array<HPALETTE, 256> owner{};  // 0: static or free
-  std::array<bool, 256> foreign{};    // held by another program sharing the palette
+  std::array<std::uint32_t, 256> foreign{};  // the tag of another program holding it, or 0
   std::array<bool, 256> is_static{};
   UINT use = SYSPAL_STATIC;
   int static_count = 20;
@@ -37,9 +37,24 @@ inline bool InUse(const SystemPaletteState& s, int slot) {
   return s.is_static[slot] || s.owner[slot] != 0 || s.foreign[slot];
 }
 
-// Takes in the palette other programs share through the host: entries whose colour they
-// changed become theirs. Returns whether anything changed.
+// Takes in the palette other programs share through the host: the entries they hold become
+// theirs (a palette of ours that held one has lost it), those they let go become free.
+// Returns whether any colour changed.
 bool SyncSystemPaletteFromHost();
+
+// A change to the system palette that other programs share: while it lives the shared
+// palette is locked and this program's view of it is current; at its end the entries this
+// program holds or let go are written back. Without a shared palette it does nothing.
+class SharedPaletteChange {
+ public:
+  SharedPaletteChange();
+  ~SharedPaletteChange();
+  SharedPaletteChange(const SharedPaletteChange&) = delete;
+  SharedPaletteChange& operator=(const SharedPaletteChange&) = delete;
+
+ private:
+  bool locked_ = false;
+};
 
 // Drops a deleted palette's claims on system entries.
 void ReleasePaletteEntries(HPALETTE palette);

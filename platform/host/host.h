@@ -22,6 +22,16 @@ struct PaletteColor {
 };
 using SystemPalette = std::array<PaletteColor, 256>;
 
+// The system palette as all running programs of this platform share it: its colours and who
+// holds each entry (0 nobody, a static or free entry; otherwise the tag of the program whose
+// palette holds it), so that a program can tell an entry another took back from one that is
+// free even when the colour did not change.
+using PaletteHolders = std::array<std::uint32_t, 256>;
+struct SharedPalette {
+  SystemPalette colors{};
+  PaletteHolders holders{};
+};
+
 struct ScreenInfo {
   int width = 1024;
   int height = 768;
@@ -116,7 +126,8 @@ class Host {
   virtual void Present(HostWindowId window, const Surface& surface,
                        const PixelRect& changed) = 0;
 
-  // The system palette through which Indexed8 surfaces are shown.
+  // The system palette through which Indexed8 surfaces are shown (this program's view of
+  // the shared one).
   virtual void SetSystemPalette(const SystemPalette& palette) = 0;
 
   // Waits for the next event up to timeout_ms (-1: forever, 0: poll). False on time-out.
@@ -152,9 +163,17 @@ class Host {
     return 0;
   }
   virtual bool RaiseForeignWindow(ForeignWindowId /*window*/) { return false; }
-  // The system palette shared by all running programs of this platform: read it at
-  // start-up to join the others, and after a PaletteChanged event. False when none is shared.
-  virtual bool ReadSystemPalette(SystemPalette& /*palette*/) { return false; }
+  // The system palette shared by all running programs of this platform. A program changes
+  // it by locking it, reading it, changing its own entries and writing it back, so that two
+  // programs realizing at once do not undo each other; the others then hear of it with a
+  // PaletteChanged event. ProgramTag names this program in the holders (0: nothing shared);
+  // ReadSharedPalette is false when no palette is shared, and names as holder only
+  // programs that are still running.
+  virtual std::uint32_t ProgramTag() { return 0; }
+  virtual void LockSharedPalette() {}
+  virtual void UnlockSharedPalette() {}
+  virtual bool ReadSharedPalette(SharedPalette& /*palette*/) { return false; }
+  virtual void WriteSharedPalette(const SharedPalette& /*palette*/) {}
 
   // The desktop's clipboard. OfferClipboard makes this program its owner (false when the
   // host has no clipboard); WithdrawClipboard gives it up. While another program owns it,

@@ -167,6 +167,7 @@ Time ServerTime(State& s) {
 State::~State() {
   if (!display) return;
   if (!DisplayIsLost(display)) {
+    ReleaseSharedPalette();
     for (auto& [id, w] : windows) {
       FreeImage(w.image);
       XDestroyWindow(display, w.xid);
@@ -311,8 +312,8 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   XSelectInput(display, s->root, PropertyChangeMask);
 
   // Join the palette the other running programs share, if there is one.
-  SystemPalette shared{};
-  s->palette = s->ReadPaletteProperty(shared) ? shared : DefaultPalette();
+  SharedPalette shared;
+  s->palette = s->ReadPaletteProperty(shared, &s->known_shared) ? shared.colors : DefaultPalette();
   s->lookup = BuildPaletteLookup(*s->packer, s->palette);
   s->EventTime(ServerTime(*s));
   InstallSignalHandlers();

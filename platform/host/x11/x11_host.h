@@ -53,7 +53,11 @@ class X11Host final : public Host {
   ForeignWindowId FindForeignWindow(const std::string& class_name,
                                     const std::string& title) override;
   bool RaiseForeignWindow(ForeignWindowId window) override;
-  bool ReadSystemPalette(SystemPalette& palette) override;
+  std::uint32_t ProgramTag() override;
+  void LockSharedPalette() override;
+  void UnlockSharedPalette() override;
+  bool ReadSharedPalette(SharedPalette& palette) override;
+  void WriteSharedPalette(const SharedPalette& palette) override;
   bool OfferClipboard(ClipboardOffer offer) override;
   void WithdrawClipboard() override;
   std::vector<std::uint32_t> ForeignClipboardFormats() override;

@@ -1,22 +1,54 @@
 // The screen's colours and contents: the system palette shared through the root window,
 // and the real screen read back for the snapshot tool.
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
-bool State::ReadPaletteProperty(SystemPalette& p) {
+namespace {
+
+// The shared palette is a property of the root window: 256 colours (red, green, blue bytes),
+// then who holds each entry, 256 32-bit tags in little-endian order (the helper window of
+// the program holding it, 0 for nobody). A property of colours alone, as older programs
+// wrote it, names no holders.
+constexpr long kColorBytes = 256 * 3;
+constexpr long kPropertyBytes = kColorBytes + 256 * 4;
+
+std::vector<unsigned char> Encode(const SharedPalette& p) {
+  std::vector<unsigned char> bytes(kPropertyBytes);
+  for (int i = 0; i < 256; ++i) {
+    bytes[3 * i] = p.colors[i].red;
+    bytes[3 * i + 1] = p.colors[i].green;
+    bytes[3 * i + 2] = p.colors[i].blue;
+    for (int b = 0; b < 4; ++b)
+      bytes[kColorBytes + 4 * i + b] = static_cast<unsigned char>(p.holders[i] >> (8 * b));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool State::ReadPaletteProperty(SharedPalette& p, std::vector<unsigned char>* raw) {
   Atom type = 0;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   bool ok = false;
-  if (XGetWindowProperty(display, root, atoms.platform_palette, 0, 256 * 3 / 4, False,
+  if (XGetWindowProperty(display, root, atoms.platform_palette, 0, kPropertyBytes / 4, False,
                          AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
       data) {
-    if (format == 8 && items == 256 * 3) {
-      for (int i = 0; i < 256; ++i)
-        p[i] = PaletteColor{data[3 * i], data[3 * i + 1], data[3 * i + 2]};
+    if (format == 8 && (items == kColorBytes || items == kPropertyBytes)) {
+      p = SharedPalette{};
+      for (int i = 0; i < 256; ++i) {
+        p.colors[i] = PaletteColor{data[3 * i], data[3 * i + 1], data[3 * i + 2]};
+        if (items == kPropertyBytes) {
+          for (int b = 0; b < 4; ++b)
+            p.holders[i] |= static_cast<std::uint32_t>(data[kColorBytes + 4 * i + b]) << (8 * b);
+        }
+      }
+      if (raw) raw->assign(data, data + items);
       ok = true;
     }
     XFree(data);
@@ -31,39 +63,100 @@ void State::AdoptPalette(const SystemPalette& p) {
 }
 
 void State::OnSharedPaletteChanged(Time time) {
-  SystemPalette shared{};
-  if (ReadPaletteProperty(shared) && std::memcmp(&shared, &palette, sizeof shared) != 0) {
-    AdoptPalette(shared);
-    Event e;
-    e.type = EventType::PaletteChanged;
-    e.time_ms = EventTime(time);
-    Queue(e);
+  SharedPalette shared;
+  std::vector<unsigned char> raw;
+  // Our own writes come back here too: only another program's change is news.
+  if (!ReadPaletteProperty(shared, &raw) || raw == known_shared) return;
+  known_shared = raw;
+  if (std::memcmp(&shared.colors, &palette, sizeof palette) != 0) AdoptPalette(shared.colors);
+  Event e;
+  e.type = EventType::PaletteChanged;
+  e.time_ms = EventTime(time);
+  Queue(e);
+}
+
+void State::ReleaseSharedPalette() {
+  if (lost) return;
+  XGrabServer(display);
+  SharedPalette shared;
+  std::vector<unsigned char> raw;
+  if (ReadPaletteProperty(shared, &raw) && raw.size() == kPropertyBytes) {
+    bool held = false;
+    for (auto& holder : shared.holders) {
+      if (holder == static_cast<std::uint32_t>(helper)) {
+        holder = 0;
+        held = true;
+      }
+    }
+    if (held) {
+      const std::vector<unsigned char> bytes = Encode(shared);
+      XChangeProperty(display, root, atoms.platform_palette, XA_INTEGER, 8, PropModeReplace,
+                      bytes.data(), static_cast<int>(bytes.size()));
+    }
   }
+  XUngrabServer(display);
+  XFlush(display);
 }
 
 void X11Host::SetSystemPalette(const SystemPalette& palette) {
   State& s = *s_;
-  const bool changed = std::memcmp(&palette, &s.palette, sizeof palette) != 0;
-  if (changed) s.AdoptPalette(palette);
-  if (s.lost) return;
-  // Share it with the other programs of this platform, unless it is already what they see.
-  SystemPalette shared{};
-  if (!s.ReadPaletteProperty(shared) || std::memcmp(&shared, &palette, sizeof palette) != 0) {
-    unsigned char bytes[256 * 3];
-    for (int i = 0; i < 256; ++i) {
-      bytes[3 * i] = palette[i].red;
-      bytes[3 * i + 1] = palette[i].green;
-      bytes[3 * i + 2] = palette[i].blue;
-    }
-    XChangeProperty(s.display, s.root, s.atoms.platform_palette, XA_INTEGER, 8, PropModeReplace,
-                    bytes, sizeof bytes);
-  }
+  if (std::memcmp(&palette, &s.palette, sizeof palette) != 0) s.AdoptPalette(palette);
+  if (!s.lost) XFlush(s.display);
+}
+
+std::uint32_t X11Host::ProgramTag() { return static_cast<std::uint32_t>(s_->helper); }
+
+// The lock is a server grab: reading, changing and writing the property is then one step
+// for every other program. It is held only while a palette is realized.
+void X11Host::LockSharedPalette() {
+  State& s = *s_;
+  if (s.palette_lock_depth++ == 0 && !s.lost) XGrabServer(s.display);
+}
+
+void X11Host::UnlockSharedPalette() {
+  State& s = *s_;
+  if (s.palette_lock_depth == 0 || --s.palette_lock_depth != 0 || s.lost) return;
+  XUngrabServer(s.display);
   XFlush(s.display);
 }
 
-bool X11Host::ReadSystemPalette(SystemPalette& palette) {
-  palette = s_->palette;
+bool X11Host::ReadSharedPalette(SharedPalette& palette) {
+  State& s = *s_;
+  if (s.lost) return false;
+  std::vector<unsigned char> raw;
+  if (!s.ReadPaletteProperty(palette, &raw)) {
+    // Nobody has shared one yet: what this program shows is all there is.
+    palette = SharedPalette{};
+    palette.colors = s.palette;
+    return true;
+  }
+  s.known_shared = raw;
+  // A program that ended without letting go of its entries (it was killed) holds nothing:
+  // its helper window went with it.
+  std::map<std::uint32_t, bool> running;
+  const std::uint32_t me = ProgramTag();
+  for (auto& holder : palette.holders) {
+    if (holder == 0 || holder == me) continue;
+    auto it = running.find(holder);
+    if (it == running.end()) {
+      XWindowAttributes attrs;
+      ErrorTrap trap(s.display);
+      const Status found = XGetWindowAttributes(s.display, holder, &attrs);
+      it = running.emplace(holder, found != 0 && !trap.Failed()).first;
+    }
+    if (!it->second) holder = 0;
+  }
   return true;
+}
+
+void X11Host::WriteSharedPalette(const SharedPalette& palette) {
+  State& s = *s_;
+  if (s.lost) return;
+  const std::vector<unsigned char> bytes = Encode(palette);
+  XChangeProperty(s.display, s.root, s.atoms.platform_palette, XA_INTEGER, 8, PropModeReplace,
+                  bytes.data(), static_cast<int>(bytes.size()));
+  s.known_shared = bytes;
+  XFlush(s.display);
 }
 
 bool X11Host::ReadScreen(const PixelRect& area, Surface& out) {

@@ -112,6 +112,8 @@ struct State {
 
   SystemPalette palette{};
   PaletteLookup lookup{};
+  std::vector<unsigned char> known_shared;  // the shared palette property as last seen
+  int palette_lock_depth = 0;
 
   std::vector<Event> pending;  // translated, not yet returned
   std::size_t pending_head = 0;
@@ -180,7 +182,8 @@ struct State {
 
   // x11_screen.cpp
   void AdoptPalette(const SystemPalette& p);
-  bool ReadPaletteProperty(SystemPalette& p);
+  bool ReadPaletteProperty(SharedPalette& p, std::vector<unsigned char>* raw = nullptr);
+  void ReleaseSharedPalette();  // at the end: this program holds no entry any more
   void OnSharedPaletteChanged(Time time);  // another program rewrote the shared palette
   // x11_pointer.cpp
   void ApplyGrab();

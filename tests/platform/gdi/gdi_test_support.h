@@ -36,10 +36,16 @@ class TinyHost final : public platform::host::Host {
     palette_ = palette;
     ++palette_updates_;
   }
-  bool ReadSystemPalette(platform::host::SystemPalette& palette) override {
+  // While shared_, the palette is shared with another program (tag 77) that the test plays.
+  std::uint32_t ProgramTag() override { return shared_ ? 1 : 0; }
+  bool ReadSharedPalette(platform::host::SharedPalette& palette) override {
     if (!shared_) return false;
-    palette = palette_;
+    palette = shared_palette_;
     return true;
+  }
+  void WriteSharedPalette(const platform::host::SharedPalette& palette) override {
+    shared_palette_ = palette;
+    ++shared_writes_;
   }
   bool WaitEvent(platform::host::Event&, int) override { return false; }
   std::uint32_t NowMs() override { return 0; }
@@ -47,7 +53,9 @@ class TinyHost final : public platform::host::Host {
   platform::host::ScreenInfo info_;
   platform::host::SystemPalette palette_{};
   int palette_updates_ = 0;
-  bool shared_ = false;  // palette_ is shared with other programs, which may change it
+  bool shared_ = false;
+  platform::host::SharedPalette shared_palette_;
+  int shared_writes_ = 0;
 };
 
 // Installs a TinyHost with the given screen format for the test's duration.

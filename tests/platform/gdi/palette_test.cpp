@@ -146,38 +146,112 @@ TEST_F(PaletteTest, NoStaticUseFreesAllButBlackAndWhite) {
   EXPECT_EQ(SetSystemPaletteUse(dc, 7), SYSPAL_ERROR);
 }
 
-TEST_F(PaletteTest, EntriesAnotherProgramTookAreLeftToItInTheBackground) {
-  // Another program sharing the palette holds every free entry but 100.
-  host_->palette_ = platform::gdi::CurrentSystemPalette();
-  for (int i = 10; i < 246; ++i) {
-    if (i != 100) host_->palette_[i] = platform::host::PaletteColor{static_cast<std::uint8_t>(i), 77, 77};
+// Another program (tag 77) shares the system palette; the test plays it by changing the
+// shared palette between our realizations.
+class SharedPaletteTest : public PaletteTest {
+ protected:
+  static constexpr std::uint32_t kOther = 77;
+  void SetUp() override {
+    PaletteTest::SetUp();
+    host_->shared_palette_.colors = platform::gdi::CurrentSystemPalette();
+    host_->shared_ = true;
   }
-  host_->shared_ = true;
+  void TearDown() override {
+    // Leave every entry free for the other tests of this process.
+    host_->shared_palette_.holders.fill(0);
+    HDC dc = MakeDC(1, 1, PixelFormat::Indexed8);
+    std::vector<PALETTEENTRY> all;
+    for (int i = 0; i < 236; ++i) all.push_back(Entry(static_cast<BYTE>(i), 77, 77));
+    SelectPalette(dc, Make(all), FALSE);
+    RealizePalette(dc);
+    host_->shared_ = false;
+    PaletteTest::TearDown();
+  }
+  platform::host::SharedPalette& Shared() { return host_->shared_palette_; }
+  void OtherHolds(int slot, BYTE red) {
+    Shared().colors[slot] = platform::host::PaletteColor{red, 77, 77};
+    Shared().holders[slot] = kOther;
+  }
+  // The system entry a palette index of `dc`'s palette is realized to.
+  std::uint32_t SlotOf(HDC dc, int index) {
+    SetPixel(dc, 0, 0, PALETTEINDEX(static_cast<WORD>(index)));
+    return At(SurfaceOf(dc), 0, 0);
+  }
+};
+
+TEST_F(SharedPaletteTest, EntriesAnotherProgramHoldsAreLeftToItInTheBackground) {
+  for (int i = 10; i < 246; ++i) {
+    if (i != 100) OtherHolds(i, static_cast<BYTE>(i));
+  }
   HPALETTE pal = Make({Entry(1, 250, 3), Entry(2, 3, 250)});
   HDC dc = MakeDC(2, 1, PixelFormat::Indexed8);
   SelectPalette(dc, pal, TRUE);
   EXPECT_EQ(RealizePalette(dc), 1u);  // only entry 100 was free
-  SetPixel(dc, 0, 0, PALETTEINDEX(0));
+  EXPECT_EQ(SlotOf(dc, 0), 100u);
   SetPixel(dc, 1, 0, PALETTEINDEX(1));
-  EXPECT_EQ(At(SurfaceOf(dc), 0, 0), 100u);
   EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 255));  // the nearest colour in use
-  EXPECT_EQ(host_->palette_[50].green, 77);       // the other program's entries stay
+  EXPECT_EQ(Shared().holders[100], 1u) << "the claim is written back";
+  EXPECT_EQ(Shared().holders[50], kOther) << "the other program's entries stay";
+  EXPECT_EQ(Shared().colors[50].red, 50);
 
-  // In the foreground the palette takes what it needs.
+  // In the foreground the palette takes what it needs; every other entry is free for the
+  // other program to claim again, still showing its colour.
   SelectPalette(dc, pal, FALSE);
   EXPECT_EQ(RealizePalette(dc), 1u);
+  EXPECT_EQ(SlotOf(dc, 0), 100u);
+  const std::uint32_t taken = SlotOf(dc, 1);
   SetPixel(dc, 1, 0, PALETTEINDEX(1));
   EXPECT_EQ(GetPixel(dc, 1, 0), RGB(2, 3, 250));
-  host_->shared_ = false;
+  EXPECT_EQ(Shared().holders[taken], 1u);
+  EXPECT_EQ(Shared().holders[50], 0u);
+  EXPECT_EQ(Shared().colors[50].red, 50);
+
+  // When it has all it needs, realizing it again takes nothing from the others: two
+  // programs answering each other's changes come to rest.
+  OtherHolds(50, 50);
+  const int writes = host_->shared_writes_;
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  EXPECT_EQ(Shared().holders[50], kOther);
+  EXPECT_EQ(host_->shared_writes_, writes);
+}
+
+// The other program takes back an entry without changing its colour, or lets one of ours go:
+// only the holders tell, and a background realization must respect them.
+TEST_F(SharedPaletteTest, HoldersDecideWhatIsFreeWhenColoursDoNotChange) {
+  HPALETTE pal = Make({Entry(5, 6, 7), Entry(8, 9, 10)});
+  HDC dc = MakeDC(1, 1, PixelFormat::Indexed8);
+  SelectPalette(dc, pal, FALSE);
+  ASSERT_EQ(RealizePalette(dc), 2u);
+  const std::uint32_t first = SlotOf(dc, 0), second = SlotOf(dc, 1);
+  ASSERT_EQ(Shared().holders[first], 1u);
+
+  // The other program, now in front, takes our first entry over and everything else but our
+  // second, without changing a colour.
+  for (int i = 10; i < 246; ++i) {
+    if (static_cast<std::uint32_t>(i) == second) continue;
+    Shared().holders[i] = kOther;
+  }
+  SelectPalette(dc, pal, TRUE);
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  EXPECT_EQ(SlotOf(dc, 0), first) << "the colour is shared, not claimed";
+  EXPECT_EQ(SlotOf(dc, 1), second);
+  EXPECT_EQ(Shared().holders[first], kOther);
+  EXPECT_EQ(Shared().holders[second], 1u);
+
+  // A new colour in the background finds no free entry: it must not overwrite the
+  // other program's entries although we once held one of them.
+  HPALETTE more = Make({Entry(5, 6, 7), Entry(8, 9, 10), Entry(200, 100, 50)});
+  SelectPalette(dc, more, TRUE);
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  EXPECT_EQ(Shared().colors[first].red, 5);
+  EXPECT_EQ(Shared().holders[first], kOther);
+
+  // The other program ends and lets everything go: our entry is free, taken again.
+  Shared().holders.fill(0);
+  SelectPalette(dc, pal, TRUE);
+  EXPECT_EQ(RealizePalette(dc), 0u);
+  EXPECT_EQ(Shared().holders[first], 1u) << "taken back where it shows the colour";
   SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
-  EXPECT_TRUE(DeleteObject(pal));
-  palettes_.clear();
-  // Leave the entries free for the other tests of this process.
-  std::vector<PALETTEENTRY> all;
-  for (int i = 0; i < 236; ++i) all.push_back(Entry(static_cast<BYTE>(i), 77, 77));
-  HPALETTE sweep = Make(all);
-  SelectPalette(dc, sweep, FALSE);
-  RealizePalette(dc);
 }
 
 TEST_F(PaletteTest, PaletteChangedHookHearsRealizationsThatChangeTheScreen) {

@@ -9,6 +9,7 @@ namespace {
 
 using platform::host::ForeignWindowId;
 using platform::host::PaletteColor;
+using platform::host::SharedPalette;
 using platform::host::SystemPalette;
 
 struct ScreenCase {
@@ -143,27 +144,62 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   Drain(*first);
   ASSERT_EQ(server.Pixel(10, 10), 0x000000u);
 
-  SystemPalette palette{};
-  second->ReadSystemPalette(palette);
-  palette[100] = PaletteColor{0x20, 0xC0, 0x40};
-  second->SetSystemPalette(palette);
+  // The second program takes entry 100 the way a realization does: under the lock.
+  SharedPalette palette;
+  second->LockSharedPalette();
+  ASSERT_TRUE(second->ReadSharedPalette(palette));
+  EXPECT_EQ(palette.holders[100], 0u);
+  palette.colors[100] = PaletteColor{0x20, 0xC0, 0x40};
+  palette.holders[100] = second->ProgramTag();
+  second->WriteSharedPalette(palette);
+  second->UnlockSharedPalette();
+  second->SetSystemPalette(palette.colors);
 
   Event e;
   ASSERT_TRUE(WaitFor(*first, EventType::PaletteChanged, e));
-  SystemPalette seen{};
-  ASSERT_TRUE(first->ReadSystemPalette(seen));
-  EXPECT_EQ(seen[100].green, 0xC0);
+  SharedPalette seen;
+  ASSERT_TRUE(first->ReadSharedPalette(seen));
+  EXPECT_EQ(seen.colors[100].green, 0xC0);
+  EXPECT_EQ(seen.holders[100], second->ProgramTag());
+  EXPECT_NE(first->ProgramTag(), second->ProgramTag());
   EXPECT_EQ(server.Pixel(10, 10), 0x20C040u) << "indexed pixels not repainted";
   // The program that made the change is not told of it again.
   for (const Event& ev : Drain(*second)) EXPECT_NE(ev.type, EventType::PaletteChanged);
 
+  // Handing an entry back without changing its colour is news to the others too.
+  second->LockSharedPalette();
+  ASSERT_TRUE(second->ReadSharedPalette(palette));
+  palette.holders[100] = 0;
+  palette.holders[101] = second->ProgramTag();
+  second->WriteSharedPalette(palette);
+  second->UnlockSharedPalette();
+  ASSERT_TRUE(WaitFor(*first, EventType::PaletteChanged, e));
+  ASSERT_TRUE(first->ReadSharedPalette(seen));
+  EXPECT_EQ(seen.holders[100], 0u);
+  EXPECT_EQ(seen.colors[100].green, 0xC0);
+
   // A program started later joins the palette in use.
   auto third = OpenHost(server);
   ASSERT_TRUE(third);
-  SystemPalette joined{};
-  ASSERT_TRUE(third->ReadSystemPalette(joined));
-  EXPECT_EQ(joined[100].red, 0x20);
-  EXPECT_EQ(joined[100].blue, 0x40);
+  SharedPalette joined;
+  ASSERT_TRUE(third->ReadSharedPalette(joined));
+  EXPECT_EQ(joined.colors[100].red, 0x20);
+  EXPECT_EQ(joined.colors[100].blue, 0x40);
+  EXPECT_EQ(joined.holders[101], second->ProgramTag());
+
+  // A program that ends lets go of its entries; one that was killed (its tag names no
+  // window any more) holds nothing either.
+  const std::uint32_t gone = second->ProgramTag();
+  second.reset();
+  ASSERT_TRUE(third->ReadSharedPalette(joined));
+  EXPECT_EQ(joined.holders[101], 0u);
+  EXPECT_EQ(joined.colors[100].green, 0xC0) << "the colours stay on screen";
+  joined.holders[102] = gone;
+  third->LockSharedPalette();
+  third->WriteSharedPalette(joined);
+  third->UnlockSharedPalette();
+  ASSERT_TRUE(first->ReadSharedPalette(seen));
+  EXPECT_EQ(seen.holders[102], 0u);
 }
 
 }  // namespace
