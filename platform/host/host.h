@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,10 @@ class Host {
   // ReadSharedPalette is false when no palette is shared, and names as holder only
   // programs that are still running.
   virtual std::uint32_t ProgramTag() { return 0; }
+  // Whether the desktop's keyboard focus is in one of this program's windows (nothing when
+  // the host cannot tell). Only the program that has it realizes a palette in the
+  // foreground, so two programs never both take the system palette while the focus moves.
+  virtual std::optional<bool> ProgramHasFocus() { return std::nullopt; }
   virtual void LockSharedPalette() {}
   virtual void UnlockSharedPalette() {}
   virtual bool ReadSharedPalette(SharedPalette& /*palette*/) { return false; }

@@ -318,7 +318,13 @@ void TranslateHostEvent(const host::Event& e) {
     case host::EventType::FocusIn:
       if (HWND h = WindowOfHost(e.window)) {
         Window* w = LookupWindow(h);
-        if (w && !(w->style & WS_DISABLED) && h != ActiveWindowInternal()) ActivateFromHost(h);
+        if (w && !(w->style & WS_DISABLED) && h != ActiveWindowInternal()) {
+          ActivateFromHost(h);
+        } else if (HWND active = ActiveWindowInternal()) {
+          // The program was active before the desktop gave it the focus (it had just
+          // started, or the focus came back): its palette may now take the screen's.
+          CallProc(active, WM_QUERYNEWPALETTE, 0, 0);
+        }
       }
       break;
     case host::EventType::FocusOut:

@@ -168,6 +168,9 @@ void InstallPaletteHook() {
   gdi::SetForegroundQuery([](HDC dc) {
     const HWND active = ActiveWindowInternal();
     if (!active) return false;
+    // Until the desktop has given this program the focus (or once it has moved it
+    // elsewhere), another program is in front, whatever this one thinks is active.
+    if (host::HasHost() && host::CurrentHost().ProgramHasFocus() == false) return false;
     Window* w = LookupWindow(WindowFromDC(dc));
     if (!w) return true;  // memory and screen contexts follow the program
     auto root = [](Window* x) {

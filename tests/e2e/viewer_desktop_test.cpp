@@ -183,13 +183,7 @@ class TwoViewers : public ::testing::TestWithParam<bool> {
 
 // Each in turn comes to the front (a click on its image) and must show its own colours,
 // whichever took the screen's palette last.
-//
-// Disabled while a known fault stands: the programs share the system palette as 256 colours
-// only, so a program cannot tell which entries another program took back when their colours
-// did not change; after a click the two viewers take entries from each other and the one in
-// front ends with some of the other's colours. The shared palette must carry who holds each
-// entry. Run it with --gtest_also_run_disabled_tests.
-TEST_P(TwoViewers, DISABLED_TheActiveViewerShowsItsOwnPalette) {
+TEST_P(TwoViewers, TheActiveViewerShowsItsOwnPalette) {
   desk_->Start(OMBREL_EXE, {"reds.bmp"});
   const unsigned long reds = desk_->WaitWindow("^Ombrel \\(reds");
   ASSERT_NE(reds, 0u);

@@ -1,5 +1,6 @@
 // Other running programs of this platform: their top-level windows carry the platform's
-// window class, so a second instance of a program can find and raise the first.
+// window class, so a second instance of a program can find and raise the first; and which
+// program has the desktop's focus, the one that may take the shared palette.
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -95,6 +96,27 @@ bool X11Host::RaiseForeignWindow(ForeignWindowId window) {
     XSetInputFocus(s.display, xid, RevertToParent, CurrentTime);
   }
   return !trap.Failed();
+}
+
+std::optional<bool> X11Host::ProgramHasFocus() {
+  State& s = *s_;
+  if (s.lost) return std::nullopt;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(s.display, &focus, &revert);
+  if (focus == None || focus == PointerRoot) return std::nullopt;
+  // The focus may be on one of our windows or inside one (a window manager's frame is
+  // around ours, never inside).
+  ErrorTrap trap(s.display);
+  for (int depth = 0; focus && focus != s.root && depth < 32; ++depth) {
+    if (s.by_xid.count(focus)) return true;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(s.display, focus, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    focus = parent;
+  }
+  return false;
 }
 
 }  // namespace platform::host::x11

@@ -53,6 +53,7 @@ class X11Host final : public Host {
   ForeignWindowId FindForeignWindow(const std::string& class_name,
                                     const std::string& title) override;
   bool RaiseForeignWindow(ForeignWindowId window) override;
+  std::optional<bool> ProgramHasFocus() override;
   std::uint32_t ProgramTag() override;
   void LockSharedPalette() override;
   void UnlockSharedPalette() override;
