@@ -5,11 +5,9 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
-#include "viewer/dib/dib_file.h"
 #include "viewer/dib/dib_gdi.h"
 #include "viewer/dib/packed_dib.h"
 #include "viewer/dib/show_warning.h"
-#include "viewer/gif/gif.h"
 #include "viewer/shell/clipboard.h"
 #include "viewer/shell/dialogs.h"
 #include "viewer/shell/display.h"
@@ -17,10 +15,9 @@
 #include "viewer/shell/image_loading.h"
 #include "viewer/shell/palette_handling.h"
 #include "viewer/shell/printing.h"
+#include "viewer/shell/saving.h"
 #include "viewer/shell/viewer_state.h"
 #include "viewer/transform/transform.h"
-
-namespace {
 
 void HourglassOn() { ViewerState.SavedCursor = SetCursor(LoadCursor(0, IDC_WAIT)); }
 void HourglassOff() { SetCursor(ViewerState.SavedCursor); }
@@ -31,6 +28,8 @@ void RepaintNow(HWND window) {
   ReleaseDC(window, dc);
 }
 
+namespace {
+
 void Open(HWND window) {
   DWORD style = MAKELONG(OF_EXIST, FdMustExist | FdNoFormat);
   if (RunFileDialog(window, "Select an image to display", style, ViewerState.DefaultSpec,
@@ -39,101 +38,6 @@ void Open(HWND window) {
   HourglassOn();
   if (LoadImageFile(window)) InvalidateRect(window, nullptr, FALSE);
   HourglassOff();
-}
-
-WORD FormatBitsOf(const BITMAPINFOHEADER& h) {
-  WORD bits = 0;
-  if (h.biCompression == BI_RGB) bits |= FmtRgb;
-  if (h.biCompression == 2) bits |= FmtRle4;
-  if (h.biCompression == 1) bits |= FmtRle8;
-  switch (h.biBitCount) {
-    case 1:
-      bits |= FmtBpp1;
-      break;
-    case 4:
-      bits |= FmtBpp4;
-      break;
-    case 8:
-      bits |= FmtBpp8;
-      break;
-    case 24:
-      bits |= FmtBpp24;
-      break;
-    default:
-      break;
-  }
-  return bits;
-}
-
-void SaveGif(HWND window) {
-  HourglassOn();
-  RepaintNow(window);
-  HGLOBAL source = lstrcmp(ViewerState.ShownName, ClipboardName) == 0 ? ViewerState.InfoDib
-                                                                      : ViewerState.RgbInfoDib;
-  HGLOBAL h = DuplicateGlobalBlock(source);
-  HGLOBAL kept = ViewerState.MemoryDib;
-  HBITMAP kept_bitmap = ViewerState.DeviceBitmap;
-  ViewerState.MemoryDib = kept ? DuplicateGlobalBlock(kept) : 0;
-  HGLOBAL d = 0;
-  BITMAPINFOHEADER hh{};
-  if (h && GetDibHeader(h, &hh)) d = CurrentDibAs(BI_RGB, hh.biBitCount);
-  // The conversion works on copies: the shown image keeps its own blocks and bitmap.
-  if (ViewerState.DeviceBitmap != kept_bitmap) DeleteObject(ViewerState.DeviceBitmap);
-  ViewerState.DeviceBitmap = kept_bitmap;
-  if (d != ViewerState.MemoryDib && ViewerState.MemoryDib) GlobalFree(ViewerState.MemoryDib);
-  ViewerState.MemoryDib = kept;
-  if (h && d) {
-    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(h));
-    auto* bits = static_cast<BYTE*>(GlobalLock(d));
-    if (header && bits) {
-      // The pixels may be a selected part: the size written is the size of the pixels.
-      BITMAPINFOHEADER dh;
-      std::memcpy(&dh, bits, sizeof dh);
-      header->biWidth = dh.biWidth;
-      header->biHeight = dh.biHeight;
-      header->biCompression = BI_RGB;
-      SaveGifFile(ViewerState.FileName, header, bits + DibBitsOffset(bits));
-    }
-    if (header) GlobalUnlock(h);
-    if (bits) GlobalUnlock(d);
-  }
-  if (h) GlobalFree(h);
-  if (d) GlobalFree(d);
-  HourglassOff();
-}
-
-int Save(HWND window) {
-  BITMAPINFOHEADER header{};
-  GetDibHeader(ViewerState.InfoDib, &header);
-  WORD format = FormatBitsOf(header);
-  DWORD style = MAKELONG(OF_EXIST, FdNoSpecText | FdSave);
-  if (RunFileDialog(window, "Select File to save DIB to", style, ViewerState.DefaultSpec,
-                    ViewerState.FileName, &format) == 0)
-    return 1;
-  if (format & FmtGif) {
-    SaveGif(window);
-    return 1;
-  }
-  DWORD compression = header.biCompression;
-  if (format & FmtRgb) compression = BI_RGB;
-  if (format & FmtRle4) compression = 2;
-  if (format & FmtRle8) compression = 1;
-  WORD bit_count = header.biBitCount;
-  if (format & FmtBpp1) bit_count = 1;
-  if (format & FmtBpp4) bit_count = 4;
-  if (format & FmtBpp8) bit_count = 8;
-  if (format & FmtBpp24) bit_count = 24;
-  HGLOBAL dib = CurrentDibAs(compression, bit_count);
-  if (!dib) {
-    ShowWarning("Unable to save the specified file");
-    return 0;
-  }
-  ViewerState.MemoryDib = dib;
-  HourglassOn();
-  if (!SaveDibFile(ViewerState.FileName, ViewerState.MemoryDib))
-    ShowWarning("Unable to save the specified file");
-  HourglassOff();
-  return 1;
 }
 
 void Print(HWND window) {
@@ -294,7 +198,7 @@ int ViewerCommand(HWND window, WORD command) {
       Open(window);
       return 1;
     case 1015:
-      return Save(window);
+      return SaveImage(window);
     case 1010:
       Print(window);
       return 1;

@@ -1,0 +1,341 @@
+// Saving keeps the image's own colours on either screen: a true-colour picture with more
+// colours than the palette screen has free entries, and a palette picture whose table the
+// system palette does not hold (plain and run-length encoded), saved at every depth and
+// read back from the files.
+#include "tests/viewer/shell/viewer_fixture.h"
+
+namespace viewer_shell_test {
+namespace {
+
+struct Quad {
+  std::uint8_t b, g, r;
+  std::uint32_t Rgb() const { return (static_cast<std::uint32_t>(r) << 16) | (g << 8) | b; }
+  bool operator==(const Quad&) const = default;
+};
+
+// A picture as its file holds it: pixel indices and a table, or colours for 24 bits; top
+// row first.
+struct Picture {
+  int width = 0, height = 0, bits = 24;
+  DWORD compression = 0;
+  std::vector<std::uint32_t> pixels;
+  std::vector<Quad> table;
+  std::vector<std::uint32_t> Colours() const {
+    if (bits == 24) return pixels;
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i : pixels) out.push_back(i < table.size() ? table[i].Rgb() : 0xFF000000u);
+    return out;
+  }
+};
+
+// 24 x 16 pixels, every one a colour of its own (384 in all).
+Picture TrueColourPicture() {
+  Picture p;
+  p.width = 24;
+  p.height = 16;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      p.pixels.push_back((static_cast<std::uint32_t>(10 * x + 5) << 16) |
+                         (static_cast<std::uint32_t>(15 * y + 7) << 8) | ((7 * x + 13 * y) & 0xFF));
+  return p;
+}
+
+// 32 x 8 pixels using each of 256 entries once, in a scrambled order; the entries are
+// colours no screen palette holds, and two of them repeat earlier ones.
+Picture PalettePicture() {
+  Picture p;
+  p.width = 32;
+  p.height = 8;
+  p.bits = 8;
+  for (int i = 0; i < 256; ++i)
+    p.table.push_back(Quad{static_cast<std::uint8_t>((91 * i + 13) & 0xFF),
+                           static_cast<std::uint8_t>(255 - i),
+                           static_cast<std::uint8_t>((37 * i + 3) & 0xFF)});
+  p.table[200] = p.table[5];
+  p.table[201] = p.table[6];
+  for (int k = 0; k < 256; ++k)
+    p.pixels.push_back(static_cast<std::uint32_t>((k * 167 + 11) & 0xFF));
+  return p;
+}
+
+void Put16(std::vector<std::uint8_t>& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A DIB file of the picture: uncompressed, or for 8 bits as RLE8 absolute runs.
+std::vector<std::uint8_t> FileOf(const Picture& p, DWORD compression = 0) {
+  const std::size_t stride = (static_cast<std::size_t>(p.width) * p.bits + 31) / 32 * 4;
+  std::vector<std::uint8_t> bits;
+  for (int y = p.height - 1; y >= 0; --y) {
+    const std::uint32_t* row = &p.pixels[static_cast<std::size_t>(y) * p.width];
+    if (compression == 1) {
+      bits.push_back(0);
+      bits.push_back(static_cast<std::uint8_t>(p.width));
+      for (int x = 0; x < p.width; ++x) bits.push_back(static_cast<std::uint8_t>(row[x]));
+      bits.push_back(0);
+      bits.push_back(y == 0 ? 1 : 0);
+      continue;
+    }
+    std::vector<std::uint8_t> packed(stride, 0);
+    for (int x = 0; x < p.width; ++x) {
+      if (p.bits == 24) {
+        packed[3 * x] = static_cast<std::uint8_t>(row[x]);
+        packed[3 * x + 1] = static_cast<std::uint8_t>(row[x] >> 8);
+        packed[3 * x + 2] = static_cast<std::uint8_t>(row[x] >> 16);
+      } else {
+        packed[x] = static_cast<std::uint8_t>(row[x]);
+      }
+    }
+    bits.insert(bits.end(), packed.begin(), packed.end());
+  }
+  const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(p.table.size());
+  std::vector<std::uint8_t> f = {'B', 'M'};
+  Put32(f, offset + static_cast<std::uint32_t>(bits.size()));
+  Put32(f, 0);
+  Put32(f, offset);
+  for (std::uint32_t v :
+       {40u, static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)})
+    Put32(f, v);
+  Put16(f, 1);
+  Put16(f, static_cast<unsigned>(p.bits));
+  for (std::uint32_t v :
+       {static_cast<std::uint32_t>(compression), static_cast<std::uint32_t>(bits.size()), 0u, 0u,
+        static_cast<std::uint32_t>(p.table.size()), 0u})
+    Put32(f, v);
+  for (const Quad& q : p.table) {
+    f.push_back(q.b);
+    f.push_back(q.g);
+    f.push_back(q.r);
+    f.push_back(0);
+  }
+  f.insert(f.end(), bits.begin(), bits.end());
+  return f;
+}
+
+// A DIB file the viewer wrote: its header and table read here, its pixels too when they
+// are uncompressed; run-length encoded colours as ImageMagick decodes them.
+Picture ReadSaved(const fs::path& file) {
+  Picture p;
+  const std::vector<std::uint8_t> b = FileBytes(file);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return p;
+  p.width = static_cast<int>(Le32(b, 18));
+  p.height = static_cast<int>(Le32(b, 22));
+  p.bits = Le16(b, 28);
+  p.compression = Le32(b, 30);
+  std::size_t entries = Le32(b, 46);
+  if (entries == 0 && p.bits <= 8) entries = std::size_t{1} << p.bits;
+  for (std::size_t i = 0; i < entries && 58 + 4 * i <= b.size(); ++i)
+    p.table.push_back(Quad{b[54 + 4 * i], b[55 + 4 * i], b[56 + 4 * i]});
+  if (p.compression != 0) {
+    const Rgb decoded = DecodedPixels(file);
+    p.pixels = decoded.pixels;
+    p.bits = 24;  // what is held now are colours
+    return p;
+  }
+  const std::size_t stride = (static_cast<std::size_t>(p.width) * p.bits + 31) / 32 * 4;
+  const std::size_t at = Le32(b, 10);
+  if (at + stride * p.height > b.size()) return Picture{};
+  for (int y = 0; y < p.height; ++y) {
+    const std::uint8_t* row = &b[at + stride * static_cast<std::size_t>(p.height - 1 - y)];
+    for (int x = 0; x < p.width; ++x) {
+      switch (p.bits) {
+        case 1:
+          p.pixels.push_back((row[x / 8] >> (7 - x % 8)) & 1);
+          break;
+        case 4:
+          p.pixels.push_back((row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
+          break;
+        case 8:
+          p.pixels.push_back(row[x]);
+          break;
+        default:
+          p.pixels.push_back(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16));
+          break;
+      }
+    }
+  }
+  return p;
+}
+
+// The palette indices of a picture as Pillow reads them, top row first.
+std::vector<std::uint32_t> PillowIndices(const fs::path& file) {
+  std::vector<std::uint32_t> indices;
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
+      "sys.stdout.buffer.write(bytes(im.getdata()))\" '" +
+      file.string() + "' 2>/dev/null";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    int c;
+    while ((c = std::fgetc(pipe)) != EOF) indices.push_back(static_cast<std::uint32_t>(c));
+    pclose(pipe);
+  }
+  return indices;
+}
+
+int Distance(std::uint32_t a, std::uint32_t b) {
+  const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return dr * dr + dg * dg + db * db;
+}
+
+// Every saved colour is one of the table's entries nearest to the original colour.
+void ExpectNearest(const std::vector<std::uint32_t>& original,
+                   const std::vector<std::uint32_t>& saved, const std::vector<Quad>& table) {
+  ASSERT_EQ(saved.size(), original.size());
+  int wrong = 0;
+  for (std::size_t i = 0; i < original.size() && wrong < 5; ++i) {
+    int best = INT32_MAX;
+    for (const Quad& q : table) best = std::min(best, Distance(original[i], q.Rgb()));
+    if (Distance(original[i], saved[i]) != best) {
+      ++wrong;
+      ADD_FAILURE() << "pixel " << i << ": " << std::hex << original[i] << " saved as " << saved[i];
+    }
+  }
+}
+
+// A format as the dialog's buttons choose it.
+struct Form {
+  const char* name;
+  std::vector<int> clicks;
+  int bits;
+  DWORD compression;
+};
+
+const Form kRgb1{"S1.BMP", {0xF040, 0xF001}, 1, 0};
+const Form kRgb4{"S4.BMP", {0xF040, 0xF002}, 4, 0};
+const Form kRle4{"S4R.BMP", {0xF010}, 4, 2};
+const Form kRgb8{"S8.BMP", {0xF040, 0xF004}, 8, 0};
+const Form kRle8{"S8R.BMP", {0xF020}, 8, 1};
+const Form kRgb24{"S24.BMP", {0xF040, 0xF008}, 24, 0};
+
+template <class Screen>
+class SaveKeepsColours : public Screen {
+ protected:
+  // Saves the shown image through the dialog in the given form.
+  Picture Save(const Form& form) {
+    this->InDialog([form](HWND dialog) {
+      SendMessage(dialog, WM_COMMAND, 106, 0);  // "Format>>"
+      for (int id : form.clicks) ViewerTest::Click(dialog, id);
+      SetDlgItemText(dialog, 101, form.name);
+      SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    this->Command(1015);
+    Picture saved = ReadSaved(this->folder / form.name);
+    EXPECT_EQ(saved.width, this->ViewerImageWidth()) << form.name;
+    return saved;
+  }
+  int ViewerImageWidth() const { return ViewerState.ImageWidth; }
+
+  // What the client area shows of an image of w by h pixels.
+  Rgb Shown(int w, int h) {
+    this->SizeClient(w + 60, h + 60);
+    UpdateWindow(this->window);
+    Rgb out;
+    out.width = w;
+    out.height = h;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.pixels.push_back(this->Pixel(x, y));
+    return out;
+  }
+
+  WORD MemoryBits() {
+    BITMAPINFOHEADER h{};
+    std::memcpy(&h, GlobalLock(ViewerState.MemoryDib), sizeof h);
+    GlobalUnlock(ViewerState.MemoryDib);
+    return h.biBitCount;
+  }
+};
+
+using Screens = ::testing::Types<ViewerTest, TrueColorViewerTest>;
+TYPED_TEST_SUITE(SaveKeepsColours, Screens);
+
+// The image's palette for a picture without a table: red and green in 8 steps of 32, blue
+// in 4 of 64, red fastest. Fewer bits take its first entries.
+std::vector<Quad> SpreadTable(int entries) {
+  std::vector<Quad> t;
+  for (int i = 0; i < entries; ++i)
+    t.push_back(Quad{static_cast<std::uint8_t>(64 * (i / 64)),
+                     static_cast<std::uint8_t>(32 * ((i / 8) % 8)),
+                     static_cast<std::uint8_t>(32 * (i % 8))});
+  return t;
+}
+
+TYPED_TEST(SaveKeepsColours, TrueColourPictureAtEveryDepth) {
+  const Picture picture = TrueColourPicture();
+  WriteBytes(this->folder / "TRUE.BMP", FileOf(picture));
+  this->Start();
+  // Held in memory, and drawn from its file.
+  for (WORD memory_dibs : {1, 0}) {
+    SCOPED_TRACE(memory_dibs ? "memory DIB" : "drawn from the file");
+    ViewerState.MemoryDibs = memory_dibs;
+    ASSERT_EQ(this->Load("TRUE.BMP"), 1);
+    const Rgb before = this->Shown(picture.width, picture.height);
+    // Fewer bits: the image's palette, each pixel its nearest entry from its own colour.
+    for (const Form& form : {kRgb1, kRgb4, kRle4, kRgb8, kRle8}) {
+      SCOPED_TRACE(form.name);
+      const Picture saved = this->Save(form);
+      ASSERT_EQ(saved.table, SpreadTable(1 << form.bits));
+      ExpectNearest(picture.pixels, saved.Colours(), saved.table);
+      // A reduction is written, not kept: the image in memory has its 24 bits still.
+      if (ViewerState.MemoryDib) {
+        EXPECT_EQ(this->MemoryBits(), 24);
+      }
+    }
+    // 24 bits after all that: every pixel exactly as loaded, and the window as it was.
+    const Picture saved = this->Save(kRgb24);
+    EXPECT_EQ(saved.bits, 24);
+    EXPECT_EQ(saved.pixels, picture.pixels);
+    EXPECT_EQ(this->Shown(picture.width, picture.height).pixels, before.pixels);
+  }
+  // The file as another reader sees it.
+  EXPECT_EQ(PillowPixels(this->folder / kRgb24.name).pixels, picture.pixels);
+}
+
+TYPED_TEST(SaveKeepsColours, PalettePictureKeepsItsTableAndIndices) {
+  const Picture picture = PalettePicture();
+  WriteBytes(this->folder / "PAL.BMP", FileOf(picture));
+  WriteBytes(this->folder / "PAL.RLE", FileOf(picture, 1));
+  this->Start();
+  for (const char* source : {"PAL.BMP", "PAL.RLE"}) {
+    SCOPED_TRACE(source);
+    ASSERT_EQ(this->Load(source), 1);
+    // 8 bits: the same table and the same indices, uncompressed or run-length encoded.
+    const Picture plain = this->Save(kRgb8);
+    EXPECT_EQ(plain.table, picture.table);
+    EXPECT_EQ(plain.pixels, picture.pixels);
+    const Picture rle = this->Save(kRle8);
+    EXPECT_EQ(rle.compression, 1u);
+    EXPECT_EQ(rle.table, picture.table);
+    EXPECT_EQ(rle.pixels, picture.Colours());
+    EXPECT_EQ(PillowIndices(this->folder / kRle8.name), picture.pixels);
+    // 24 bits: each pixel its entry's colour.
+    EXPECT_EQ(this->Save(kRgb24).pixels, picture.Colours());
+    // Fewer bits: the first entries of its own table, each pixel the nearest of them.
+    for (const Form& form : {kRgb4, kRle4, kRgb1}) {
+      SCOPED_TRACE(form.name);
+      const Picture saved = this->Save(form);
+      const std::vector<Quad> first(picture.table.begin(),
+                                    picture.table.begin() + (1 << form.bits));
+      ASSERT_EQ(saved.table, first);
+      ExpectNearest(picture.Colours(), saved.Colours(), saved.table);
+    }
+    // A GIF of the same indices and colours.
+    this->InDialog([](HWND dialog) {
+      ViewerTest::Click(dialog, 0xF080);
+      SetDlgItemText(dialog, 101, "PAL.GIF");
+      SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    this->Command(1015);
+    EXPECT_EQ(PillowPixels(this->folder / "PAL.GIF").pixels, picture.Colours());
+    EXPECT_EQ(PillowIndices(this->folder / "PAL.GIF"), picture.pixels);
+  }
+}
+
+}  // namespace
+}  // namespace viewer_shell_test

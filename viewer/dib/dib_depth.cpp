@@ -1,0 +1,373 @@
+#include "viewer/dib/dib_depth.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+// The platform's run-length codec: pure functions over byte buffers, the same ones its
+// DIB transfers use, so that the streams written here are the ones it would write.
+#include "platform/gdi/dib/rle_codec.h"
+
+namespace {
+
+using platform::gdi::dib::DecodeRle;
+using platform::gdi::dib::EncodeRleRow;
+using platform::gdi::dib::IndexImage;
+using platform::gdi::dib::RleKind;
+using platform::gdi::dib::RleRowBound;
+
+bool IsDepth(WORD bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
+
+bool IsForm(WORD bits, DWORD compression) {
+  if (!IsDepth(bits)) return false;
+  return compression == BI_RGB || (compression == BI_RLE8 && bits == 8) ||
+         (compression == BI_RLE4 && bits == 4);
+}
+
+DWORD Rgb(BYTE r, BYTE g, BYTE b) {
+  return (static_cast<DWORD>(r) << 16) | (static_cast<DWORD>(g) << 8) | b;
+}
+
+// What the source block holds, read from its header.
+struct Source {
+  int width = 0;
+  int height = 0;
+  WORD bits = 0;
+  DWORD compression = BI_RGB;
+  const BYTE* table = nullptr;
+  UINT entry_size = 4;  // 3 after a core header
+  UINT colors = 0;
+  DWORD x_resolution = 0, y_resolution = 0, important = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;  // bytes of bits the block holds
+
+  // 0x00RRGGBB of table entry i; an index past the table shows black.
+  DWORD ColorOf(UINT i) const {
+    if (i >= colors) return 0;
+    const BYTE* e = table + static_cast<std::size_t>(i) * entry_size;
+    return Rgb(e[2], e[1], e[0]);
+  }
+};
+
+bool ReadSource(const BYTE* p, DWORD block_size, Source* s) {
+  if (block_size < sizeof(BITMAPCOREHEADER)) return false;
+  if (IsCoreHeader(p)) {
+    BITMAPCOREHEADER core;
+    std::memcpy(&core, p, sizeof core);
+    s->width = core.bcWidth;
+    s->height = core.bcHeight;
+    s->bits = core.bcBitCount;
+    s->entry_size = sizeof(RGBTRIPLE);
+  } else {
+    if (block_size < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, p, sizeof h);
+    if (h.biSize < sizeof h) return false;
+    // Rows top-down (a negative height) are no form the viewer keeps.
+    if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > 0xFFFF || h.biHeight > 0xFFFF)
+      return false;
+    s->width = static_cast<int>(h.biWidth);
+    s->height = static_cast<int>(h.biHeight);
+    s->bits = h.biBitCount;
+    s->compression = h.biCompression;
+    s->x_resolution = static_cast<DWORD>(h.biXPelsPerMeter);
+    s->y_resolution = static_cast<DWORD>(h.biYPelsPerMeter);
+    s->important = h.biClrImportant;
+  }
+  if (s->width <= 0 || s->height <= 0 || !IsForm(s->bits, s->compression)) return false;
+  s->colors = s->bits <= 8 ? DibColorCount(p) : 0;
+  WORD header_size;
+  std::memcpy(&header_size, p, sizeof header_size);
+  s->table = p + header_size;
+  const DWORD offset = DibBitsOffset(p);
+  if (offset > block_size) return false;
+  s->data = p + offset;
+  s->size = block_size - offset;
+  if (s->compression != BI_RGB) {
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, p, sizeof h);
+    if (h.biSizeImage != 0 && h.biSizeImage < s->size) s->size = h.biSizeImage;
+  }
+  return true;
+}
+
+// One row of uncompressed source bits (row 0 the bottom row), read in place when the block
+// holds all of it; the part a short block lacks reads as zero.
+class PackedRows {
+ public:
+  explicit PackedRows(const Source& s)
+      : s_(s), stride_(DibRowStride(static_cast<DWORD>(s.width), s.bits)), scratch_(stride_) {}
+  const BYTE* Row(int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * stride_;
+    if (at + stride_ <= s_.size) return s_.data + at;
+    std::fill(scratch_.begin(), scratch_.end(), BYTE{0});
+    if (at < s_.size) std::memcpy(scratch_.data(), s_.data + at, s_.size - at);
+    return scratch_.data();
+  }
+
+ private:
+  const Source& s_;
+  DWORD stride_;
+  std::vector<BYTE> scratch_;
+};
+
+// Every pixel index of an indexed source, one a byte, bottom row first.
+std::unique_ptr<BYTE[]> IndexPlane(const Source& s) {
+  const std::size_t w = static_cast<std::size_t>(s.width);
+  const std::size_t count = w * static_cast<std::size_t>(s.height);
+  std::unique_ptr<BYTE[]> plane(new (std::nothrow) BYTE[count]());
+  if (!plane) return plane;
+  if (s.compression != BI_RGB) {
+    IndexImage image;
+    image.pixels = plane.get();
+    image.width = s.width;
+    image.height = s.height;
+    image.stride = static_cast<std::ptrdiff_t>(w);
+    DecodeRle(s.compression == BI_RLE8 ? RleKind::Rle8 : RleKind::Rle4, s.data, s.size, image);
+    return plane;
+  }
+  PackedRows rows(s);
+  for (int y = 0; y < s.height; ++y) {
+    const BYTE* in = rows.Row(y);
+    BYTE* out = plane.get() + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < s.width; ++x) {
+      switch (s.bits) {
+        case 1:
+          out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1;
+          break;
+        case 4:
+          out[x] = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
+          break;
+        default:
+          out[x] = in[x];
+          break;
+      }
+    }
+  }
+  return plane;
+}
+
+// The entry of a colour table nearest to a colour, remembered per colour: a picture asks
+// for the same colours again and again.
+class NearestEntry {
+ public:
+  NearestEntry(const RGBQUAD* table, UINT count) : table_(table, table + count) {
+    keys_.fill(kEmpty);
+  }
+  // The index; `inexact` is set when the entry's colour differs from the colour.
+  BYTE operator()(DWORD rgb, bool* inexact) {
+    const std::size_t slot = (rgb * 2654435761u >> 20) & (kSlots - 1);
+    if (keys_[slot] != rgb) {
+      keys_[slot] = rgb;
+      values_[slot] = Search(rgb);
+    }
+    if (values_[slot] & kInexact) *inexact = true;
+    return static_cast<BYTE>(values_[slot]);
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  static constexpr DWORD kEmpty = 0xFFFFFFFFu;  // no 0x00RRGGBB colour
+  static constexpr WORD kInexact = 0x100;
+
+  WORD Search(DWORD rgb) const {
+    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+              b = static_cast<int>(rgb & 0xFF);
+    int best = 0, best_d = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      const int dr = r - table_[i].rgbRed, dg = g - table_[i].rgbGreen, db = b - table_[i].rgbBlue;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < best_d) {
+        best_d = d;
+        best = static_cast<int>(i);
+        if (d == 0) break;
+      }
+    }
+    return static_cast<WORD>(best | (best_d != 0 ? kInexact : 0));
+  }
+
+  std::vector<RGBQUAD> table_;
+  std::array<DWORD, kSlots> keys_;
+  std::array<WORD, kSlots> values_{};
+};
+
+void PackRow(const BYTE* indices, int width, WORD bits, BYTE* out) {
+  for (int x = 0; x < width; ++x) {
+    switch (bits) {
+      case 1:
+        out[x >> 3] |= static_cast<BYTE>((indices[x] & 1) << (7 - (x & 7)));
+        break;
+      case 4:
+        out[x >> 1] |= static_cast<BYTE>((indices[x] & 0x0F) << ((x & 1) ? 0 : 4));
+        break;
+      default:
+        out[x] = indices[x];
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+BOOL GetDibForm(HGLOBAL dib, WORD* bit_count, DWORD* compression) {
+  const BYTE* p = dib ? static_cast<const BYTE*>(GlobalLock(dib)) : nullptr;
+  if (!p) return FALSE;
+  if (GlobalSize(dib) < sizeof(BITMAPCOREHEADER)) {
+    GlobalUnlock(dib);
+    return FALSE;
+  }
+  if (IsCoreHeader(p)) {
+    BITMAPCOREHEADER core;
+    std::memcpy(&core, p, sizeof core);
+    *bit_count = core.bcBitCount;
+    *compression = BI_RGB;
+  } else if (GlobalSize(dib) >= sizeof(BITMAPINFOHEADER)) {
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, p, sizeof h);
+    *bit_count = h.biBitCount;
+    *compression = h.biCompression;
+  } else {
+    GlobalUnlock(dib);
+    return FALSE;
+  }
+  GlobalUnlock(dib);
+  return TRUE;
+}
+
+HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const RGBQUAD* table,
+                        UINT table_count, BOOL* exact) {
+  if (!IsForm(bit_count, compression) || source == 0) return 0;
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(source));
+  if (!p) return 0;
+  struct Unlock {
+    HGLOBAL h;
+    ~Unlock() { GlobalUnlock(h); }
+  } unlock{source};
+  Source s;
+  if (!ReadSource(p, GlobalSize(source), &s)) return 0;
+
+  const std::size_t width = static_cast<std::size_t>(s.width);
+  std::unique_ptr<BYTE[]> plane;
+  if (s.bits <= 8) {
+    plane = IndexPlane(s);
+    if (!plane) return 0;
+  }
+
+  // The new colour table, and for an indexed source the index every old index becomes.
+  const UINT full = bit_count <= 8 ? 1u << bit_count : 0;
+  bool keep = false;
+  if (s.bits <= 8 && bit_count <= 8) {
+    const std::size_t count = width * static_cast<std::size_t>(s.height);
+    const BYTE highest = count ? *std::max_element(plane.get(), plane.get() + count) : 0;
+    keep = highest < full;
+  }
+  std::vector<RGBQUAD> colors;
+  if (keep) {
+    for (UINT i = 0; i < s.colors && i < full; ++i) {
+      const DWORD c = s.ColorOf(i);
+      colors.push_back(
+          RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0});
+    }
+  } else if (bit_count <= 8) {
+    if (table == nullptr || table_count == 0 || table_count > full) return 0;
+    colors.assign(table, table + table_count);
+  }
+  bool inexact = false;
+  NearestEntry nearest(colors.data(), static_cast<UINT>(colors.size()));
+  std::array<BYTE, 256> new_index{};
+  std::array<bool, 256> index_inexact{};
+  if (s.bits <= 8 && bit_count <= 8) {
+    for (UINT i = 0; i < 256; ++i) {
+      if (keep) {
+        new_index[i] = static_cast<BYTE>(i);
+      } else {
+        bool off = false;
+        new_index[i] = nearest(s.ColorOf(i), &off);
+        index_inexact[i] = off;
+      }
+    }
+  }
+
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = s.width;
+  h.biHeight = s.height;
+  h.biPlanes = 1;
+  h.biBitCount = bit_count;
+  h.biCompression = compression;
+  h.biXPelsPerMeter = static_cast<LONG>(s.x_resolution);
+  h.biYPelsPerMeter = static_cast<LONG>(s.y_resolution);
+  h.biClrUsed = colors.size() == full ? 0 : static_cast<DWORD>(colors.size());
+  h.biClrImportant = keep && s.important <= colors.size() ? s.important : 0;
+  const DWORD stride = DibRowStride(static_cast<DWORD>(s.width), bit_count);
+  const DWORD table_bytes = static_cast<DWORD>(colors.size() * sizeof(RGBQUAD));
+
+  // The new bits, row by row from the bottom: uncompressed straight into a buffer of the
+  // whole size, run-length encoded into a stream that grows as the rows need.
+  std::vector<BYTE> bits;
+  PackedRows rgb_rows(s);
+  std::vector<BYTE> indices(width);
+  std::vector<BYTE> encoded(compression != BI_RGB ? RleRowBound(s.width) : 0);
+  const RleKind kind = compression == BI_RLE8 ? RleKind::Rle8 : RleKind::Rle4;
+  if (compression == BI_RGB) {
+    bits.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(s.height), 0);
+  } else {
+    bits.reserve(static_cast<std::size_t>(stride) * static_cast<std::size_t>(s.height) / 2);
+  }
+  for (int y = 0; y < s.height; ++y) {
+    const BYTE* in_indices =
+        s.bits <= 8 ? plane.get() + static_cast<std::size_t>(y) * width : nullptr;
+    const BYTE* in_rgb = s.bits == 24 ? rgb_rows.Row(y) : nullptr;
+    BYTE* out =
+        compression == BI_RGB ? bits.data() + static_cast<std::size_t>(y) * stride : nullptr;
+    if (bit_count == 24) {
+      for (std::size_t x = 0; x < width; ++x) {
+        if (in_rgb) {
+          std::memcpy(out + 3 * x, in_rgb + 3 * x, 3);
+        } else {
+          const DWORD c = s.ColorOf(in_indices[x]);
+          out[3 * x] = static_cast<BYTE>(c);
+          out[3 * x + 1] = static_cast<BYTE>(c >> 8);
+          out[3 * x + 2] = static_cast<BYTE>(c >> 16);
+        }
+      }
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      if (in_indices) {
+        indices[x] = new_index[in_indices[x]];
+        if (index_inexact[in_indices[x]]) inexact = true;
+      } else {
+        const BYTE* c = in_rgb + 3 * x;
+        indices[x] = nearest(Rgb(c[2], c[1], c[0]), &inexact);
+      }
+    }
+    if (out) {
+      PackRow(indices.data(), s.width, bit_count, out);
+    } else {
+      BYTE* end = EncodeRleRow(kind, indices.data(), s.width, y + 1 == s.height, encoded.data());
+      bits.insert(bits.end(), encoded.data(), end);
+    }
+  }
+  h.biSizeImage = static_cast<DWORD>(bits.size());
+
+  const unsigned long long total =
+      static_cast<unsigned long long>(sizeof h) + table_bytes + bits.size();
+  HGLOBAL result = total > 0xFFFFFFFFull ? 0 : GlobalAlloc(GHND, static_cast<DWORD>(total));
+  if (!result) return 0;
+  BYTE* q = static_cast<BYTE*>(GlobalLock(result));
+  if (!q) {
+    GlobalFree(result);
+    return 0;
+  }
+  std::memcpy(q, &h, sizeof h);
+  if (table_bytes) std::memcpy(q + sizeof h, colors.data(), table_bytes);
+  if (!bits.empty()) std::memcpy(q + sizeof h + table_bytes, bits.data(), bits.size());
+  GlobalUnlock(result);
+  if (exact) *exact = inexact ? FALSE : TRUE;
+  return result;
+}

@@ -1,0 +1,199 @@
+#include "viewer/shell/saving.h"
+
+#include <cstring>
+
+#include "platform/dib.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "viewer/dib/dib_depth.h"
+#include "viewer/dib/dib_file.h"
+#include "viewer/dib/dib_gdi.h"
+#include "viewer/dib/packed_dib.h"
+#include "viewer/dib/show_warning.h"
+#include "viewer/gif/gif.h"
+#include "viewer/shell/clipboard.h"
+#include "viewer/shell/commands.h"
+#include "viewer/shell/file_dialog.h"
+#include "viewer/shell/viewer_state.h"
+
+namespace {
+
+WORD FormatBitsOf(const BITMAPINFOHEADER& h) {
+  WORD bits = 0;
+  if (h.biCompression == BI_RGB) bits |= FmtRgb;
+  if (h.biCompression == BI_RLE4) bits |= FmtRle4;
+  if (h.biCompression == BI_RLE8) bits |= FmtRle8;
+  switch (h.biBitCount) {
+    case 1:
+      bits |= FmtBpp1;
+      break;
+    case 4:
+      bits |= FmtBpp4;
+      break;
+    case 8:
+      bits |= FmtBpp8;
+      break;
+    case 24:
+      bits |= FmtBpp24;
+      break;
+    default:
+      break;
+  }
+  return bits;
+}
+
+// The shown image's pixels as a PackedDib: the block in memory, else read again from the
+// file the image came from, else made from its device bitmap. `temporary` tells the caller
+// that the block is its own to free.
+HGLOBAL ShownImageDib(bool* temporary) {
+  *temporary = false;
+  if (ViewerState.MemoryDib) return ViewerState.MemoryDib;
+  *temporary = true;
+  const LPCSTR file = ShownImageFile();
+  if (file[0] && lstrcmp(file, ClipboardName) != 0) {
+    if (HGLOBAL dib = LoadDibFile(file)) return dib;
+  }
+  if (ViewerState.DeviceBitmap)
+    return BitmapToDib(ViewerState.DeviceBitmap, BI_RGB, 0, ViewerState.Palette);
+  return 0;
+}
+
+// The colour table a reduction to `bits` bits takes: the one the platform gives a device
+// bitmap turned into a DIB of that depth through the image's palette (its first entries,
+// or the classic tables for the default palette). The number of entries, 0 on failure.
+UINT ReductionTable(WORD bits, RGBQUAD* table) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = 1;
+  info.header.biHeight = 1;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = bits;
+  info.header.biCompression = BI_RGB;
+  HBITMAP bitmap = CreateBitmap(1, 1, 1, 8, nullptr);
+  HDC dc = CreateCompatibleDC(0);
+  UINT count = 0;
+  if (bitmap && dc) {
+    HPALETTE palette = ViewerState.Palette ? ViewerState.Palette
+                                           : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    HPALETTE previous = SelectPalette(dc, palette, FALSE);
+    if (GetDIBits(dc, bitmap, 0, 1, nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS)) {
+      count = DibColorCount(&info.header);
+      std::memcpy(table, info.colors, count * sizeof(RGBQUAD));
+    }
+    SelectPalette(dc, previous, FALSE);
+  }
+  if (dc) DeleteDC(dc);
+  if (bitmap) DeleteObject(bitmap);
+  return count;
+}
+
+// The image in `source` at the given form: the source itself when it already has it (and
+// a 40-byte header, when `info_header` asks for one), else a new block from its own
+// pixels. `exact` tells whether every pixel kept its colour.
+HGLOBAL InForm(HGLOBAL source, DWORD compression, WORD bit_count, bool info_header, BOOL* exact) {
+  *exact = TRUE;
+  WORD own_bits = 0;
+  DWORD own_compression = 0;
+  if (!GetDibForm(source, &own_bits, &own_compression)) return 0;
+  bool core = false;
+  if (const void* p = GlobalLock(source)) {
+    core = IsCoreHeader(p);
+    GlobalUnlock(source);
+  }
+  if (own_bits == bit_count && own_compression == compression && !(info_header && core))
+    return source;
+  RGBQUAD table[256];
+  const UINT count = bit_count <= 8 ? ReductionTable(bit_count, table) : 0;
+  return ConvertDibDepth(source, compression, bit_count, table, count, exact);
+}
+
+void SaveGif(HWND window) {
+  HourglassOn();
+  RepaintNow(window);
+  // The depth is the one the image was loaded with: a pasted image has no other header.
+  HGLOBAL info = lstrcmp(ViewerState.ShownName, ClipboardName) == 0 ? ViewerState.InfoDib
+                                                                    : ViewerState.RgbInfoDib;
+  BITMAPINFOHEADER header{};
+  bool temporary = false;
+  HGLOBAL source = GetDibHeader(info, &header) ? ShownImageDib(&temporary) : 0;
+  BOOL exact;
+  HGLOBAL d = source ? InForm(source, BI_RGB, header.biBitCount, true, &exact) : 0;
+  // The pixels' own table goes with them: their indices point into it.
+  if (BYTE* bits = d ? static_cast<BYTE*>(GlobalLock(d)) : nullptr) {
+    SaveGifFile(ViewerState.FileName, reinterpret_cast<const BITMAPINFOHEADER*>(bits),
+                bits + DibBitsOffset(bits));
+    GlobalUnlock(d);
+  }
+  if (d && d != source) GlobalFree(d);
+  if (temporary && source) GlobalFree(source);
+  HourglassOff();
+}
+
+// Writes the image as a DIB file. A change of compression alone keeps every index and the
+// table: the new form becomes the image in memory. A change of depth is only written, so
+// that the image in memory keeps its own indices, table and colours for the display, later
+// saves and copies.
+int SaveDib(DWORD compression, WORD bit_count) {
+  bool temporary = false;
+  HGLOBAL source = ShownImageDib(&temporary);
+  WORD own_bits = 0;
+  DWORD own_compression = 0;
+  BOOL exact = FALSE;
+  HGLOBAL dib = 0;
+  if (source && GetDibForm(source, &own_bits, &own_compression))
+    dib = InForm(source, compression, bit_count, false, &exact);
+  if (!dib) {
+    if (temporary && source) GlobalFree(source);
+    ShowWarning("Unable to save the specified file");
+    return 0;
+  }
+  const bool kept = dib == source || (exact && own_bits == bit_count);
+  if (kept) {
+    if (dib != ViewerState.MemoryDib) {
+      // A pasted image shares its block with InfoDib, which must stay.
+      if (ViewerState.MemoryDib && ViewerState.MemoryDib != ViewerState.InfoDib)
+        GlobalFree(ViewerState.MemoryDib);
+      ViewerState.MemoryDib = dib;
+    }
+    if (temporary && source != dib) GlobalFree(source);
+  } else if (temporary) {
+    GlobalFree(source);
+  }
+  if (!SaveDibFile(ViewerState.FileName, dib)) ShowWarning("Unable to save the specified file");
+  if (!kept) GlobalFree(dib);
+  return 1;
+}
+
+}  // namespace
+
+int SaveImage(HWND window) {
+  BITMAPINFOHEADER header{};
+  GetDibHeader(ViewerState.InfoDib, &header);
+  WORD format = FormatBitsOf(header);
+  DWORD style = MAKELONG(OF_EXIST, FdNoSpecText | FdSave);
+  if (RunFileDialog(window, "Select File to save DIB to", style, ViewerState.DefaultSpec,
+                    ViewerState.FileName, &format) == 0)
+    return 1;
+  if (format & FmtGif) {
+    SaveGif(window);
+    return 1;
+  }
+  DWORD compression = header.biCompression;
+  if (format & FmtRgb) compression = BI_RGB;
+  if (format & FmtRle4) compression = BI_RLE4;
+  if (format & FmtRle8) compression = BI_RLE8;
+  WORD bit_count = header.biBitCount;
+  if (format & FmtBpp1) bit_count = 1;
+  if (format & FmtBpp4) bit_count = 4;
+  if (format & FmtBpp8) bit_count = 8;
+  if (format & FmtBpp24) bit_count = 24;
+  HourglassOn();
+  const int result = SaveDib(compression, bit_count);
+  HourglassOff();
+  return result;
+}
