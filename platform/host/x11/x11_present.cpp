@@ -78,6 +78,47 @@ bool State::EnsureImage(WindowRecord& w, int width, int height) {
   return true;
 }
 
+namespace {
+
+// Surfaces whose pixels go through the system palette keep a copy: a new palette turns all
+// of them again without the program. Any other surface is the platform's to show again.
+bool KeepsSource(PixelFormat format) { return format == PixelFormat::Indexed8; }
+
+// Sends a rectangle of the image (host pixels, within it) to the window.
+void Send(State& s, WindowRecord& w, const PixelRect& r) {
+  HostImage& img = w.image;
+  GC gc = DefaultGC(s.display, s.screen);
+  const auto width = static_cast<unsigned>(r.Width()), height = static_cast<unsigned>(r.Height());
+  if (img.shared) {
+    XShmPutImage(s.display, w.xid, gc, img.image, r.left, r.top, r.left, r.top, width, height,
+                 False);
+  } else {
+    XPutImage(s.display, w.xid, gc, img.image, r.left, r.top, r.left, r.top, width, height);
+  }
+}
+
+PixelRect ToHost(const PixelRect& r, int n) {
+  return PixelRect{r.left * n, r.top * n, r.right * n, r.bottom * n};
+}
+
+// Turns `area` (platform pixels, within `from`) into the image and sends it.
+void ConvertAndSend(State& s, WindowRecord& w, const Surface& from, const PixelRect& area) {
+  ConvertArea(from, area, *s.packer, s.lookup, s.scale,
+              reinterpret_cast<std::uint8_t*>(w.image.image->data), w.image.image->bytes_per_line);
+  Send(s, w, ToHost(area, s.scale));
+}
+
+// The same for whole tiles, which are then up to date.
+void ConvertTiles(State& s, WindowRecord& w, const Surface& from,
+                  const std::vector<PixelRect>& tiles) {
+  for (const PixelRect& r : tiles) {
+    ConvertAndSend(s, w, from, r);
+    w.tiles.MarkFresh(r);
+  }
+}
+
+}  // namespace
+
 void State::PutImage(WindowRecord& w, int x, int y, int width, int height) {
   HostImage& img = w.image;
   if (!img.image || lost) return;
@@ -85,23 +126,39 @@ void State::PutImage(WindowRecord& w, int x, int y, int width, int height) {
   x = std::max(0, x);
   y = std::max(0, y);
   if (r <= x || b <= y) return;
-  GC gc = DefaultGC(display, screen);
-  if (img.shared) {
-    XShmPutImage(display, w.xid, gc, img.image, x, y, x, y, static_cast<unsigned>(r - x),
-                 static_cast<unsigned>(b - y), False);
+  const PixelRect host{x, y, r, b};
+  const PixelRect area{ToPlatform(x), ToPlatform(y), ToPlatform(r + scale - 1),
+                       ToPlatform(b + scale - 1)};
+  PresentTiles& tiles = w.tiles;
+  tiles.MarkExposed(area);
+  // Parts shown for the first time are turned now: from the copy, or by the platform.
+  const std::vector<PixelRect> stale = tiles.Find(area, PresentTiles::Kind::Stale);
+  if (KeepsSource(w.source.Format()) &&
+      tiles.Matches(w.source.Width(), w.source.Height(), w.source.Format())) {
+    ConvertTiles(*this, w, w.source, stale);
   } else {
-    XPutImage(display, w.xid, gc, img.image, x, y, x, y, static_cast<unsigned>(r - x),
-              static_cast<unsigned>(b - y));
+    for (const PixelRect& t : stale) {
+      Event e;
+      e.type = kind::kExpose;
+      e.window = w.id;
+      e.rect = t;
+      e.time_ms = Now();
+      Queue(e);
+    }
+  }
+  for (const PixelRect& t : tiles.Find(area, PresentTiles::Kind::Fresh)) {
+    const PixelRect part = Intersect(ToHost(t, scale), host);
+    if (!part.Empty()) Send(*this, w, part);
   }
 }
 
 void State::RedrawIndexed() {
   for (auto& [id, w] : windows) {
     if (!w.presented || w.source.Format() != PixelFormat::Indexed8 || !w.image.image) continue;
-    ConvertArea(w.source, w.source.Bounds(), *packer, lookup, scale,
-                reinterpret_cast<std::uint8_t*>(w.image.image->data),
-                w.image.image->bytes_per_line);
-    PutImage(w, 0, 0, w.image.width, w.image.height);
+    if (!w.tiles.Matches(w.source.Width(), w.source.Height(), w.source.Format())) continue;
+    w.tiles.MarkStale(w.tiles.Bounds());
+    ConvertTiles(*this, w, w.source,
+                 w.tiles.Find(w.tiles.Bounds(), PresentTiles::Kind::ExposedStale));
   }
   if (!lost) XSync(display, False);  // the shared buffers are ours again only after this
 }
@@ -111,24 +168,35 @@ void X11Host::Present(HostWindowId window, const Surface& surface, const PixelRe
   WindowRecord* w = s.Find(window);
   if (!w || s.lost || surface.Width() == 0 || surface.Height() == 0) return;
   PixelRect area = Intersect(changed, surface.Bounds());
-  Surface& copy = w->source;
-  if (copy.Width() != surface.Width() || copy.Height() != surface.Height() ||
-      copy.Format() != surface.Format() || !w->presented) {
-    copy.Reset(surface.Width(), surface.Height(), surface.Format());
+  PresentTiles& tiles = w->tiles;
+  if (!w->presented || !tiles.Matches(surface.Width(), surface.Height(), surface.Format())) {
+    // A shown window may be on screen anywhere already.
+    tiles.Reset(surface.Width(), surface.Height(), surface.Format(), w->visible);
     area = surface.Bounds();  // a new copy must be complete before it repairs exposures
   }
   if (area.Empty()) return;
-  const int bpp = BytesPerPixel(surface.Format());
-  for (int y = area.top; y < area.bottom; ++y)
-    std::memcpy(copy.Row(y) + area.left * bpp, surface.Row(y) + area.left * bpp,
-                static_cast<std::size_t>(area.Width()) * bpp);
+  Surface& copy = w->source;
+  if (KeepsSource(surface.Format())) {
+    if (copy.Width() != surface.Width() || copy.Height() != surface.Height() ||
+        copy.Format() != surface.Format())
+      copy.Reset(surface.Width(), surface.Height(), surface.Format());
+    const int bpp = BytesPerPixel(surface.Format());
+    for (int y = area.top; y < area.bottom; ++y)
+      std::memcpy(copy.Row(y) + area.left * bpp, surface.Row(y) + area.left * bpp,
+                  static_cast<std::size_t>(area.Width()) * bpp);
+  } else if (copy.Width() != 0) {
+    copy = Surface{};
+  }
   const int n = s.scale;
   if (!s.EnsureImage(*w, surface.Width() * n, surface.Height() * n)) return;
   w->presented = true;
-  ConvertArea(copy, area, *s.packer, s.lookup, n,
-              reinterpret_cast<std::uint8_t*>(w->image.image->data),
-              w->image.image->bytes_per_line);
-  s.PutImage(*w, area.left * n, area.top * n, area.Width() * n, area.Height() * n);
+  // Tiles up to date elsewhere take the change alone; tiles on screen that are not yet up
+  // to date are turned whole. The rest waits until the server asks for it.
+  const std::vector<PixelRect> fresh = tiles.Find(area, PresentTiles::Kind::Fresh);
+  for (const PixelRect& t : fresh) ConvertAndSend(s, *w, surface, Intersect(t, area));
+  const std::vector<PixelRect> stale = tiles.Find(tiles.Bounds(), PresentTiles::Kind::ExposedStale);
+  ConvertTiles(s, *w, KeepsSource(surface.Format()) ? copy : surface, stale);
+  if (fresh.empty() && stale.empty()) return;
   if (w->image.shared)
     XSync(s.display, False);  // the server reads the shared buffer; wait before reusing it
   else

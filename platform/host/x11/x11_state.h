@@ -11,6 +11,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/x11/pixel_convert.h"
+#include "platform/host/x11/present_tiles.h"
 #include "platform/host/x11/x11_host.h"
 
 namespace platform::host::x11 {
@@ -65,8 +66,9 @@ struct WindowRecord {
   HostWindowId owner = 0;
   bool visible = false;
   bool minimized = false;
-  Surface source;  // the last presented surface, platform pixels
+  Surface source;  // the last presented surface, platform pixels, where it is kept
   bool presented = false;
+  PresentTiles tiles;  // which parts of the image are up to date and which may be shown
   HostImage image;
 };
 

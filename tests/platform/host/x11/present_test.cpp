@@ -114,6 +114,94 @@ TEST_P(PresentTest, ResizedSurfaceIsShownWhole) {
   EXPECT_EQ(server_.Pixel(5, 5), 0xA0B0C0u);
 }
 
+// Answers the host's exposures as the platform does, from the window's current surface,
+// until it asks for nothing more; how many exposures came.
+int Serve(X11Host& host, HostWindowId id, const Surface& s) {
+  int asked = 0;
+  for (int round = 0; round < 5; ++round) {
+    int now = 0;
+    for (const Event& e : Drain(host)) {
+      if (e.type != EventType::Expose || e.window != id) continue;
+      host.Present(id, s, e.rect);
+      ++now;
+    }
+    asked += now;
+    if (now == 0) break;
+  }
+  return asked;
+}
+
+// A window reaching past the screen: what it shows there reaches the screen once the
+// window moves on, including changes presented while that part was off the screen and a
+// palette changed meanwhile. Surfaces shown through the palette are repaired by the host.
+TEST_P(PresentTest, PartsOffTheScreenAreUpToDateWhenTheyComeOnIt) {
+  SystemPalette palette{};
+  palette[1] = PaletteColor{0x00, 0x00, 0x80};
+  palette[2] = PaletteColor{0xFF, 0xFF, 0x00};
+  palette[3] = PaletteColor{0x20, 0xC0, 0x20};
+  host_->SetSystemPalette(palette);
+  struct Case {
+    PixelFormat format;
+    std::uint32_t first, changed;          // surface values
+    std::uint32_t first_rgb, changed_rgb;  // as shown, after the palette change
+  };
+  const Case cases[] = {
+      {PixelFormat::Rgb32, 0x000080, 0xFFFF00, 0x000080, 0xFFFF00},
+      {PixelFormat::Indexed8, 1, 2, 0x000080, 0x20C020},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format == PixelFormat::Rgb32 ? "Rgb32" : "Indexed8");
+    host_->SetSystemPalette(palette);
+    WindowDesc d;
+    d.frame = PixelRect{900, 600, 1300, 900};  // 124 by 168 on screen
+    const HostWindowId id = host_->CreateWindow(d);
+    Surface s = Filled(400, 300, c.format, c.first);
+    host_->Present(id, s, s.Bounds());  // the platform presents first, then shows
+    host_->ShowWindow(id, true);
+    Serve(*host_, id, s);
+    EXPECT_EQ(server_.Pixel(1000, 700), c.first_rgb);
+    for (int y = 200; y < 300; ++y)
+      for (int x = 300; x < 400; ++x) {
+        if (c.format == PixelFormat::Rgb32) {
+          s.Row32(y)[x] = c.changed;
+        } else {
+          s.Row(y)[x] = static_cast<std::uint8_t>(c.changed);
+        }
+      }
+    host_->Present(id, s, PixelRect{300, 200, 400, 300});
+    if (c.format == PixelFormat::Indexed8) {
+      SystemPalette next = palette;
+      next[2] = PaletteColor{0x20, 0xC0, 0x20};
+      host_->SetSystemPalette(next);
+    }
+    host_->SetWindowFrame(id, PixelRect{0, 0, 400, 300});
+    const int asked = Serve(*host_, id, s);
+    if (c.format == PixelFormat::Indexed8) {
+      EXPECT_EQ(asked, 0);
+    }
+    EXPECT_EQ(server_.Pixel(10, 10), c.first_rgb);
+    EXPECT_EQ(server_.Pixel(299, 299), c.first_rgb);
+    EXPECT_EQ(server_.Pixel(300, 200), c.changed_rgb);
+    EXPECT_EQ(server_.Pixel(399, 299), c.changed_rgb);
+    EXPECT_EQ(server_.Pixel(399, 199), c.first_rgb);
+    host_->DestroyWindow(id);
+  }
+}
+
+// Presented before it is shown, a window appears whole once it is.
+TEST_P(PresentTest, SurfacePresentedBeforeTheWindowIsShownAppearsWithIt) {
+  WindowDesc d;
+  d.frame = PixelRect{100, 50, 300, 250};
+  const HostWindowId id = host_->CreateWindow(d);
+  Surface s = Filled(200, 200, PixelFormat::Rgb32, 0x00A0FF);
+  s.Row32(199)[199] = 0xFF0000;
+  host_->Present(id, s, s.Bounds());
+  host_->ShowWindow(id, true);
+  Serve(*host_, id, s);
+  EXPECT_EQ(server_.Pixel(100, 50), 0x00A0FFu);
+  EXPECT_EQ(server_.Pixel(299, 249), 0xFF0000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(X11, PresentTest,
                          ::testing::Values(ServerKind{"SharedMemory", true},
                                            ServerKind{"NoSharedMemory", false}),
