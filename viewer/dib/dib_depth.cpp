@@ -152,10 +152,16 @@ std::unique_ptr<BYTE[]> IndexPlane(const Source& s) {
 }
 
 // The entry of a colour table nearest to a colour, remembered per colour: a picture asks
-// for the same colours again and again.
+// for the same colours again and again. The search walks the entries in order of green
+// from the colour's own green outwards, and stops each way once the green difference
+// alone is farther than the best entry found.
 class NearestEntry {
  public:
-  NearestEntry(const RGBQUAD* table, UINT count) : table_(table, table + count) {
+  NearestEntry(const RGBQUAD* table, UINT count) {
+    for (UINT i = 0; i < count; ++i) entries_.push_back(Entry{table[i], static_cast<WORD>(i)});
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      return a.color.rgbGreen < b.color.rgbGreen;
+    });
     keys_.fill(kEmpty);
   }
   // The index; `inexact` is set when the entry's colour differs from the colour.
@@ -170,6 +176,10 @@ class NearestEntry {
   }
 
  private:
+  struct Entry {
+    RGBQUAD color;
+    WORD index;
+  };
   static constexpr std::size_t kSlots = 4096;
   static constexpr DWORD kEmpty = 0xFFFFFFFFu;  // no 0x00RRGGBB colour
   static constexpr WORD kInexact = 0x100;
@@ -177,20 +187,36 @@ class NearestEntry {
   WORD Search(DWORD rgb) const {
     const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
               b = static_cast<int>(rgb & 0xFF);
-    int best = 0, best_d = std::numeric_limits<int>::max();
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-      const int dr = r - table_[i].rgbRed, dg = g - table_[i].rgbGreen, db = b - table_[i].rgbBlue;
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(entries_.size());
+    if (n == 0) return kInexact;
+    std::ptrdiff_t up =
+        std::lower_bound(entries_.begin(), entries_.end(), g,
+                         [](const Entry& e, int v) { return e.color.rgbGreen < v; }) -
+        entries_.begin();
+    std::ptrdiff_t down = up - 1;
+    int best_d = std::numeric_limits<int>::max();
+    int best = 0x7FFF;
+    // An entry as far or farther in green alone cannot be nearer; one exactly as far may
+    // still tie with a lower index, so the walk stops only past that.
+    auto consider = [&](const Entry& e) {
+      const int dg = g - e.color.rgbGreen;
+      if (dg * dg > best_d) return false;
+      const int dr = r - e.color.rgbRed, db = b - e.color.rgbBlue;
       const int d = dr * dr + dg * dg + db * db;
-      if (d < best_d) {
+      if (d < best_d || (d == best_d && e.index < best)) {
         best_d = d;
-        best = static_cast<int>(i);
-        if (d == 0) break;
+        best = e.index;
       }
+      return true;
+    };
+    while (up < n || down >= 0) {
+      if (up < n && !consider(entries_[static_cast<std::size_t>(up++)])) up = n;
+      if (down >= 0 && !consider(entries_[static_cast<std::size_t>(down--)])) down = -1;
     }
     return static_cast<WORD>(best | (best_d != 0 ? kInexact : 0));
   }
 
-  std::vector<RGBQUAD> table_;
+  std::vector<Entry> entries_;
   std::array<DWORD, kSlots> keys_;
   std::array<WORD, kSlots> values_{};
 };

@@ -159,8 +159,8 @@ Source Plain(const std::string& name, const IndexImage& image) {
   return Source{name, viewer_test::MakePackedDib(image), image};
 }
 
-// The table reductions take: 256 colours, of which entry 9 is one of the true-colour
-// image's colours and entry 1 white.
+// The table reductions take: 256 colours, of which entry 9 (and again entry 200) is one of
+// the true-colour image's colours and entry 1 white.
 std::vector<RGBQUAD> ReductionTable() {
   std::vector<RGBQUAD> t;
   for (int i = 0; i < 256; ++i)
@@ -168,6 +168,7 @@ std::vector<RGBQUAD> ReductionTable() {
                         static_cast<BYTE>(i), 0});
   t[9] = RGBQUAD{0x30, 0x20, 0x10, 0};
   t[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+  t[200] = t[9];  // of equally near entries the first is taken
   return t;
 }
 
