@@ -92,10 +92,10 @@ UINT ReductionTable(WORD bits, RGBQUAD* table) {
   return count;
 }
 
-// The image in `source` at the given form: the source itself when it already has it (and
-// a 40-byte header, when `info_header` asks for one), else a new block from its own
-// pixels. `exact` tells whether every pixel kept its colour.
-HGLOBAL InForm(HGLOBAL source, DWORD compression, WORD bit_count, bool info_header, BOOL* exact) {
+// The image in `source` at the given form with a 40-byte header (the one files and the GIF
+// writer take): the source itself when it has them, else a new block from its own pixels.
+// `exact` tells whether every pixel kept its colour.
+HGLOBAL InForm(HGLOBAL source, DWORD compression, WORD bit_count, BOOL* exact) {
   *exact = TRUE;
   WORD own_bits = 0;
   DWORD own_compression = 0;
@@ -105,8 +105,7 @@ HGLOBAL InForm(HGLOBAL source, DWORD compression, WORD bit_count, bool info_head
     core = IsCoreHeader(p);
     GlobalUnlock(source);
   }
-  if (own_bits == bit_count && own_compression == compression && !(info_header && core))
-    return source;
+  if (own_bits == bit_count && own_compression == compression && !core) return source;
   RGBQUAD table[256];
   const UINT count = bit_count <= 8 ? ReductionTable(bit_count, table) : 0;
   return ConvertDibDepth(source, compression, bit_count, table, count, exact);
@@ -118,11 +117,12 @@ void SaveGif(HWND window) {
   // The depth is the one the image was loaded with: a pasted image has no other header.
   HGLOBAL info = lstrcmp(ViewerState.ShownName, ClipboardName) == 0 ? ViewerState.InfoDib
                                                                     : ViewerState.RgbInfoDib;
-  BITMAPINFOHEADER header{};
+  WORD depth = 0;
+  DWORD compression = 0;
   bool temporary = false;
-  HGLOBAL source = GetDibHeader(info, &header) ? ShownImageDib(&temporary) : 0;
+  HGLOBAL source = GetDibForm(info, &depth, &compression) ? ShownImageDib(&temporary) : 0;
   BOOL exact;
-  HGLOBAL d = source ? InForm(source, BI_RGB, header.biBitCount, true, &exact) : 0;
+  HGLOBAL d = source ? InForm(source, BI_RGB, depth, &exact) : 0;
   // The pixels' own table goes with them: their indices point into it.
   if (BYTE* bits = d ? static_cast<BYTE*>(GlobalLock(d)) : nullptr) {
     SaveGifFile(ViewerState.FileName, reinterpret_cast<const BITMAPINFOHEADER*>(bits),
@@ -146,7 +146,7 @@ int SaveDib(DWORD compression, WORD bit_count) {
   BOOL exact = FALSE;
   HGLOBAL dib = 0;
   if (source && GetDibForm(source, &own_bits, &own_compression))
-    dib = InForm(source, compression, bit_count, false, &exact);
+    dib = InForm(source, compression, bit_count, &exact);
   if (!dib) {
     if (temporary && source) GlobalFree(source);
     ShowWarning("Unable to save the specified file");
@@ -172,8 +172,9 @@ int SaveDib(DWORD compression, WORD bit_count) {
 }  // namespace
 
 int SaveImage(HWND window) {
+  // The form the image was loaded with (a pasted one may have a 12-byte header).
   BITMAPINFOHEADER header{};
-  GetDibHeader(ViewerState.InfoDib, &header);
+  GetDibForm(ViewerState.InfoDib, &header.biBitCount, &header.biCompression);
   WORD format = FormatBitsOf(header);
   DWORD style = MAKELONG(OF_EXIST, FdNoSpecText | FdSave);
   if (RunFileDialog(window, "Select File to save DIB to", style, ViewerState.DefaultSpec,

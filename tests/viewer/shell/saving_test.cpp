@@ -337,5 +337,54 @@ TYPED_TEST(SaveKeepsColours, PalettePictureKeepsItsTableAndIndices) {
   }
 }
 
+// A DIB another program put on the clipboard with a 12-byte header and three-byte entries:
+// the files get a 40-byte header and still the image's own table, indices and colours.
+TEST_F(ViewerTest, PastedDibWithACoreHeaderIsSavedWithItsOwnColours) {
+  const Picture picture = PalettePicture();
+  const std::vector<std::uint8_t> file = FileOf(picture);
+  std::vector<std::uint8_t> block = {12, 0, 0, 0};
+  Put16(block, static_cast<unsigned>(picture.width));
+  Put16(block, static_cast<unsigned>(picture.height));
+  Put16(block, 1);
+  Put16(block, 8);
+  for (const Quad& q : picture.table) block.insert(block.end(), {q.b, q.g, q.r});
+  block.insert(block.end(), file.begin() + 54 + 1024, file.end());
+  Start();
+  HGLOBAL dib = GlobalAlloc(GHND, static_cast<DWORD>(block.size()));
+  std::memcpy(GlobalLock(dib), block.data(), block.size());
+  GlobalUnlock(dib);
+  ASSERT_TRUE(OpenClipboard(window));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, dib);
+  CloseClipboard();
+  Command(1020);
+  ASSERT_EQ(ViewerState.ImageLoaded, 1);
+
+  for (const Form& form : {kRgb8, kRle8, kRgb24}) {
+    SCOPED_TRACE(form.name);
+    InDialog([form](HWND dialog) {
+      for (int id : form.clicks) ViewerTest::Click(dialog, id);
+      SetDlgItemText(dialog, 101, form.name);
+      SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    Command(1015);
+    const Picture saved = ReadSaved(folder / form.name);
+    EXPECT_EQ(Le32(FileBytes(folder / form.name), 14), 40u);
+    EXPECT_EQ(saved.Colours(), picture.Colours());
+    if (form.bits == 8) {
+      EXPECT_EQ(saved.table, picture.table);
+      EXPECT_EQ(PillowIndices(folder / form.name), picture.pixels);
+    }
+  }
+  InDialog([](HWND dialog) {
+    ViewerTest::Click(dialog, 0xF080);
+    SetDlgItemText(dialog, 101, "PASTED.GIF");
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  Command(1015);
+  EXPECT_EQ(PillowIndices(folder / "PASTED.GIF"), picture.pixels);
+  EXPECT_EQ(PillowPixels(folder / "PASTED.GIF").pixels, picture.Colours());
+}
+
 }  // namespace
 }  // namespace viewer_shell_test
