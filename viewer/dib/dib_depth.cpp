@@ -80,6 +80,8 @@ bool ReadSource(const BYTE* p, DWORD block_size, Source* s) {
   }
   if (s->width <= 0 || s->height <= 0 || !IsForm(s->bits, s->compression)) return false;
   s->colors = s->bits <= 8 ? DibColorCount(p) : 0;
+  // An indexed image without a single colour has nothing its indices could mean.
+  if (s->bits <= 8 && s->colors == 0) return false;
   WORD header_size;
   std::memcpy(&header_size, p, sizeof header_size);
   s->table = p + header_size;

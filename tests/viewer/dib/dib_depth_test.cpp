@@ -296,6 +296,7 @@ TEST(DibDepth, FormsItCannotMakeOrReadAreRefused) {
   HGLOBAL upside = Block(top_down, {RGBQUAD{}, RGBQUAD{}}, Bytes(8));
   HGLOBAL sixteen = Block(Header(2, 2, 16, BI_RGB, 0, 8), {}, Bytes(8));
   HGLOBAL tiny = GlobalAlloc(GHND, 8);
+  HGLOBAL no_colours = Block(Header(2, 2, 8, BI_RGB, 0x10000, 8), {}, Bytes(8));
   struct Case {
     const char* what;
     HGLOBAL source;
@@ -314,6 +315,7 @@ TEST(DibDepth, FormsItCannotMakeOrReadAreRefused) {
       {"rows from the top down", upside, BI_RGB, 24, 0},
       {"a source of 16 bits", sixteen, BI_RGB, 24, 0},
       {"a block too small for a header", tiny, BI_RGB, 24, 0},
+      {"an indexed source with no colours", no_colours, BI_RGB, 8, 256},
   };
   for (const Case& c : cases) {
     BOOL exact = 2;
@@ -323,7 +325,7 @@ TEST(DibDepth, FormsItCannotMakeOrReadAreRefused) {
         << c.what;
     EXPECT_EQ(exact, 2) << c.what;
   }
-  for (HGLOBAL h : {eight, colour, upside, sixteen, tiny}) GlobalFree(h);
+  for (HGLOBAL h : {eight, colour, upside, sixteen, tiny, no_colours}) GlobalFree(h);
 }
 
 TEST(DibDepth, ShortBlockReadsItsMissingBitsAsZero) {
