@@ -287,8 +287,11 @@ TYPED_TEST(SaveKeepsColours, TrueColourPictureAtEveryDepth) {
         EXPECT_EQ(this->MemoryBits(), 24);
       }
     }
-    // 24 bits after all that: every pixel exactly as loaded, and the window as it was.
+    // 24 bits after all that: every pixel exactly as loaded, and the window as it was. A
+    // selection does not cut the saved image down to it.
+    SetRect(&ViewerState.Selection, 2, 3, 10, 9);
     const Picture saved = this->Save(kRgb24);
+    SetRectEmpty(&ViewerState.Selection);
     EXPECT_EQ(saved.bits, 24);
     EXPECT_EQ(saved.pixels, picture.pixels);
     EXPECT_EQ(this->Shown(picture.width, picture.height).pixels, before.pixels);
