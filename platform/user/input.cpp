@@ -334,8 +334,14 @@ void TranslateHostEvent(const host::Event& e) {
       if (!e.window || WindowOfHost(e.window) == ActiveWindowInternal()) SetAppActive(false);
       break;
     case host::EventType::Moved:
+      // The desktop moved or sized the window: that is where it is now, told to the program
+      // without being asked of the host again.
       if (HWND h = WindowOfHost(e.window)) {
         Window* w = LookupWindow(h);
+        if (w) {
+          w->host_frame = e.rect;
+          w->host_frame_known = true;
+        }
         if (w && !w->minimized) PlaceWindow(h, ToRect(e.rect), true);
       }
       break;

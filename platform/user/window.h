@@ -81,6 +81,9 @@ struct Window : core::HandleObject {
   POINT surface_origin{0, 0};  // screen position of the surface's top-left pixel
   host::HostWindowId host_window = 0;
   bool host_visible = false;
+  // Where the host has the window: the frame last asked of it, or the one it reported.
+  PixelRect host_frame;
+  bool host_frame_known = false;
   bool icon_dirty = false;  // a minimised window's icon picture must be redrawn
 
   host::ForeignWindowId foreign = 0;  // a stand-in for another program's window

@@ -192,8 +192,18 @@ void SyncHostFrame(Window& w) {
     w.surface.Touch(w.surface.Bounds());
   }
   w.surface_origin = POINT{frame.left, frame.top};
-  if (w.host_window && host::HasHost())
-    host::CurrentHost().SetWindowFrame(w.host_window, ToPixelRect(frame));
+  // A frame the host already has (it reported it, or was asked for it last) is not asked
+  // for again: the request would race the desktop's later reports and could undo them.
+  const PixelRect host_frame = ToPixelRect(frame);
+  const PixelRect& had = w.host_frame;
+  if (w.host_frame_known && had.left == host_frame.left && had.top == host_frame.top &&
+      had.right == host_frame.right && had.bottom == host_frame.bottom)
+    return;
+  if (w.host_window && host::HasHost()) {
+    host::CurrentHost().SetWindowFrame(w.host_window, host_frame);
+    w.host_frame = host_frame;
+    w.host_frame_known = true;
+  }
 }
 
 void SendSizeAndMove(HWND hwnd) {

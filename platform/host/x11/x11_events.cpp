@@ -99,11 +99,19 @@ void State::Translate(XEvent& ev) {
     }
     case ConfigureNotify: {
       if (!w || ev.xconfigure.window != w->xid) break;
-      // With a window manager the reported position is inside its frame; ask for ours.
+      // Inside a window manager's frame the server reports the position in that frame: ours
+      // is asked for, as it is now. The manager's own reports give it on the root.
       int rx = ev.xconfigure.x, ry = ev.xconfigure.y;
-      Window child = 0;
-      if (!ev.xconfigure.send_event)
+      const bool position_known = ev.xconfigure.send_event || !w->reparented;
+      if (!position_known) {
+        Window child = 0;
         XTranslateCoordinates(display, w->xid, root, 0, 0, &rx, &ry, &child);
+      }
+      // A late answer to an earlier frame request must not undo a newer one.
+      const HostFrame reported{rx, ry, ev.xconfigure.width, ev.xconfigure.height};
+      if (w->requests.Classify(reported, ev.xconfigure.serial, position_known) ==
+          FrameRequests::Answer::kEarlier)
+        break;
       const PixelRect frame{ToPlatform(rx), ToPlatform(ry),
                             ToPlatform(rx) + std::max(1, ev.xconfigure.width / scale),
                             ToPlatform(ry) + std::max(1, ev.xconfigure.height / scale)};
@@ -119,6 +127,9 @@ void State::Translate(XEvent& ev) {
       Queue(e);
       break;
     }
+    case ReparentNotify:
+      if (w && ev.xreparent.window == w->xid) w->reparented = ev.xreparent.parent != root;
+      break;
     case MapNotify:
       if (w) {
         w->visible = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/x11/frame_requests.h"
 #include "platform/host/x11/pixel_convert.h"
 #include "platform/host/x11/present_tiles.h"
 #include "platform/host/x11/x11_host.h"
@@ -64,6 +65,8 @@ struct WindowRecord {
   Window xid = 0;
   PixelRect frame;  // platform pixels, screen coordinates
   HostWindowId owner = 0;
+  FrameRequests requests;   // frames asked of the server, to know its late answers
+  bool reparented = false;  // inside a window manager's frame
   bool visible = false;
   bool minimized = false;
   Surface source;  // the last presented surface, platform pixels, where it is kept
@@ -191,6 +194,7 @@ struct State {
   void ApplyGrab();
   // x11_windows.cpp
   void MoveWindowTo(WindowRecord& w, const PixelRect& frame);
+  void RaiseOwnedAbove(const WindowRecord& owner);  // without a window manager
 };
 
 // Errors from requests on windows that vanished under us (a window manager or another

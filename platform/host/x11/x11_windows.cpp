@@ -157,7 +157,12 @@ void X11Host::ShowWindow(HostWindowId window, bool visible) {
     XMapRaised(s.display, w->xid);
     // The desktop placed the window where the frame says only if it honours the
     // position hints; without a window manager the position is ours anyway.
+    const unsigned long serial = NextRequest(s.display);
     XMoveWindow(s.display, w->xid, w->frame.left * s.scale, w->frame.top * s.scale);
+    w->requests.Asked(HostFrame{w->frame.left * s.scale, w->frame.top * s.scale,
+                                w->frame.Width() * s.scale, w->frame.Height() * s.scale},
+                      serial);
+    if (!s.WindowManagerRunning()) s.RaiseOwnedAbove(*w);
   } else {
     XWithdrawWindow(s.display, w->xid, s.screen);
   }
@@ -168,9 +173,11 @@ void State::MoveWindowTo(WindowRecord& w, const PixelRect& frame) {
   w.frame = frame;
   if (w.frame.Width() < 1) w.frame.right = w.frame.left + 1;
   if (w.frame.Height() < 1) w.frame.bottom = w.frame.top + 1;
-  XMoveResizeWindow(display, w.xid, w.frame.left * scale, w.frame.top * scale,
-                    static_cast<unsigned>(w.frame.Width() * scale),
-                    static_cast<unsigned>(w.frame.Height() * scale));
+  const HostFrame asked{w.frame.left * scale, w.frame.top * scale, w.frame.Width() * scale,
+                        w.frame.Height() * scale};
+  w.requests.Asked(asked, NextRequest(display));
+  XMoveResizeWindow(display, w.xid, asked.x, asked.y, static_cast<unsigned>(asked.width),
+                    static_cast<unsigned>(asked.height));
   XSizeHints* hints = XAllocSizeHints();
   hints->flags = USPosition | PPosition | USSize | PSize;
   hints->x = w.frame.left * scale;
@@ -217,12 +224,37 @@ void X11Host::RaiseWindow(HostWindowId window) {
     ev.xclient.data.l[0] = 1;  // a request from an application
     ev.xclient.data.l[1] = static_cast<long>(s.last_time);
     XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-  } else if (w->visible) {
-    ErrorTrap trap(s.display);
-    XSetInputFocus(s.display, w->xid, RevertToParent, CurrentTime);
-    trap.Failed();
+  } else {
+    s.RaiseOwnedAbove(*w);
+    if (w->visible) {
+      ErrorTrap trap(s.display);
+      XSetInputFocus(s.display, w->xid, RevertToParent, CurrentTime);
+      trap.Failed();
+    }
   }
   XFlush(s.display);
+}
+
+void State::RaiseOwnedAbove(const WindowRecord& owner) {
+  // As a desktop does, windows transient for the raised one (and theirs in turn) stay above
+  // it, each group in the order it had. A window manager does this itself.
+  Window root_back = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root_back, &parent, &children, &count)) return;
+  std::vector<const WindowRecord*> stacking;  // ours, bottom first
+  for (unsigned i = 0; i < count; ++i)
+    if (const WindowRecord* r = FindX(children[i])) stacking.push_back(r);
+  if (children) XFree(children);
+  std::vector<HostWindowId> above{owner.id};
+  for (std::size_t i = 0; i < above.size(); ++i) {
+    for (const WindowRecord* r : stacking) {
+      if (r->owner != above[i] || std::find(above.begin(), above.end(), r->id) != above.end())
+        continue;
+      XRaiseWindow(display, r->xid);
+      above.push_back(r->id);
+    }
+  }
 }
 
 void X11Host::SetMinimized(HostWindowId window, bool minimized) {
@@ -230,10 +262,12 @@ void X11Host::SetMinimized(HostWindowId window, bool minimized) {
   WindowRecord* w = s.Find(window);
   if (!w || s.lost) return;
   w->minimized = minimized;
-  if (minimized)
+  if (minimized) {
     XIconifyWindow(s.display, w->xid, s.screen);
-  else
+  } else {
     XMapRaised(s.display, w->xid);
+    if (!s.WindowManagerRunning()) s.RaiseOwnedAbove(*w);
+  }
   XFlush(s.display);
 }
 

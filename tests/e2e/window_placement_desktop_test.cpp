@@ -1,0 +1,215 @@
+// Where the programs' top-level windows end up on a real desktop, bare and under a window
+// manager: owned windows (the editor's palettes, a message box) stay above the frame that
+// owns them however it is raised, and a window the program sizes for itself keeps the last
+// size it asked for, while the user's own moves and resizes still reach the program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "desktop.h"
+
+namespace e2e {
+namespace {
+
+constexpr Rgb kWhite = 0xFFFFFF, kNavy = 0x000080, kYellow = 0xFFFF00, kRed = 0xFF0000,
+              kBlue = 0x0000FF;
+
+void SaveShotOnFailure(const Desktop* desk) {
+  if (!::testing::Test::HasFailure() || !desk || !desk->ServerUp()) return;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  ADD_FAILURE() << "screen at the failure: " << desk->Screenshot(name);
+}
+
+std::string WmName(const ::testing::TestParamInfo<bool>& param) {
+  return param.param ? "WithWindowManager" : "Bare";
+}
+
+class Stacking : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    desk_ = std::make_unique<Desktop>(GetParam());
+    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+  }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+
+  // Moves the window and waits until the desktop shows it there.
+  bool MoveTo(unsigned long window, int x, int y) const {
+    desk_->Sh("timeout 5 xdotool windowmove " + std::to_string(window) + " " + std::to_string(x) +
+              " " + std::to_string(y));
+    for (int tries = 0; tries < 60; ++tries) {
+      const Rect r = desk_->Geometry(window);
+      if (r.x == x && r.y == y) return true;
+      usleep(50 * 1000);
+    }
+    return false;
+  }
+
+  // A caption of the window shows in front: its background, right of the centred title, has
+  // the colour of an active or an inactive caption (a border, the menu bar or the client
+  // area of a window in front of it would show there instead).
+  std::string CaptionHidden(unsigned long window, const char* name) const {
+    const Rect r = desk_->Geometry(window);
+    std::string what;
+    for (const Point p : {Point{r.x + r.width - 5, r.y + 8}, Point{r.x + r.width - 7, r.y + 14}}) {
+      Rgb seen = 0;
+      for (int tries = 0; tries < 40; ++tries) {
+        seen = desk_->Pixel(p);
+        if (seen == kWhite || seen == kNavy) break;
+        usleep(50 * 1000);
+      }
+      if (seen != kWhite && seen != kNavy)
+        what += std::string(" ") + name + "'s caption at " + std::to_string(p.x - r.x) + "," +
+                std::to_string(p.y - r.y) + " shows " + Hex(seen) + ";";
+    }
+    return what;
+  }
+
+  std::unique_ptr<Desktop> desk_;
+};
+
+using OwnedWindows = Stacking;
+
+// The editor's two palettes lie over its frame; raising the frame, as a click on it does,
+// keeps them in front, and so does a message box the frame opened.
+TEST_P(OwnedWindows, StayAboveTheirOwnerWhenItIsRaised) {
+  ASSERT_GT(desk_->Start(GLINTMARK_EXE), 0);
+  const unsigned long frame = desk_->WaitWindow("^GLINTMARK");
+  const unsigned long colors = desk_->WaitWindow("^Color Palette$");
+  const unsigned long tools = desk_->WaitWindow("^Tools$");
+  ASSERT_TRUE(frame && colors && tools) << "the editor's windows did not appear";
+  ASSERT_TRUE(MoveTo(frame, 0, 0));
+  // The palettes over the canvas, clear of each other.
+  ASSERT_TRUE(MoveTo(tools, 150, 80));
+  ASSERT_TRUE(MoveTo(colors, 20, 210));
+  const Rect f = desk_->Geometry(frame);
+  const Point frame_spot{f.x + 329, f.y + 100};  // the frame's own background, clear of both
+  const Rect c = desk_->Geometry(colors);
+  // The yellow cell of the Color Palette, in its second row.
+  const Point yellow{c.x + 1 + 2 * 25 + 12, c.y + 20 + 25 + 12};
+
+  struct Step {
+    const char* what;
+    Point click;
+  };
+  const Step steps[] = {{"started", {-1, -1}},
+                        {"frame clicked", frame_spot},
+                        {"palette clicked", {c.x + 1 + 12, c.y + 20 + 12}},
+                        {"frame clicked again", frame_spot}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.click.x >= 0) desk_->Click(s.click);
+    usleep(300 * 1000);
+    const std::string hidden =
+        CaptionHidden(colors, "the Color Palette") + CaptionHidden(tools, "Tools");
+    EXPECT_EQ(hidden, "");
+    EXPECT_TRUE(desk_->WaitPixel(yellow, kYellow, 1000))
+        << "the Color Palette's yellow cell shows " << Hex(desk_->Pixel(yellow));
+  }
+
+  // A message box owned by the frame stays in front when the frame is clicked.
+  desk_->Click(frame_spot);
+  desk_->Keys("alt+h a");
+  const unsigned long box = desk_->WaitWindow("^About Glintmark!$");
+  ASSERT_NE(box, 0u) << "the About box did not open";
+  ASSERT_TRUE(MoveTo(box, 30, 100));
+  desk_->Click(frame_spot);
+  usleep(300 * 1000);
+  EXPECT_EQ(CaptionHidden(box, "the About box"), "");
+  EXPECT_EQ(CaptionHidden(colors, "the Color Palette"), "");
+  const Rect b = desk_->Geometry(box);
+  desk_->Click({b.x + b.width / 2, b.y + 95});  // its OK button
+  EXPECT_TRUE(desk_->WaitWindowGone("^About Glintmark!$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, OwnedWindows, ::testing::Bool(), WmName);
+
+// --- A viewer window narrower than its menu bar.
+
+using NarrowViewer = Stacking;
+
+// narrow.bmp: 60 by 40, red with its last ten rows blue. At that width the viewer's menu bar
+// wraps onto several rows and the viewer grows its window in steps until the image fits.
+bool MakeNarrowImage(const Desktop& desk) {
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "im = Image.new('RGB', (60, 40), (255, 0, 0))\n"
+      "im.paste((0, 0, 255), (0, 30, 60, 40))\n"
+      "im.save(sys.argv[1] + '/narrow.bmp')\n";
+  return desk.Sh("timeout 20 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" '" +
+                 desk.DriveC() + "'") == 0;
+}
+
+// The image's top-left pixel on the screen: inside the left sizing border, the first red
+// row below the caption and the menu bar. {0, 0} when it does not show within the time.
+Point ImageOrigin(const Desktop& desk, unsigned long window) {
+  for (int tries = 0; tries < 60; ++tries) {
+    const Rect r = desk.Geometry(window);
+    for (int y = r.y + 20; y < r.y + r.height; ++y)
+      if (desk.Pixel({r.x + 4, y}) == kRed) return {r.x + 4, y};
+    usleep(50 * 1000);
+  }
+  return {};
+}
+
+// The image's last row shows at both ends; "" when it does, else what shows instead.
+std::string LastRowHidden(const Desktop& desk, Point origin) {
+  std::string what;
+  for (const Point p : {Point{origin.x, origin.y + 39}, Point{origin.x + 59, origin.y + 39}})
+    if (!desk.WaitPixel(p, kBlue, 2000))
+      what += " " + Hex(desk.Pixel(p)) + " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+  return what;
+}
+
+// The resizes race the desktop's reports of the earlier sizes, so the start is repeated.
+TEST_P(NarrowViewer, WindowKeepsTheSizeThatFitsTheImage) {
+  ASSERT_TRUE(MakeNarrowImage(*desk_));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t pid = desk_->Start(OMBREL_EXE, {"narrow.bmp"});
+    const unsigned long w = desk_->WaitWindow("^Ombrel \\(narrow");
+    ASSERT_NE(w, 0u) << "no viewer window with the image's title";
+    const Point origin = ImageOrigin(*desk_, w);
+    ASSERT_NE(origin.y, 0) << "the image shows nowhere in the window";
+    EXPECT_EQ(LastRowHidden(*desk_, origin), "") << "the window is too short for the image";
+    // Still so once every report of the desktop has come in.
+    usleep(800 * 1000);
+    const Rect settled = desk_->Geometry(w);
+    EXPECT_EQ(ImageOrigin(*desk_, w).y, origin.y);
+    EXPECT_EQ(LastRowHidden(*desk_, origin), "") << "the window shrank after it fitted";
+    EXPECT_GE(settled.y + settled.height, origin.y + 40 + 4) << "the window ends above the image";
+
+    // The user widens the window: the menu bar goes back to one row and the image moves up,
+    // as only a program that was told of the new size draws it.
+    desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(w) + " 400 " +
+              std::to_string(settled.height));
+    bool moved_up = false;
+    Point wide{};
+    for (int tries = 0; tries < 60 && !moved_up; ++tries) {
+      usleep(50 * 1000);
+      wide = ImageOrigin(*desk_, w);
+      moved_up = wide.y != 0 && wide.y < origin.y && desk_->Geometry(w).width == 400;
+    }
+    EXPECT_TRUE(moved_up) << "the image starts at " << wide.y - settled.y << " in the window, "
+                          << origin.y - settled.y << " before the resize";
+    if (moved_up) {
+      EXPECT_EQ(LastRowHidden(*desk_, wide), "");
+    }
+
+    desk_->Close(w);
+    int code = -1;
+    EXPECT_TRUE(desk_->WaitExit(pid, code)) << "the viewer did not end";
+    desk_->WaitWindowGone("^Ombrel");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, NarrowViewer, ::testing::Bool(), WmName);
+
+}  // namespace
+}  // namespace e2e
