@@ -91,6 +91,9 @@ LRESULT VIEWERWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_ACTIVATE:
       if (wparam == 0) return 0;
+      // The active viewer takes the keyboard, as the default handling it replaces would:
+      // without it the arrow and page keys never reach the window to scroll the image.
+      if (HIWORD(lparam) == 0) SetFocus(window);
       return RealizeOnActivation(window);
     case WM_QUERYNEWPALETTE:
       return RealizeOnActivation(window);

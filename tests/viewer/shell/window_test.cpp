@@ -177,7 +177,8 @@ TEST_F(TrueColorViewerTest, ScrollingByBarAndKeyboard) {
                           {VK_DOWN, SB_VERT, 7},    {VK_HOME, SB_HORZ, -99},
                           {VK_RIGHT, SB_HORZ, 13},  {VK_LEFT, SB_HORZ, -11},
                           {VK_END, SB_HORZ, 101},   {VK_NEXT, SB_VERT, 51}};
-  SetFocus(window);
+  // The window took the keyboard when it became active, as a user who started it expects.
+  ASSERT_EQ(GetFocus(), window);
   SendMessage(window, WM_VSCROLL, SB_THUMBPOSITION, 100);
   SendMessage(window, WM_HSCROLL, SB_THUMBPOSITION, 5);
   for (const KeyCase& k : keys) {
