@@ -75,8 +75,9 @@ class Stacking : public ::testing::TestWithParam<bool> {
 
 using OwnedWindows = Stacking;
 
-// The editor's two palettes lie over its frame; raising the frame, as a click on it does,
-// keeps them in front, and so does a message box the frame opened.
+// The editor's two palettes lie over its frame; raising the frame, as a click on it or its
+// activation after a message box closes does, keeps them in front, and the message box
+// stays in front while it is open.
 TEST_P(OwnedWindows, StayAboveTheirOwnerWhenItIsRaised) {
   ASSERT_GT(desk_->Start(GLINTMARK_EXE), 0);
   const unsigned long frame = desk_->WaitWindow("^GLINTMARK");
@@ -122,9 +123,13 @@ TEST_P(OwnedWindows, StayAboveTheirOwnerWhenItIsRaised) {
   usleep(300 * 1000);
   EXPECT_EQ(CaptionHidden(box, "the About box"), "");
   EXPECT_EQ(CaptionHidden(colors, "the Color Palette"), "");
+  // Closing the box gives the frame back the activation, which raises it.
   const Rect b = desk_->Geometry(box);
   desk_->Click({b.x + b.width / 2, b.y + 95});  // its OK button
   EXPECT_TRUE(desk_->WaitWindowGone("^About Glintmark!$"));
+  usleep(300 * 1000);
+  EXPECT_EQ(CaptionHidden(colors, "the Color Palette") + CaptionHidden(tools, "Tools"), "")
+      << "after the box closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, OwnedWindows, ::testing::Bool(), WmName);
