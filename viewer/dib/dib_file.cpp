@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "viewer/dib/large_block.h"
+
 namespace {
 
 constexpr WORD kBitmapSignature = 0x4D42;  // "BM"
@@ -131,7 +133,9 @@ HGLOBAL LoadDibFile(LPCSTR file_name) {
         dib = 0;
       } else {
         // A short file leaves the rest of the bits zero.
-        ReadHuge(file, p + DibBitsOffset(p), header.biSizeImage);
+        BYTE* bits = p + DibBitsOffset(p);
+        PrepareZeroedBlock(bits, header.biSizeImage);
+        ReadHuge(file, bits, header.biSizeImage);
         GlobalUnlock(dib);
       }
     }

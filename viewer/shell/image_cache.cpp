@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "viewer/dib/large_block.h"
 #include "viewer/shell/clipboard.h"
 #include "viewer/shell/viewer_state.h"
 
@@ -40,7 +41,7 @@ HGLOBAL CopyBlockAs(HGLOBAL block, UINT flags) {
     GlobalFree(copy);
     return 0;
   }
-  std::memcpy(to, from, size);
+  CopyLargeBlock(to, from, size);
   GlobalUnlock(block);
   GlobalUnlock(copy);
   return copy;

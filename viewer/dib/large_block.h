@@ -1,0 +1,12 @@
+// Writing memory blocks of many megabytes. The pages of a new block are only made when it
+// is first written, which costs several times the writing itself; threads that each write
+// their own part of the block have its pages made side by side.
+#pragma once
+
+#include <cstddef>
+
+// Copies `count` bytes between blocks that do not overlap.
+void CopyLargeBlock(void* to, const void* from, std::size_t count);
+// Has the pages of a zero-filled block made ahead of its use by writing a zero into each;
+// its contents stay as they are.
+void PrepareZeroedBlock(void* block, std::size_t count);
