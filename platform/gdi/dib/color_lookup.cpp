@@ -60,7 +60,8 @@ struct RgbToPixel::CellIndex {
   std::uint32_t Find(int r, int g, int b);
 };
 
-RgbToPixel::RgbToPixel(const DeviceContext& dc, PixelFormat target) : target_(target) {
+RgbToPixel::RgbToPixel(const DeviceContext& dc, PixelFormat target, bool own_index)
+    : target_(target) {
   if (target_ != PixelFormat::Indexed8) return;
   cache_.resize(4096);
   // The entries the GDI's nearest-colour matching considers for a plain RGB colour.
@@ -78,7 +79,14 @@ RgbToPixel::RgbToPixel(const DeviceContext& dc, PixelFormat target) : target_(ta
   static CellIndex shared;
   if (!shared.Same(eligible, sys.colors)) shared.Reset(std::move(eligible), sys.colors);
   cells_ = &shared;
+  if (own_index) {  // starts with what the shared one knows
+    own_ = std::make_unique<CellIndex>(shared);
+    cells_ = own_.get();
+  }
 }
+
+RgbToPixel::RgbToPixel(RgbToPixel&&) noexcept = default;
+RgbToPixel::~RgbToPixel() = default;
 
 namespace {
 

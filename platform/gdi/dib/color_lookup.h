@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/surface.h"
@@ -24,7 +25,11 @@ std::array<std::uint32_t, 256> IndexPixels(const DeviceContext& dc, const DibFor
 // RGB colours (0x00RRGGBB, as 24-bit DIB pixels read) to pixel values of `target`.
 class RgbToPixel {
  public:
-  RgbToPixel(const DeviceContext& dc, PixelFormat target);
+  // With `own_index` the matching keeps an index of its own instead of the one shared by
+  // every transfer, so that another thread may use it while others match too.
+  RgbToPixel(const DeviceContext& dc, PixelFormat target, bool own_index = false);
+  RgbToPixel(RgbToPixel&&) noexcept;
+  ~RgbToPixel();
   std::uint32_t operator()(std::uint32_t rgb) {
     if (target_ == PixelFormat::Rgb32) return rgb;
     if (target_ == PixelFormat::Mono) {
@@ -52,6 +57,7 @@ class RgbToPixel {
   std::vector<Slot> cache_;
   struct CellIndex;
   CellIndex* cells_ = nullptr;  // the 8-bit screen's (shared while the palette stays)
+  std::unique_ptr<CellIndex> own_;
 };
 
 // Device pixel values of `source` to the index of the nearest colour of a DIB colour

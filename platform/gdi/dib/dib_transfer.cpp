@@ -2,11 +2,15 @@
 // surfaces. Every call checks its handles and its DIB header first; the row routines below
 // then work on rectangles already clipped to the destination.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/dib.h"
@@ -36,11 +40,13 @@ struct PixelSource {
   const DibSource& src;
   std::array<std::uint32_t, 256> index_pixels{};  // 1-, 4- and 8-bit DIBs
   std::optional<RgbToPixel> rgb;                  // 24-bit DIBs
-  PixelSource(const DibSource& s, const DeviceContext& dc, PixelFormat target) : src(s) {
+  PixelSource(const DibSource& s, const DeviceContext& dc, PixelFormat target,
+              bool own_index = false)
+      : src(s) {
     if (s.format.bit_count <= 8) {
       index_pixels = IndexPixels(dc, s.format, s.table, s.use, target);
     } else {
-      rgb.emplace(dc, target);
+      rgb.emplace(dc, target, own_index);
     }
   }
 };
@@ -91,7 +97,16 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
       if (straight && rgb32) {
         if (run_first > run_last) continue;
         const std::uint8_t* s = row + 3 * static_cast<std::size_t>(cols[static_cast<std::size_t>(run_first)]);
-        for (int k = run_first; k <= run_last; ++k, s += 3) {
+        int k = run_first;
+        if constexpr (std::endian::native == std::endian::little) {
+          // Four bytes at a time: a pixel's three and the next pixel's first, masked off.
+          for (; k < run_last; ++k, s += 3) {
+            std::uint32_t v;
+            std::memcpy(&v, s, sizeof v);
+            out[k] = static_cast<T>(v & 0xFFFFFF);
+          }
+        }
+        for (; k <= run_last; ++k, s += 3) {
           out[k] = static_cast<T>(s[0] | (s[1] << 8) | (static_cast<std::uint32_t>(s[2]) << 16));
         }
         continue;
@@ -132,6 +147,50 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
   }
 }
 
+void DrawRows(PixelSource& ps, Surface& dst, const PixelRect& area, const Placement& p) {
+  if (dst.Format() == PixelFormat::Rgb32) {
+    DrawRowsAs<std::uint32_t>(ps, dst, area, p);
+  } else {
+    DrawRowsAs<std::uint8_t>(ps, dst, area, p);
+  }
+}
+
+// A large area of uncompressed 24-bit pixels is drawn by several threads, a band of rows
+// each: rows are independent of one another, and each band matches colours with an index of
+// its own. False when the area is drawn better by the caller alone.
+bool DrawInBands(PixelSource& ps, const DeviceContext& dc, Surface& dst, const PixelRect& area,
+                 const Placement& p) {
+  constexpr long long kBandPixels = 1 << 21;  // less is not worth a thread
+  constexpr unsigned kMostBands = 8;
+  if (ps.src.format.bit_count != 24 || ps.src.format.Compressed()) return false;
+  const long long pixels = static_cast<long long>(area.Width()) * area.Height();
+  const long long bands = std::min<long long>(
+      {std::max(1u, std::thread::hardware_concurrency()), kMostBands, pixels / kBandPixels,
+       area.Height()});
+  if (bands < 2) return false;
+  std::vector<PixelSource> sources;
+  sources.reserve(static_cast<std::size_t>(bands - 1));
+  for (long long b = 1; b < bands; ++b) sources.emplace_back(ps.src, dc, dst.Format(), true);
+  auto draw = [&dst, &area, &p, bands](PixelSource& source, long long band) {
+    PixelRect part = area;
+    part.top = area.top + static_cast<int>(area.Height() * band / bands);
+    part.bottom = area.top + static_cast<int>(area.Height() * (band + 1) / bands);
+    DrawRows(source, dst, part, p);
+  };
+  std::vector<std::thread> helpers;
+  for (long long b = 1; b < bands; ++b) {
+    PixelSource& source = sources[static_cast<std::size_t>(b - 1)];
+    try {
+      helpers.emplace_back(draw, std::ref(source), b);
+    } catch (const std::system_error&) {
+      draw(source, b);
+    }
+  }
+  draw(ps, 0);
+  for (std::thread& t : helpers) t.join();
+  return true;
+}
+
 // Draws the DIB into `dst` within `clip` (surface pixels) and records the damage.
 void DrawDib(const DibSource& src, const DeviceContext& dc, Surface& dst, const PixelRect& clip,
              const Placement& p) {
@@ -139,11 +198,7 @@ void DrawDib(const DibSource& src, const DeviceContext& dc, Surface& dst, const 
   const PixelRect area = Intersect(Intersect(p.dest, clip), dst.Bounds());
   if (area.Empty()) return;
   PixelSource ps(src, dc, dst.Format());
-  if (dst.Format() == PixelFormat::Rgb32) {
-    DrawRowsAs<std::uint32_t>(ps, dst, area, p);
-  } else {
-    DrawRowsAs<std::uint8_t>(ps, dst, area, p);
-  }
+  if (!DrawInBands(ps, dc, dst, area, p)) DrawRows(ps, dst, area, p);
   dst.Touch(area);
 }
 

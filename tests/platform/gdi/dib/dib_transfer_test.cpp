@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -263,6 +264,37 @@ TEST_P(DibTransfer, BandsGiveTheSameImageAsOneTransfer) {
   EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 120, 50, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 10);
 }
 
+// A 24-bit picture of millions of pixels is drawn a band of rows a thread: it lands as
+// pictures of its rows small enough for one thread put it down, on both screens.
+TEST_P(DibTransfer, LargePictureIsDrawnAsItsSmallPartsAre) {
+  const int w = 2101, h = 2100, part = 700;  // 2101 by 700 stays below a thread's share
+  auto pixel = [](int x, int y) {
+    std::uint32_t v = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+    return (v ^ (v >> 13)) & 0xFFFFFF;
+  };
+  HBITMAP whole = ScreenBitmap(w, h), parts = ScreenBitmap(w, h);
+  HPALETTE pal = KeepPalette(PaletteOf(DistinctColors(200, 5)));
+  HDC whole_dc = On(whole), parts_dc = On(parts);
+  for (HDC dc : {whole_dc, parts_dc}) {
+    SelectPalette(dc, pal, FALSE);
+    RealizePalette(dc);
+  }
+  TestDib dib = MakeDib(w, h, 24, {}, pixel);
+  EXPECT_EQ(SetDIBitsToDevice(whole_dc, 0, 0, w, h, 0, 0, 0, h, dib.bits.data(), dib.Info(),
+                              DIB_RGB_COLORS),
+            h);
+  for (int top = 0; top < h; top += part) {
+    TestDib piece = MakeDib(w, part, 24, {}, [&](int x, int y) { return pixel(x, top + y); });
+    EXPECT_EQ(SetDIBitsToDevice(parts_dc, 0, top, w, part, 0, 0, 0, part, piece.bits.data(),
+                                piece.Info(), DIB_RGB_COLORS),
+              part);
+  }
+  const Surface* a = platform::gdi::SurfaceOfBitmap(whole);
+  const Surface* b = platform::gdi::SurfaceOfBitmap(parts);
+  const std::size_t row = static_cast<std::size_t>(w) * platform::BytesPerPixel(a->Format());
+  for (int y = 0; y < h; ++y) ASSERT_EQ(std::memcmp(a->Row(y), b->Row(y), row), 0) << "row " << y;
+}
+
 // The viewer's band bitmaps are as tall as its first band; the last, shorter band is set
 // with biHeight lowered to its rows and then copied from the bitmap's top rows.
 TEST_P(DibTransfer, ShortBandLandsAtTheTopOfATallerBitmap) {
@@ -499,12 +531,15 @@ TEST(DibColorMatching, FastNearestEntryIsTheGdisNearestEntry) {
       RealizePalette(display);
     }
     const platform::gdi::DeviceContext& dc = *platform::gdi::LookupDC(display);
-    platform::gdi::dib::RgbToPixel fast(dc, PixelFormat::Indexed8);
-    std::mt19937 rng(realized ? 11 : 12);
-    for (int i = 0; i < 20000; ++i) {
-      std::uint32_t rgb = rng() & 0xFFFFFF;
-      COLORREF c = RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
-      ASSERT_EQ(fast(rgb), platform::gdi::NearestSystemIndex(c, dc.attr.palette)) << std::hex << rgb;
+    // The shared index and one of a matching's own (as a drawing thread has) agree.
+    for (bool own : {false, true}) {
+      platform::gdi::dib::RgbToPixel fast(dc, PixelFormat::Indexed8, own);
+      std::mt19937 rng(realized ? 11 : 12);
+      for (int i = 0; i < 20000; ++i) {
+        std::uint32_t rgb = rng() & 0xFFFFFF;
+        COLORREF c = RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
+        ASSERT_EQ(fast(rgb), platform::gdi::NearestSystemIndex(c, dc.attr.palette)) << std::hex << rgb << " own " << own;
+      }
     }
   }
   DeleteDC(display);
