@@ -9,12 +9,35 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace platform {
 
 enum class PixelFormat : std::uint8_t { Mono, Indexed8, Rgb32 };
+
+// Sets `count` bytes to zero; the pages of a large new block are made by several threads at
+// once, which is several times faster than one thread making them all.
+void ZeroPixels(std::uint8_t* pixels, std::size_t count);
+
+// Storage whose new elements are left for ZeroPixels to fill.
+template <class T>
+struct PixelAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = PixelAllocator<U>;
+  };
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+};
 
 constexpr int BytesPerPixel(PixelFormat f) { return f == PixelFormat::Rgb32 ? 4 : 1; }
 
@@ -50,7 +73,9 @@ class Surface {
     height_ = std::max(0, height);
     format_ = format;
     stride_ = (width_ * BytesPerPixel(format) + 3) & ~3;  // rows start on 4-byte boundaries
-    pixels_.assign(static_cast<std::size_t>(stride_) * height_, 0);
+    const std::size_t bytes = static_cast<std::size_t>(stride_) * height_;
+    pixels_ = Storage(bytes);
+    ZeroPixels(pixels_.data(), bytes);
     damage_ = PixelRect{};
   }
 
@@ -87,7 +112,8 @@ class Surface {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::Mono;
   int stride_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  using Storage = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+  Storage pixels_;
   PixelRect damage_;
 };
 
