@@ -1,0 +1,51 @@
+// A private Xvfb for the whole-program benchmarks, and what they do on it: start and stop
+// programs, send input with xdotool, read screen pixels.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench_desktop {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts `args` with `env` added, its output to /dev/null; keep_fd stays open in the child.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            int keep_fd = -1, const std::string& cwd = "");
+void Stop(pid_t pid);        // kills and reaps
+bool Exited(pid_t pid);      // reaped already (it ended by itself)
+double Median(std::vector<double> v);
+
+class Xvfb {
+ public:
+  explicit Xvfb(const std::string& screen = "1024x768x24");
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  bool Up() const { return display_ != nullptr; }
+  Display* display() const { return display_; }
+  std::string Env() const { return "DISPLAY=" + name_; }  // for Spawn
+
+  std::uint32_t Pixel(int x, int y) const;  // 0xRRGGBB
+  // Presses and releases a key at once through the XTest extension: "Right", "ctrl+Left".
+  bool Key(const std::string& combo) const;
+  void MovePointer(int x, int y) const;
+  // Runs a shell command line on this display (xdotool ...); its exit status.
+  int Sh(const std::string& command) const;
+  // Polls `done` every millisecond until it holds or timeout_ms pass; seconds taken, or -1.
+  double WaitFor(const std::function<bool()>& done, int timeout_ms) const;
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+}  // namespace bench_desktop
