@@ -1,6 +1,7 @@
 #include "viewer/dib/dib_file.h"
 
 #include <cstring>
+#include <vector>
 
 #include "viewer/dib/large_block.h"
 
@@ -32,6 +33,35 @@ bool IsDrawableHeader(const BITMAPINFOHEADER& h) {
   }
   // The colour count is kept in 16 bits; a larger one cannot be a real table.
   return h.biClrUsed <= 0xFFFF;
+}
+
+// Reads `count` bytes from the file's current place into `bits` in shares read side by
+// side, each through a handle of its own on the same file (the first through `file`). A
+// short file leaves the rest of the bits as they were.
+void ReadInShares(LPCSTR file_name, HFILE file, BYTE* bits, DWORD count) {
+  const LONG start = _llseek(file, 0, 1);
+  std::vector<HFILE> handles{file};
+  OFSTRUCT record;
+  for (std::size_t i = 1; start >= 0 && i < BlockShares(count).Count(); ++i) {
+    const HFILE h = OpenFile(file_name, &record, OF_READ);
+    if (h == HFILE_ERROR) break;
+    handles.push_back(h);
+  }
+  const BlockShares shares(count, handles.size());
+  bool placed = true;
+  for (std::size_t i = 1; i < shares.Count(); ++i) {
+    const LONG at = start + static_cast<LONG>(shares.First(i));
+    placed = placed && _llseek(handles[i], at, 0) == at;
+  }
+  if (placed) {
+    shares.Run([&](std::size_t i) {
+      ReadHuge(handles[i], bits + shares.First(i),
+               static_cast<DWORD>(shares.Last(i) - shares.First(i)));
+    });
+  } else {
+    ReadHuge(file, bits, count);
+  }
+  for (std::size_t i = 1; i < handles.size(); ++i) _lclose(handles[i]);
 }
 
 }  // namespace
@@ -119,9 +149,9 @@ HGLOBAL LoadDibFile(LPCSTR file_name) {
     GetDibHeader(dib, &header);
     const unsigned long long total = static_cast<unsigned long long>(header.biSize) +
                                      DibColorTableSize(&header) + header.biSizeImage;
-    HGLOBAL grown = total > 0xFFFFFFFFull
-                        ? 0
-                        : GlobalReAlloc(dib, static_cast<DWORD>(total), GMEM_MOVEABLE | GMEM_ZEROINIT);
+    HGLOBAL grown = total > 0xFFFFFFFFull ? 0
+                                          : GlobalReAlloc(dib, static_cast<DWORD>(total),
+                                                          GMEM_MOVEABLE | GMEM_ZEROINIT);
     if (grown == 0) {
       GlobalFree(dib);
       dib = 0;
@@ -135,7 +165,7 @@ HGLOBAL LoadDibFile(LPCSTR file_name) {
         // A short file leaves the rest of the bits zero.
         BYTE* bits = p + DibBitsOffset(p);
         PrepareZeroedBlock(bits, header.biSizeImage);
-        ReadHuge(file, bits, header.biSizeImage);
+        ReadInShares(file_name, file, bits, header.biSizeImage);
         GlobalUnlock(dib);
       }
     }

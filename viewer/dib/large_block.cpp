@@ -10,47 +10,49 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kShare = std::size_t{4} << 20;  // the least one thread is given
-constexpr unsigned kMostThreads = 8;
-
-// Runs work(first, last) over [0, count) in page-aligned shares, one a thread; shares whose
-// thread cannot be had are done by the caller.
-template <class Work>
-void InShares(std::size_t count, Work work) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t shares =
-      std::min<std::size_t>({cores, kMostThreads, std::max<std::size_t>(1, count / kShare)});
-  if (shares <= 1) {
-    work(std::size_t{0}, count);
-    return;
-  }
-  const std::size_t share = (count / shares + kPage - 1) / kPage * kPage;
-  std::vector<std::thread> helpers;
-  std::size_t first = share;  // the caller keeps the first share
-  for (; first < count; first += share) {
-    const std::size_t last = std::min(count, first + share);
-    try {
-      helpers.emplace_back(work, first, last);
-    } catch (const std::system_error&) {
-      work(first, last);
-    }
-  }
-  work(std::size_t{0}, std::min(count, share));
-  for (std::thread& t : helpers) t.join();
-}
 
 }  // namespace
 
+BlockShares::BlockShares(std::size_t count, std::size_t most) : count_(count) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  shares_ = std::max<std::size_t>(1, std::min({cores, most, count / kShare}));
+  size_ = shares_ == 1 ? count : (count / shares_ + kPage - 1) / kPage * kPage;
+  while (shares_ > 1 && (shares_ - 1) * size_ >= count) --shares_;  // no empty last share
+}
+
+std::size_t BlockShares::First(std::size_t i) const { return std::min(count_, i * size_); }
+
+std::size_t BlockShares::Last(std::size_t i) const {
+  return i + 1 == shares_ ? count_ : std::min(count_, (i + 1) * size_);
+}
+
+void BlockShares::Run(const std::function<void(std::size_t)>& work) const {
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < shares_; ++i) {
+    try {
+      helpers.emplace_back(work, i);
+    } catch (const std::system_error&) {
+      work(i);
+    }
+  }
+  work(0);
+  for (std::thread& t : helpers) t.join();
+}
+
 void CopyLargeBlock(void* to, const void* from, std::size_t count) {
+  if (count == 0) return;
   auto* out = static_cast<unsigned char*>(to);
   const auto* in = static_cast<const unsigned char*>(from);
-  InShares(count, [out, in](std::size_t first, std::size_t last) {
-    std::memcpy(out + first, in + first, last - first);
+  const BlockShares shares(count);
+  shares.Run([&](std::size_t i) {
+    std::memcpy(out + shares.First(i), in + shares.First(i), shares.Last(i) - shares.First(i));
   });
 }
 
 void PrepareZeroedBlock(void* block, std::size_t count) {
   auto* bytes = static_cast<volatile unsigned char*>(block);
-  InShares(count, [bytes](std::size_t first, std::size_t last) {
-    for (std::size_t at = first; at < last; at += kPage) bytes[at] = 0;
+  const BlockShares shares(count);
+  shares.Run([&](std::size_t i) {
+    for (std::size_t at = shares.First(i); at < shares.Last(i); at += kPage) bytes[at] = 0;
   });
 }

@@ -160,10 +160,12 @@ void DrawRows(PixelSource& ps, Surface& dst, const PixelRect& area, const Placem
 // its own. False when the area is drawn better by the caller alone.
 bool DrawInBands(PixelSource& ps, const DeviceContext& dc, Surface& dst, const PixelRect& area,
                  const Placement& p) {
-  constexpr long long kBandPixels = 1 << 21;  // less is not worth a thread
+  constexpr long long kLeastPixels = 1 << 22;  // fewer are not worth starting threads
+  constexpr long long kBandPixels = 1 << 20;
   constexpr unsigned kMostBands = 8;
   if (ps.src.format.bit_count != 24 || ps.src.format.Compressed()) return false;
   const long long pixels = static_cast<long long>(area.Width()) * area.Height();
+  if (pixels < kLeastPixels) return false;
   const long long bands = std::min<long long>(
       {std::max(1u, std::thread::hardware_concurrency()), kMostBands, pixels / kBandPixels,
        area.Height()});

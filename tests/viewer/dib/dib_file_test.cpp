@@ -2,6 +2,7 @@
 // bits are taken from, refusals of forms the viewer cannot draw, and safe saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -289,6 +290,31 @@ TEST_F(DibFileTest, ShortTableAndBitsAreZero) {
   EXPECT_EQ(p[40 + 1024], 0);
   GlobalUnlock(dib);
   GlobalFree(dib);
+}
+
+// A large image is read in shares side by side: every byte lands in its place, and a file
+// that ends partway leaves the rest zero, whichever share it ends in.
+TEST_F(DibFileTest, LargeImageReadsWholeAndShortOneEndsInZeros) {
+  InfoFields f;
+  f.width = 3000;
+  f.height = 3000;
+  f.bits = 24;
+  const std::size_t size = 9000u * 3000u;  // 27 MB of rows
+  Bytes bits(size);
+  for (std::size_t i = 0; i < size; ++i) bits[i] = static_cast<std::uint8_t>(i * 13 + (i >> 16));
+  const Bytes whole = Cat({FileHeader(14 + 40), InfoHeader(f), bits});
+  for (std::size_t kept : {size, size - 1, size / 2 + 4097, std::size_t{100}}) {
+    SCOPED_TRACE(kept);
+    const Bytes file(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(size - kept));
+    HGLOBAL dib = LoadDibFile(Write(file).c_str());
+    ASSERT_NE(dib, 0);
+    ASSERT_EQ(GlobalSize(dib), 40 + size);
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib)) + 40;
+    EXPECT_EQ(std::memcmp(p, bits.data(), kept), 0);
+    EXPECT_EQ(std::count(p + kept, p + size, 0), static_cast<std::ptrdiff_t>(size - kept));
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+  }
 }
 
 TEST(DibFileFixtures, FilesOfOtherToolsReadToTheirPixels) {
