@@ -10,7 +10,7 @@
 
 // The platform's run-length codec: pure functions over byte buffers, the same ones its
 // DIB transfers use, so that the streams written here are the ones it would write.
-#include "platform/gdi/dib/rle_codec.h"
+#include "platform/dib_rle.h"
 
 namespace {
 
