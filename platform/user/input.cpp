@@ -59,6 +59,34 @@ bool EnabledChain(HWND hwnd) {
   return false;
 }
 
+// The window a user reaches through a disabled top-level window: the topmost visible, enabled
+// window it owns, directly or through others (the dialog that disabled it).
+HWND EnabledOwnedWindow(HWND owner) {
+  for (HWND h : TopLevelOrder()) {
+    Window* w = LookupWindow(h);
+    if (!w || h == owner || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED) || w->destroying)
+      continue;
+    Window* x = w;
+    for (int depth = 0; x && x->owner && depth < 64; ++depth) {
+      if (x->owner == owner) return h;
+      x = LookupWindow(x->owner);
+    }
+  }
+  return 0;
+}
+
+// A click on, or the desktop's focus given to, a window disabled by a dialog it owns brings
+// that dialog to the front, active, instead of leaving the program with no active window.
+void ActivateInsteadOfDisabled(HWND disabled) {
+  if (HWND popup = EnabledOwnedWindow(disabled)) {
+    if (popup != ActiveWindowInternal()) {
+      ActivateWindow(popup, WA_CLICKACTIVE);
+    } else {
+      BringWindowToTop(popup);
+    }
+  }
+}
+
 LPARAM PackPoint(int x, int y) {
   return MAKELONG(static_cast<WORD>(static_cast<std::int16_t>(x)),
                   static_cast<WORD>(static_cast<std::int16_t>(y)));
@@ -140,7 +168,13 @@ void MouseEvent(const host::Event& e) {
   SendMessage(target, WM_SETCURSOR, target, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(base)));
   if (!LookupWindow(target)) return;
   if (hit == HTERROR || hit == HTNOWHERE) {
-    if (down && hit == HTERROR) MessageBeep(0);
+    if (down && hit == HTERROR) {
+      MessageBeep(0);
+      if (Window* w = LookupWindow(target)) {
+        Window* topw = TopLevelOf(*w);
+        if (topw && (topw->style & WS_DISABLED)) ActivateInsteadOfDisabled(topw->handle);
+      }
+    }
     return;
   }
 
@@ -318,7 +352,9 @@ void TranslateHostEvent(const host::Event& e) {
     case host::EventType::FocusIn:
       if (HWND h = WindowOfHost(e.window)) {
         Window* w = LookupWindow(h);
-        if (w && !(w->style & WS_DISABLED) && h != ActiveWindowInternal()) {
+        if (w && (w->style & WS_DISABLED)) {
+          ActivateInsteadOfDisabled(h);
+        } else if (w && h != ActiveWindowInternal()) {
           ActivateFromHost(h);
         } else if (HWND active = ActiveWindowInternal()) {
           // The program was active before the desktop gave it the focus (it had just

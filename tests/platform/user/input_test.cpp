@@ -2,6 +2,8 @@
 // double clicks, capture and confinement, keys with TranslateMessage, and the key state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/user/test_session.h"
 #include "tests/platform/user/recorder.h"
 
@@ -132,6 +134,49 @@ struct DoubleCase {
   int dx;
   bool expect_double;
 };
+
+// While a dialog keeps its owner disabled, a click on the owner or the desktop's focus given
+// to it brings the dialog to the front, active; without such a dialog nothing is activated.
+TEST_F(InputTest, AWindowDisabledByItsDialogHandsClicksAndTheFocusToTheDialog) {
+  HWND dialog = CreateWindow("PlainWClass", "dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 200,
+                             120, 80, plain, 0, 0, nullptr);
+  ASSERT_NE(dialog, 0);
+  EnableWindow(plain, FALSE);
+  struct Case {
+    const char* what;
+    bool click;
+  };
+  for (Case c : {Case{"click", true}, Case{"focus", false}}) {
+    SCOPED_TRACE(c.what);
+    SetActiveWindow(dbl);
+    session.Pump();
+    ASSERT_EQ(GetActiveWindow(), dbl);
+    const int beeps = session.Host().Beeps();
+    if (c.click) {
+      const POINT p = Screen(plain, 30, 40);
+      session.Host().Click(p.x, p.y);
+    } else {
+      platform::host::Event e;
+      e.type = platform::host::EventType::FocusIn;
+      e.window = session.HostWindowOf(plain);
+      session.Host().Inject(e);
+    }
+    session.Pump();
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    EXPECT_EQ(session.Host().Beeps(), beeps + (c.click ? 1 : 0));
+    const std::vector<UINT> got = rec.Messages(plain);
+    EXPECT_EQ(std::count(got.begin(), got.end(), WM_LBUTTONDOWN), 0) << "the disabled window had the click";
+  }
+  // A disabled window that owns no enabled one activates nothing.
+  DestroyWindow(dialog);
+  SetActiveWindow(dbl);
+  session.Pump();
+  const POINT p = Screen(plain, 30, 40);
+  session.Host().Click(p.x, p.y);
+  session.Pump();
+  EXPECT_EQ(GetActiveWindow(), dbl);
+  EnableWindow(plain, TRUE);
+}
 
 TEST_F(InputTest, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
   const DoubleCase cases[] = {
