@@ -81,6 +81,10 @@ void ConvertArea(const Surface& source, const PixelRect& area, const PixelPacker
     switch (source.Format()) {
       case PixelFormat::Indexed8: {
         const std::uint8_t* in = source.Row(y);
+        if (scale == 1 && bpp == 4) {  // the common screen: one word a pixel
+          for (int x = area.left; x < area.right; ++x, p += 4) std::memcpy(p, &lookup[in[x]], 4);
+          break;
+        }
         for (int x = area.left; x < area.right; ++x)
           for (int k = 0; k < scale; ++k, p += bpp) Store(p, bpp, lookup[in[x]]);
         break;

@@ -28,31 +28,22 @@ bool PresentTiles::Tiles(const PixelRect& area, Span& span) const {
   return true;
 }
 
-void PresentTiles::Set(const PixelRect& area, std::uint8_t bit, bool on) {
+void PresentTiles::Mark(const PixelRect& area, std::uint8_t bits, bool on) {
   Span s;
   if (!Tiles(area, s)) return;
   for (int r = s.top; r < s.bottom; ++r)
     for (int c = s.first; c < s.last; ++c) {
       std::uint8_t& f = At(c, r);
-      f = on ? (f | bit) : (f & ~bit);
+      f = on ? (f | bits) : (f & ~bits);
     }
 }
 
-std::vector<PixelRect> PresentTiles::Find(const PixelRect& area, Kind kind) const {
+std::vector<PixelRect> PresentTiles::Find(const PixelRect& area, std::uint8_t mask,
+                                          std::uint8_t value) const {
   std::vector<PixelRect> found;
   Span s;
   if (!Tiles(area, s)) return found;
-  auto wanted = [&](std::uint8_t f) {
-    switch (kind) {
-      case Kind::Fresh:
-        return (f & kFresh) != 0;
-      case Kind::Stale:
-        return (f & kFresh) == 0;
-      case Kind::ExposedStale:
-        return (f & (kFresh | kExposed)) == kExposed;
-    }
-    return false;
-  };
+  auto wanted = [&](std::uint8_t f) { return (f & mask) == value; };
   std::vector<Span> open;  // runs of the rows above that may still grow downwards
   auto close = [&](const Span& run) {
     found.push_back(PixelRect{run.first * kTile, run.top * kTile,

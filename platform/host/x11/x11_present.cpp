@@ -80,8 +80,11 @@ bool State::EnsureImage(WindowRecord& w, int width, int height) {
 
 namespace {
 
-// Surfaces whose pixels go through the system palette keep a copy: a new palette turns all
-// of them again without the program. Any other surface is the platform's to show again.
+using Tiles = PresentTiles;
+
+// Surfaces whose pixels go through the system palette keep a copy where the server may show
+// them: a new palette turns them again without the program. Any other surface, and any part
+// not kept, is the platform's to show again.
 bool KeepsSource(PixelFormat format) { return format == PixelFormat::Indexed8; }
 
 // Sends a rectangle of the image (host pixels, within it) to the window.
@@ -113,7 +116,30 @@ void ConvertTiles(State& s, WindowRecord& w, const Surface& from,
                   const std::vector<PixelRect>& tiles) {
   for (const PixelRect& r : tiles) {
     ConvertAndSend(s, w, from, r);
-    w.tiles.MarkFresh(r);
+    w.tiles.Mark(r, Tiles::kFresh, true);
+  }
+}
+
+// Copies whole tiles of the surface into the window's copy, which then holds them.
+void KeepTiles(WindowRecord& w, const Surface& surface, const std::vector<PixelRect>& tiles) {
+  const int bpp = BytesPerPixel(surface.Format());
+  for (const PixelRect& r : tiles) {
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(w.source.Row(y) + r.left * bpp, surface.Row(y) + r.left * bpp,
+                  static_cast<std::size_t>(r.Width()) * bpp);
+    w.tiles.Mark(r, Tiles::kSourced, true);
+  }
+}
+
+// Asks the platform to present tiles again, from its own surface.
+void AskForTiles(State& s, WindowRecord& w, const std::vector<PixelRect>& tiles) {
+  for (const PixelRect& t : tiles) {
+    Event e;
+    e.type = kind::kExpose;
+    e.window = w.id;
+    e.rect = t;
+    e.time_ms = s.Now();
+    s.Queue(e);
   }
 }
 
@@ -129,24 +155,13 @@ void State::PutImage(WindowRecord& w, int x, int y, int width, int height) {
   const PixelRect host{x, y, r, b};
   const PixelRect area{ToPlatform(x), ToPlatform(y), ToPlatform(r + scale - 1),
                        ToPlatform(b + scale - 1)};
-  PresentTiles& tiles = w.tiles;
-  tiles.MarkExposed(area);
+  Tiles& tiles = w.tiles;
+  tiles.Mark(area, Tiles::kExposed, true);
   // Parts shown for the first time are turned now: from the copy, or by the platform.
-  const std::vector<PixelRect> stale = tiles.Find(area, PresentTiles::Kind::Stale);
-  if (KeepsSource(w.source.Format()) &&
-      tiles.Matches(w.source.Width(), w.source.Height(), w.source.Format())) {
-    ConvertTiles(*this, w, w.source, stale);
-  } else {
-    for (const PixelRect& t : stale) {
-      Event e;
-      e.type = kind::kExpose;
-      e.window = w.id;
-      e.rect = t;
-      e.time_ms = Now();
-      Queue(e);
-    }
-  }
-  for (const PixelRect& t : tiles.Find(area, PresentTiles::Kind::Fresh)) {
+  constexpr std::uint8_t kState = Tiles::kFresh | Tiles::kSourced;
+  ConvertTiles(*this, w, w.source, tiles.Find(area, kState, Tiles::kSourced));
+  AskForTiles(*this, w, tiles.Find(area, kState, 0));
+  for (const PixelRect& t : tiles.Find(area, Tiles::kFresh, Tiles::kFresh)) {
     const PixelRect part = Intersect(ToHost(t, scale), host);
     if (!part.Empty()) Send(*this, w, part);
   }
@@ -155,10 +170,11 @@ void State::PutImage(WindowRecord& w, int x, int y, int width, int height) {
 void State::RedrawIndexed() {
   for (auto& [id, w] : windows) {
     if (!w.presented || w.source.Format() != PixelFormat::Indexed8 || !w.image.image) continue;
-    if (!w.tiles.Matches(w.source.Width(), w.source.Height(), w.source.Format())) continue;
-    w.tiles.MarkStale(w.tiles.Bounds());
-    ConvertTiles(*this, w, w.source,
-                 w.tiles.Find(w.tiles.Bounds(), PresentTiles::Kind::ExposedStale));
+    Tiles& tiles = w.tiles;
+    if (!tiles.Matches(w.source.Width(), w.source.Height(), w.source.Format())) continue;
+    tiles.Mark(tiles.Bounds(), Tiles::kFresh, false);
+    constexpr std::uint8_t kKept = Tiles::kExposed | Tiles::kSourced;
+    ConvertTiles(*this, w, w.source, tiles.Find(tiles.Bounds(), kKept, kKept));
   }
   if (!lost) XSync(display, False);  // the shared buffers are ours again only after this
 }
@@ -168,34 +184,38 @@ void X11Host::Present(HostWindowId window, const Surface& surface, const PixelRe
   WindowRecord* w = s.Find(window);
   if (!w || s.lost || surface.Width() == 0 || surface.Height() == 0) return;
   PixelRect area = Intersect(changed, surface.Bounds());
-  PresentTiles& tiles = w->tiles;
+  Tiles& tiles = w->tiles;
   if (!w->presented || !tiles.Matches(surface.Width(), surface.Height(), surface.Format())) {
     // A shown window may be on screen anywhere already.
     tiles.Reset(surface.Width(), surface.Height(), surface.Format(), w->visible);
-    area = surface.Bounds();  // a new copy must be complete before it repairs exposures
+    area = surface.Bounds();  // a new image must be complete before it repairs exposures
   }
   if (area.Empty()) return;
-  Surface& copy = w->source;
-  if (KeepsSource(surface.Format())) {
-    if (copy.Width() != surface.Width() || copy.Height() != surface.Height() ||
-        copy.Format() != surface.Format())
-      copy.Reset(surface.Width(), surface.Height(), surface.Format());
-    const int bpp = BytesPerPixel(surface.Format());
-    for (int y = area.top; y < area.bottom; ++y)
-      std::memcpy(copy.Row(y) + area.left * bpp, surface.Row(y) + area.left * bpp,
-                  static_cast<std::size_t>(area.Width()) * bpp);
-  } else if (copy.Width() != 0) {
-    copy = Surface{};
-  }
   const int n = s.scale;
   if (!s.EnsureImage(*w, surface.Width() * n, surface.Height() * n)) return;
   w->presented = true;
+  const bool keep = KeepsSource(surface.Format());
+  Surface& copy = w->source;
+  if (keep) {
+    if (copy.Width() != surface.Width() || copy.Height() != surface.Height() ||
+        copy.Format() != surface.Format())
+      copy.Reset(surface.Width(), surface.Height(), surface.Format());
+    // The copy follows what was presented where the server may show it; elsewhere the
+    // platform is asked once the server wants it.
+    tiles.Mark(area, Tiles::kSourced, false);
+    KeepTiles(*w, surface,
+              tiles.Find(tiles.Bounds(), Tiles::kExposed | Tiles::kSourced, Tiles::kExposed));
+  } else if (copy.Width() != 0) {
+    copy = Surface{};
+  }
+  const Surface& from = keep ? copy : surface;
   // Tiles up to date elsewhere take the change alone; tiles on screen that are not yet up
   // to date are turned whole. The rest waits until the server asks for it.
-  const std::vector<PixelRect> fresh = tiles.Find(area, PresentTiles::Kind::Fresh);
-  for (const PixelRect& t : fresh) ConvertAndSend(s, *w, surface, Intersect(t, area));
-  const std::vector<PixelRect> stale = tiles.Find(tiles.Bounds(), PresentTiles::Kind::ExposedStale);
-  ConvertTiles(s, *w, KeepsSource(surface.Format()) ? copy : surface, stale);
+  const std::vector<PixelRect> fresh = tiles.Find(area, Tiles::kFresh, Tiles::kFresh);
+  for (const PixelRect& t : fresh) ConvertAndSend(s, *w, from, Intersect(t, area));
+  const std::vector<PixelRect> stale =
+      tiles.Find(tiles.Bounds(), Tiles::kExposed | Tiles::kFresh, Tiles::kExposed);
+  ConvertTiles(s, *w, from, stale);
   if (fresh.empty() && stale.empty()) return;
   if (w->image.shared)
     XSync(s.display, False);  // the server reads the shared buffer; wait before reusing it

@@ -115,25 +115,22 @@ TEST_P(PresentTest, ResizedSurfaceIsShownWhole) {
 }
 
 // Answers the host's exposures as the platform does, from the window's current surface,
-// until it asks for nothing more; how many exposures came.
-int Serve(X11Host& host, HostWindowId id, const Surface& s) {
-  int asked = 0;
+// until it asks for nothing more.
+void Serve(X11Host& host, HostWindowId id, const Surface& s) {
   for (int round = 0; round < 5; ++round) {
-    int now = 0;
+    bool asked = false;
     for (const Event& e : Drain(host)) {
       if (e.type != EventType::Expose || e.window != id) continue;
       host.Present(id, s, e.rect);
-      ++now;
+      asked = true;
     }
-    asked += now;
-    if (now == 0) break;
+    if (!asked) break;
   }
-  return asked;
 }
 
 // A window reaching past the screen: what it shows there reaches the screen once the
 // window moves on, including changes presented while that part was off the screen and a
-// palette changed meanwhile. Surfaces shown through the palette are repaired by the host.
+// palette changed meanwhile.
 TEST_P(PresentTest, PartsOffTheScreenAreUpToDateWhenTheyComeOnIt) {
   SystemPalette palette{};
   palette[1] = PaletteColor{0x00, 0x00, 0x80};
@@ -175,10 +172,7 @@ TEST_P(PresentTest, PartsOffTheScreenAreUpToDateWhenTheyComeOnIt) {
       host_->SetSystemPalette(next);
     }
     host_->SetWindowFrame(id, PixelRect{0, 0, 400, 300});
-    const int asked = Serve(*host_, id, s);
-    if (c.format == PixelFormat::Indexed8) {
-      EXPECT_EQ(asked, 0);
-    }
+    Serve(*host_, id, s);
     EXPECT_EQ(server_.Pixel(10, 10), c.first_rgb);
     EXPECT_EQ(server_.Pixel(299, 299), c.first_rgb);
     EXPECT_EQ(server_.Pixel(300, 200), c.changed_rgb);
