@@ -162,7 +162,7 @@ bool DrawInBands(PixelSource& ps, const DeviceContext& dc, Surface& dst, const P
                  const Placement& p) {
   constexpr long long kLeastPixels = 1 << 22;  // fewer are not worth starting threads
   constexpr long long kBandPixels = 1 << 20;
-  constexpr unsigned kMostBands = 8;
+  constexpr unsigned kMostBands = 16;
   if (ps.src.format.bit_count != 24 || ps.src.format.Compressed()) return false;
   const long long pixels = static_cast<long long>(area.Width()) * area.Height();
   if (pixels < kLeastPixels) return false;
