@@ -123,10 +123,15 @@ TEST_P(OwnedWindows, StayAboveTheirOwnerWhenItIsRaised) {
   usleep(300 * 1000);
   EXPECT_EQ(CaptionHidden(box, "the About box"), "");
   EXPECT_EQ(CaptionHidden(colors, "the Color Palette"), "");
-  // Closing the box gives the frame back the activation, which raises it.
-  const Rect b = desk_->Geometry(box);
-  desk_->Click({b.x + b.width / 2, b.y + 95});  // its OK button
-  EXPECT_TRUE(desk_->WaitWindowGone("^About Glintmark!$"));
+  // The click on the frame the box disables left the box active with the keyboard: Return
+  // closes it. Closing the box gives the frame back the activation, which raises it.
+  desk_->Keys("Return");
+  if (!desk_->WaitWindowGone("^About Glintmark!$")) {
+    ADD_FAILURE() << "Return did not reach the About box after a click on its owner";
+    const Rect b = desk_->Geometry(box);
+    desk_->Click({b.x + b.width / 2, b.y + 95});  // its OK button
+    EXPECT_TRUE(desk_->WaitWindowGone("^About Glintmark!$"));
+  }
   usleep(300 * 1000);
   EXPECT_EQ(CaptionHidden(colors, "the Color Palette") + CaptionHidden(tools, "Tools"), "")
       << "after the box closed";
