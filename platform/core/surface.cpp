@@ -7,12 +7,13 @@
 namespace platform {
 
 void ZeroPixels(std::uint8_t* pixels, std::size_t count) {
-  constexpr std::size_t kShare = std::size_t{4} << 20;  // the least a thread is given
+  constexpr std::size_t kLeast = std::size_t{8} << 20;  // smaller is not worth threads
+  constexpr std::size_t kShare = std::size_t{1} << 20;  // the least a thread is given
   constexpr std::size_t kPage = 4096;
   constexpr unsigned kMostThreads = 8;
   const std::size_t shares = std::min<std::size_t>(
       {std::max(1u, std::thread::hardware_concurrency()), kMostThreads, count / kShare});
-  if (shares < 2) {
+  if (count < kLeast || shares < 2) {
     std::memset(pixels, 0, count);
     return;
   }
