@@ -221,7 +221,11 @@ UINT RealizePalette(HDC handle) {
     SharedPaletteChange change;  // entries other programs took since we last looked come in
     changed = Realize(dc->attr.palette, *p, foreground);
   }
-  if (changed) PublishSystemPalette(dc->attr.palette, true);
+  if (changed) {
+    const HPALETTE realized = dc->attr.palette;
+    AnnouncePaletteChange(handle);
+    PublishSystemPalette(realized, true);
+  }
   return changed;
 }
 

@@ -49,6 +49,9 @@ void JoinSharedSystemPalette();
 // Called after a realization changed the system palette, with the palette realized, so
 // the window manager can send WM_PALETTECHANGED to the other windows.
 void SetPaletteChangedHook(std::function<void(HPALETTE)> hook);
+// Called when a realization through `dc` is about to change the colours on screen, before
+// they change (the windows may hide what would show in wrong colours).
+void SetPaletteChangingHook(std::function<void(HDC)> hook);
 
 // Whether a context belongs to the active window, so that SelectPalette(..., FALSE) on it
 // realizes in the foreground; contexts of inactive windows realize in the background, so

@@ -14,6 +14,10 @@ std::function<void(HPALETTE)>& ChangedHook() {
   static std::function<void(HPALETTE)> hook;
   return hook;
 }
+std::function<void(HDC)>& ChangingHook() {
+  static std::function<void(HDC)> hook;
+  return hook;
+}
 std::function<bool(HDC)>& ForegroundQuery() {
   static std::function<bool(HDC)> query;
   return query;
@@ -53,6 +57,15 @@ const host::SystemPalette& CurrentSystemPalette() { return SystemPaletteData().c
 
 void SetPaletteChangedHook(std::function<void(HPALETTE)> hook) {
   ChangedHook() = std::move(hook);
+}
+
+void SetPaletteChangingHook(std::function<void(HDC)> hook) { ChangingHook() = std::move(hook); }
+
+void AnnouncePaletteChange(HDC dc) {
+  if (ChangingHook()) {
+    auto hook = ChangingHook();
+    hook(dc);
+  }
 }
 
 void SetForegroundQuery(std::function<bool(HDC)> query) { ForegroundQuery() = std::move(query); }

@@ -29,6 +29,9 @@ const std::array<PALETTEENTRY, 20>& StaticColors();
 // Tells the host (and, when something changed, the palette-changed hook).
 void PublishSystemPalette(HPALETTE realized, bool notify);
 
+// Tells the windows that a realization through `dc` is about to change the screen's colours.
+void AnnouncePaletteChange(HDC dc);
+
 // Whether `dc` realizes its palette in the foreground.
 bool IsForegroundDC(HDC dc);
 

@@ -79,6 +79,7 @@ enum class EventType : std::uint8_t {
   FocusOut,
   Moved,         // the desktop moved or resized the window (frame holds the new rectangle)
   Expose,        // host-side damage the platform must repaint (rect, window coordinates)
+  PaletteIsChanging,  // another program is about to change the colours of the shared palette
   PaletteChanged,  // another program changed the shared system palette
   DisplayLost,   // the display went away: the program should end
 };
@@ -167,7 +168,8 @@ class Host {
   // The system palette shared by all running programs of this platform. A program changes
   // it by locking it, reading it, changing its own entries and writing it back, so that two
   // programs realizing at once do not undo each other; the others then hear of it with a
-  // PaletteChanged event. ProgramTag names this program in the holders (0: nothing shared);
+  // PaletteIsChanging event (when colours change; their screen still shows the old ones)
+  // and then a PaletteChanged event (from when they take it, the new colours show). ProgramTag names this program in the holders (0: nothing shared);
   // ReadSharedPalette is false when no palette is shared, and names as holder only
   // programs that are still running.
   virtual std::uint32_t ProgramTag() { return 0; }

@@ -387,6 +387,9 @@ void TranslateHostEvent(const host::Event& e) {
         if (w && host::HasHost()) host::CurrentHost().Present(w->host_window, w->surface, e.rect);
       }
       break;
+    case host::EventType::PaletteIsChanging:
+      SendMessage(0xFFFF, WM_PALETTEISCHANGING, 0, 0);
+      break;
     case host::EventType::PaletteChanged:
       SendMessage(0xFFFF, WM_PALETTECHANGED, 0, 0);
       break;

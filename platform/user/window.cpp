@@ -161,6 +161,21 @@ void InstallPaletteHook() {
       if (LookupWindow(h)) CallProc(h, WM_PALETTECHANGED, source, 0);
     broadcasting = false;
   });
+  // Before a realization changes the colours on screen, every top-level window hears which
+  // window is about to realize (the top-level window of the context, or the active one).
+  gdi::SetPaletteChangingHook([](HDC dc) {
+    static bool broadcasting = false;
+    if (broadcasting) return;
+    broadcasting = true;
+    HWND source = ActiveWindowInternal();
+    if (Window* w = LookupWindow(WindowFromDC(dc))) {
+      if (Window* top = TopLevelOf(*w)) source = top->handle;
+    }
+    const std::vector<HWND> list = TopLevelOrder();
+    for (HWND h : list)
+      if (LookupWindow(h)) CallProc(h, WM_PALETTEISCHANGING, source, 0);
+    broadcasting = false;
+  });
   // A palette is realized in the foreground only by the program the user is working in, and
   // there only for its active window (owned pop-ups count as their owner's): a program in
   // the background answering a palette change maps its colours to what is there instead of

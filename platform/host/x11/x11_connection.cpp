@@ -283,6 +283,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
       {&a.net_supported, "_NET_SUPPORTED"},
       {&a.platform_class, "_GLINTMARK_OMBREL_CLASS"},
       {&a.platform_palette, "_GLINTMARK_OMBREL_PALETTE"},
+      {&a.platform_palette_notice, "_GLINTMARK_OMBREL_PALETTE_NOTICE"},
       {&a.server_time, "_GLINTMARK_OMBREL_TIME"},
       {&a.clipboard, "CLIPBOARD"},
       {&a.targets, "TARGETS"},

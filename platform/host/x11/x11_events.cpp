@@ -341,6 +341,9 @@ void State::Translate(XEvent& ev) {
       last_time = p.time;
       if (p.window == root && p.atom == atoms.platform_palette && p.state == PropertyNewValue) {
         OnSharedPaletteChanged(p.time);
+      } else if (p.window == root && p.atom == atoms.platform_palette_notice &&
+                 p.state == PropertyNewValue) {
+        OnPaletteNotice(p.time);
       } else if (p.state == PropertyDelete) {
         ContinueTransfers(p);
       }
@@ -371,6 +374,7 @@ bool X11Host::WaitEvent(Event& event, int timeout_ms) {
         s.pending.clear();
         s.pending_head = 0;
       }
+      if (event.type == EventType::PaletteChanged) s.ShowSharedColors();
       return true;
     }
     if (!s.lost && DisplayIsLost(s.display)) s.lost = true;

@@ -68,9 +68,34 @@ void State::OnSharedPaletteChanged(Time time) {
   // Our own writes come back here too: only another program's change is news.
   if (!ReadPaletteProperty(shared, &raw) || raw == known_shared) return;
   known_shared = raw;
-  if (std::memcmp(&shared.colors, &palette, sizeof palette) != 0) AdoptPalette(shared.colors);
+  shared_colors = shared.colors;
+  shared_colors_waiting = true;
   Event e;
   e.type = EventType::PaletteChanged;
+  e.time_ms = EventTime(time);
+  Queue(e);
+}
+
+void State::ShowSharedColors() {
+  if (!shared_colors_waiting) return;
+  shared_colors_waiting = false;
+  if (std::memcmp(&shared_colors, &palette, sizeof palette) != 0) AdoptPalette(shared_colors);
+}
+
+void State::OnPaletteNotice(Time time) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::uint32_t tag = 0;
+  if (XGetWindowProperty(display, root, atoms.platform_palette_notice, 0, 1, False, XA_CARDINAL,
+                         &type, &format, &items, &after, &data) == Success && data) {
+    if (format == 32 && items == 1) tag = static_cast<std::uint32_t>(*reinterpret_cast<long*>(data));
+    XFree(data);
+  }
+  if (tag == 0 || tag == static_cast<std::uint32_t>(helper)) return;
+  Event e;
+  e.type = EventType::PaletteIsChanging;
   e.time_ms = EventTime(time);
   Queue(e);
 }
@@ -152,6 +177,15 @@ bool X11Host::ReadSharedPalette(SharedPalette& palette) {
 void X11Host::WriteSharedPalette(const SharedPalette& palette) {
   State& s = *s_;
   if (s.lost) return;
+  // New colours are announced first, so that the others can hide what would show wrongly.
+  SharedPalette before;
+  const bool recolours = !s.ReadPaletteProperty(before) ||
+                         std::memcmp(&before.colors, &palette.colors, sizeof palette.colors) != 0;
+  if (recolours) {
+    const long tag = static_cast<long>(s.helper);
+    XChangeProperty(s.display, s.root, s.atoms.platform_palette_notice, XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&tag), 1);
+  }
   const std::vector<unsigned char> bytes = Encode(palette);
   XChangeProperty(s.display, s.root, s.atoms.platform_palette, XA_INTEGER, 8, PropModeReplace,
                   bytes.data(), static_cast<int>(bytes.size()));

@@ -46,7 +46,7 @@ struct Atoms {
   Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
   Atom net_wm_state, net_wm_state_skip_taskbar, net_wm_moveresize, net_active_window;
   Atom net_supporting_wm_check, net_supported;
-  Atom platform_class, platform_palette, server_time;
+  Atom platform_class, platform_palette, platform_palette_notice, server_time;
   Atom clipboard, targets, timestamp, multiple, incr, text, compound_text;
   Atom image_png, image_bmp, image_x_bmp, image_x_ms_bmp, clipboard_property;
 };
@@ -118,6 +118,10 @@ struct State {
   SystemPalette palette{};
   PaletteLookup lookup{};
   std::vector<unsigned char> known_shared;  // the shared palette property as last seen
+  // Colours another program gave the shared palette, shown once the program takes the
+  // PaletteChanged event (after it has answered the PaletteIsChanging one before it).
+  SystemPalette shared_colors{};
+  bool shared_colors_waiting = false;
   int palette_lock_depth = 0;
 
   std::vector<Event> pending;  // translated, not yet returned
@@ -190,6 +194,8 @@ struct State {
   bool ReadPaletteProperty(SharedPalette& p, std::vector<unsigned char>* raw = nullptr);
   void ReleaseSharedPalette();  // at the end: this program holds no entry any more
   void OnSharedPaletteChanged(Time time);  // another program rewrote the shared palette
+  void OnPaletteNotice(Time time);         // another program is about to change the colours
+  void ShowSharedColors();                 // the other program's colours, once taken
   // x11_pointer.cpp
   void ApplyGrab();
   // x11_windows.cpp

@@ -155,8 +155,13 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   second->UnlockSharedPalette();
   second->SetSystemPalette(palette.colors);
 
+  // The first hears that the colours are about to change while its screen still shows the
+  // old ones (it may hide them), then that they changed.
   Event e;
-  ASSERT_TRUE(WaitFor(*first, EventType::PaletteChanged, e));
+  ASSERT_TRUE(WaitFor(*first, EventType::PaletteIsChanging, e));
+  EXPECT_EQ(server.Pixel(10, 10), 0x000000u) << "new colours shown before the program was told";
+  ASSERT_TRUE(first->WaitEvent(e, 3000));
+  EXPECT_EQ(e.type, EventType::PaletteChanged);
   SharedPalette seen;
   ASSERT_TRUE(first->ReadSharedPalette(seen));
   EXPECT_EQ(seen.colors[100].green, 0xC0);
@@ -173,7 +178,10 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   palette.holders[101] = second->ProgramTag();
   second->WriteSharedPalette(palette);
   second->UnlockSharedPalette();
-  ASSERT_TRUE(WaitFor(*first, EventType::PaletteChanged, e));
+  const std::vector<Event> heard = Drain(*first);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back().type, EventType::PaletteChanged);
+  for (const Event& ev : heard) EXPECT_NE(ev.type, EventType::PaletteIsChanging) << "no colour changed";
   ASSERT_TRUE(first->ReadSharedPalette(seen));
   EXPECT_EQ(seen.holders[100], 0u);
   EXPECT_EQ(seen.colors[100].green, 0xC0);
