@@ -186,9 +186,10 @@ void X11Host::Present(HostWindowId window, const Surface& surface, const PixelRe
   PixelRect area = Intersect(changed, surface.Bounds());
   Tiles& tiles = w->tiles;
   if (!w->presented || !tiles.Matches(surface.Width(), surface.Height(), surface.Format())) {
-    // A shown window may be on screen anywhere already.
+    // A shown window may be on screen anywhere already. A new image holds nothing yet:
+    // all of it counts as changed.
     tiles.Reset(surface.Width(), surface.Height(), surface.Format(), w->visible);
-    area = surface.Bounds();  // a new image must be complete before it repairs exposures
+    area = surface.Bounds();
   }
   if (area.Empty()) return;
   const int n = s.scale;
