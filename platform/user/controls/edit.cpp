@@ -24,7 +24,13 @@ struct EditState {
   bool modified = false;
   bool focused = false;
   bool tracking = false;
+  bool caret_shown = true;  // the blinking caret's phase while the control has the focus
 };
+
+// The caret blinks while the control has the focus; any key or click shows it at once, so
+// it never hides where the user is typing.
+constexpr UINT kBlinkTimer = 0x7E01;
+constexpr UINT kBlinkMs = 530;
 
 std::map<HWND, EditState>& States() {
   static std::map<HWND, EditState> states;
@@ -123,6 +129,14 @@ void Redraw(HWND hwnd) {
   KeepCaretInView(hwnd);
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
+}
+
+void RestartBlink(HWND hwnd) {
+  EditState& s = S(hwnd);
+  const bool was_hidden = !s.caret_shown;
+  s.caret_shown = true;
+  if (s.focused) SetTimer(hwnd, kBlinkTimer, kBlinkMs, nullptr);
+  if (was_hidden) Redraw(hwnd);
 }
 
 void Changed(HWND hwnd) {
@@ -258,7 +272,7 @@ void Paint(HWND hwnd) {
     RECT sel{std::max(xs, clip.left), y, std::min(xe, clip.right), y + tm.tmHeight};
     ExtTextOut(dc, xs, y, ETO_CLIPPED | ETO_OPAQUE, &sel, shown.data() + start,
                static_cast<UINT>(end - start), nullptr);
-  } else if (s.focused) {
+  } else if (s.focused && s.caret_shown) {
     const int x = x0 + TextWidthOf(hwnd, shown, s.caret);
     RECT caret{x, y, x + 1, y + tm.tmHeight};
     if (x >= clip.left && x < clip.right) FillSolid(dc, caret, GetSysColor(COLOR_WINDOWTEXT));
@@ -436,12 +450,14 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_SETFOCUS:
       S(hwnd).focused = true;
+      RestartBlink(hwnd);
       Redraw(hwnd);
       Notify(hwnd, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS: {
       EditState& s = S(hwnd);
       s.focused = false;
+      KillTimer(hwnd, kBlinkTimer);
       if (s.tracking) {
         s.tracking = false;
         ReleaseCapture();
@@ -450,9 +466,19 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
     }
+    case WM_TIMER:
+      if (wparam != kBlinkTimer) return 0;
+      if (S(hwnd).focused) {
+        S(hwnd).caret_shown = !S(hwnd).caret_shown;
+        Redraw(hwnd);
+      } else {
+        KillTimer(hwnd, kBlinkTimer);
+      }
+      return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       if (!IsWindow(hwnd)) return 0;
+      RestartBlink(hwnd);
       EditState& s = S(hwnd);
       const int at = PositionAt(hwnd, MAKEPOINT(lparam).x);
       MoveCaret(hwnd, at, (wparam & MK_SHIFT) != 0);
@@ -477,12 +503,14 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     case WM_KEYDOWN:
+      RestartBlink(hwnd);
       return KeyDown(hwnd, wparam);
     case WM_SYSKEYDOWN:
       if ((wparam == VK_DOWN || wparam == VK_UP) && InComboBox(hwnd))
         return SendMessage(GetParent(hwnd), WM_SYSKEYDOWN, wparam, lparam);
       return DefWindowProc(hwnd, message, wparam, lparam);
     case WM_CHAR:
+      RestartBlink(hwnd);
       Char(hwnd, wparam);
       return 0;
     case WM_SIZE:

@@ -181,6 +181,43 @@ TEST_F(EditTest, AlignedTextSitsWhereItsStyleSays) {
   }
 }
 
+// The caret blinks while the control has the focus, shows at once when the user types, and
+// stays away once the focus has left.
+TEST_F(EditTest, TheCaretBlinksWhileFocusedAndShowsWhenTyping) {
+  HWND e = GetDlgItem(d, 1);
+  auto caret_pixels = [&] {
+    Pump(d);
+    RECT r;
+    GetClientRect(e, &r);
+    HDC dc = GetDC(e);
+    int black = 0;
+    for (int x = 0; x < r.right; ++x)
+      for (int y = 0; y < r.bottom; ++y) black += GetPixel(dc, x, y) == RGB(0, 0, 0);
+    ReleaseDC(e, dc);
+    return black;
+  };
+  SetFocus(e);
+  const int shown = caret_pixels();
+  ASSERT_GT(shown, 0);
+  session.Advance(530);
+  EXPECT_EQ(caret_pixels(), 0) << "hidden half of the time";
+  session.Advance(530);
+  EXPECT_EQ(caret_pixels(), shown);
+  session.Advance(530);
+  ASSERT_EQ(caret_pixels(), 0);
+  // A key shows the caret at once, and the blink starts over from it.
+  host().Key(VK_HOME);
+  EXPECT_EQ(caret_pixels(), shown);
+  session.Advance(300);
+  EXPECT_EQ(caret_pixels(), shown);
+  // Without the focus, no caret, whatever time passes.
+  SetFocus(GetDlgItem(d, 2));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(caret_pixels(), 0);
+    session.Advance(530);
+  }
+}
+
 TEST_F(EditTest, TextIsReadIntoShortBuffersWithoutOverrun) {
   SetDlgItemText(d, 1, "abcdefghij");
   char buffer[8];
