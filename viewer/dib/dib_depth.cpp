@@ -300,6 +300,10 @@ HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const
       colors.push_back(
           RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0});
     }
+    // The table is written in full, the entries the image lacks black: some readers take a
+    // two-entry black and white table for a picture of one bit a pixel whatever the header
+    // says, and misread the rows.
+    colors.resize(full, RGBQUAD{0, 0, 0, 0});
   } else if (bit_count <= 8) {
     if (table == nullptr || table_count == 0 || table_count > full) return 0;
     colors.assign(table, table + table_count);

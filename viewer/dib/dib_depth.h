@@ -13,7 +13,8 @@
 // Colours:
 // - 24 bits out: every pixel gets its own colour.
 // - An indexed image whose pixel indices all fit the new depth keeps its indices and its
-//   colour table (the entries the new depth can address).
+//   colour table (the entries the new depth can address), written with every entry the
+//   depth has: those the source table lacks are black.
 // - Otherwise the new table is `table` (`table_count` entries, at most 2^bit_count) and
 //   each pixel takes the index of the entry nearest to its own colour (least sum of
 //   squared differences, the first of equally near entries).

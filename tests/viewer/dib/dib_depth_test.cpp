@@ -246,12 +246,13 @@ TEST(DibDepth, EveryFormToEveryForm) {
         EXPECT_EQ(back.pixels, colours);
         EXPECT_EQ(exact, TRUE);
       } else if (s.image.bits <= 8 && highest < entries) {
-        // Kept: the same indices, and the table's entries the new depth can address.
+        // Kept: the same indices, and the table's entries the new depth can address, the
+        // table filled up with black to every entry of the depth.
         EXPECT_EQ(back.pixels, s.image.pixels);
         const std::size_t n = std::min<std::size_t>(s.image.colors.size(), entries);
-        ASSERT_EQ(back.colors.size(), n);
-        for (std::size_t i = 0; i < n; ++i)
-          EXPECT_TRUE(Same(back.colors[i], s.image.colors[i])) << i;
+        ASSERT_EQ(back.colors.size(), entries);
+        for (std::size_t i = 0; i < entries; ++i)
+          EXPECT_TRUE(Same(back.colors[i], i < n ? s.image.colors[i] : RGBQUAD{0, 0, 0, 0})) << i;
         EXPECT_EQ(exact, TRUE);
       } else {
         // Reduced: the given table, each pixel its first nearest entry.
