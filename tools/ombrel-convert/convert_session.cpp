@@ -3,24 +3,12 @@
 #include <cstring>
 
 #include "viewer/dib/dib_file.h"
+#include "viewer/dib/dib_form.h"
 #include "viewer/dib/show_warning.h"
 #include "viewer/gif/gif.h"
 #include "viewer/transform/transform.h"
 
 namespace {
-
-HGLOBAL DuplicateGlobalBlock(HGLOBAL block) {
-  if (block == 0) return 0;
-  const DWORD size = GlobalSize(block);
-  HGLOBAL copy = GlobalAlloc(GHND, size);
-  if (copy == 0) return 0;
-  void* to = GlobalLock(copy);
-  const void* from = GlobalLock(block);
-  if (to != nullptr && from != nullptr) std::memcpy(to, from, size);
-  GlobalUnlock(block);
-  GlobalUnlock(copy);
-  return copy;
-}
 
 bool IsGifSignature(const char* bytes) {
   return std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0;
@@ -99,47 +87,27 @@ int LoadConvertImage(ConvertSession& s, const std::string& file_name) {
   return 1;
 }
 
-HGLOBAL CurrentDibAs(ConvertSession& s, DWORD compression, WORD bit_count) {
-  if (s.InfoDib == 0) return 0;
-  BITMAPINFOHEADER header;
-  GetDibHeader(s.InfoDib, &header);
-  if (header.biCompression == compression && header.biBitCount == bit_count) return s.MemoryDib;
-  if (s.DeviceBitmap == 0 && s.MemoryDib != 0) s.DeviceBitmap = DibToBitmap(s.MemoryDib, s.Palette);
-  if (s.DeviceBitmap != 0) {
-    if (s.MemoryDib != 0) GlobalFree(s.MemoryDib);
-    s.MemoryDib = BitmapToDib(s.DeviceBitmap, compression, bit_count, s.Palette);
-  }
-  return s.MemoryDib;
-}
-
 int HalfTurnImage(ConvertSession& s) {
   BITMAPINFOHEADER header;
   if (!GetDibHeader(s.InfoDib, &header)) return 0;
-  if (CurrentDibAs(s, BI_RGB, header.biBitCount) == 0) {
+  // Uncompressed at the image's own depth, from its own pixels: indices and table stay.
+  HGLOBAL dib = DibInForm(s.MemoryDib, BI_RGB, header.biBitCount, s.Palette, nullptr);
+  if (dib == 0) {
     ShowWarning("No Memory Available!");
     return 0;
   }
-  BYTE* p = static_cast<BYTE*>(GlobalLock(s.MemoryDib));
-  if (p == nullptr) return 0;
-  BITMAPINFOHEADER turned;
-  std::memcpy(&turned, p, sizeof turned);
+  if (dib != s.MemoryDib) {
+    GlobalFree(s.MemoryDib);
+    s.MemoryDib = dib;
+  }
   SetWarningsShown(false);
-  TransformDib(&turned, p + DibBitsOffset(p), 984);
+  const BOOL turned = TurnPackedDib(dib, 984);
   SetWarningsShown(true);
-  GlobalUnlock(s.MemoryDib);
-  // The image in memory is now the only true copy: a device bitmap made before would bring
-  // back the unturned picture, and the header read from the file no longer tells the
-  // format of the bits (an RLE file is now held uncompressed).
+  if (!turned) return 0;
+  // A device bitmap made before would bring back the unturned picture.
   if (s.DeviceBitmap != 0) {
     DeleteObject(s.DeviceBitmap);
     s.DeviceBitmap = 0;
-  }
-  BYTE* info = static_cast<BYTE*>(GlobalLock(s.InfoDib));
-  if (info != nullptr) {
-    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info);
-    h->biCompression = turned.biCompression;
-    h->biSizeImage = turned.biSizeImage;
-    GlobalUnlock(s.InfoDib);
   }
   return 1;
 }
@@ -148,39 +116,33 @@ int SaveConvertImage(ConvertSession& s, const std::string& file_name, DWORD comp
                      WORD bit_count, bool gif) {
   const char* name = file_name.c_str();
   if (gif) {
-    HGLOBAL h = DuplicateGlobalBlock(s.RgbInfoDib);
+    // At the depth the image was loaded with, the pixels' own table going with them: their
+    // indices point into it.
     BITMAPINFOHEADER header;
-    if (h == 0 || !GetDibHeader(h, &header)) {
-      if (h != 0) GlobalFree(h);
+    HGLOBAL d = GetDibHeader(s.RgbInfoDib, &header)
+                    ? DibInForm(s.MemoryDib, BI_RGB, header.biBitCount, s.Palette, nullptr)
+                    : 0;
+    const BYTE* bits = d != 0 ? static_cast<const BYTE*>(GlobalLock(d)) : nullptr;
+    if (bits == nullptr) {
+      if (d != 0 && d != s.MemoryDib) GlobalFree(d);
       ShowWarning("Unable to save the specified file");
       return 0;
     }
-    // The conversion works on a copy, so that the image itself stays as it was.
-    HGLOBAL kept = s.MemoryDib;
-    s.MemoryDib = DuplicateGlobalBlock(kept);
-    HGLOBAL d = CurrentDibAs(s, BI_RGB, header.biBitCount);
-    int result = -1;
-    if (d == 0) {
-      ShowWarning("Unable to save the specified file");
-    } else {
-      const BYTE* bits = static_cast<const BYTE*>(GlobalLock(d));
-      const BYTE* colors = static_cast<const BYTE*>(GlobalLock(h));
-      result = SaveGifFile(name, reinterpret_cast<const BITMAPINFOHEADER*>(colors),
-                           bits + DibBitsOffset(bits));
-      GlobalUnlock(h);
-      GlobalUnlock(d);
-      GlobalFree(d);
-    }
-    s.MemoryDib = kept;
-    GlobalFree(h);
+    const int result = SaveGifFile(name, reinterpret_cast<const BITMAPINFOHEADER*>(bits),
+                                   bits + DibBitsOffset(bits));
+    GlobalUnlock(d);
+    if (d != s.MemoryDib) GlobalFree(d);
     return result == 0 ? 1 : 0;  // the writer has shown its own failures
   }
-  s.MemoryDib = CurrentDibAs(s, compression, bit_count);
-  if (s.MemoryDib == 0) {
+  // A converted image is only written: the image in memory keeps its own data.
+  HGLOBAL dib = DibInForm(s.MemoryDib, compression, bit_count, s.Palette, nullptr);
+  if (dib == 0) {
     ShowWarning("Unable to save the specified file");
     return 0;
   }
-  if (!SaveDibFile(name, s.MemoryDib)) {
+  const bool saved = SaveDibFile(name, dib) != 0;
+  if (dib != s.MemoryDib) GlobalFree(dib);
+  if (!saved) {
     ShowWarning("Unable to save the specified file");
     return 0;
   }

@@ -13,19 +13,18 @@ struct ConvertSession {
   HGLOBAL RgbInfoDib = 0;  // the same, kept for the colours of a GIF save
   HGLOBAL MemoryDib = 0;   // the whole image
   HPALETTE Palette = 0;
-  HBITMAP DeviceBitmap = 0;
+  HBITMAP DeviceBitmap = 0;  // made when a GIF is loaded, as the viewer makes it
 };
 
 // Reads the named file (a GIF by its signature, otherwise a DIB). Returns 1, or 0 after
 // showing why not.
 int LoadConvertImage(ConvertSession& session, const std::string& file_name);
-// MemoryDib in the given compression and bit count, made anew through a device bitmap
-// when it differs; 0 when it cannot be had.
-HGLOBAL CurrentDibAs(ConvertSession& session, DWORD compression, WORD bit_count);
-// Turns the image by half a turn. Returns 1, or 0 after showing why not.
+// Turns the image by half a turn, held uncompressed at its own depth from then on. Returns
+// 1, or 0 after showing why not.
 int HalfTurnImage(ConvertSession& session);
 // Writes the image as a DIB of the given format or as a GIF (compression and bit count are
-// then the image's own). Returns 1, or 0 after showing why not.
+// then the image's own), converted from its own pixels as the viewer's Save command does.
+// Returns 1, or 0 after showing why not.
 int SaveConvertImage(ConvertSession& session, const std::string& file_name, DWORD compression,
                      WORD bit_count, bool gif);
 // The viewer's title for the image: "Ombrel (NAME WxHxB RGB)".

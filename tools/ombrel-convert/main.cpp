@@ -3,8 +3,9 @@
 //   ombrel-convert [--bits 1|4|8|24] [--compression rgb|rle4|rle8] [--gif] [--half-turn]
 //                  [--info] INPUT [OUTPUT]
 //
-// It runs on an in-memory true-colour screen of its own, so that a conversion keeps every
-// colour the target format can hold, and prints the viewer's messages on standard error.
+// It converts from the image's own pixels as the viewer's Save command does, runs on an
+// in-memory true-colour screen of its own for what the viewer's loading asks of a screen,
+// and prints the viewer's messages on standard error.
 // Exit status: 0 success, 1 a conversion or save failed, 2 wrong arguments, 3 the input
 // could not be loaded.
 #include <cstdarg>

@@ -1,10 +1,9 @@
 #include "viewer/shell/commands.h"
 
-#include <cstring>
-
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "viewer/dib/dib_form.h"
 #include "viewer/dib/dib_gdi.h"
 #include "viewer/dib/packed_dib.h"
 #include "viewer/dib/show_warning.h"
@@ -153,6 +152,26 @@ void PastePalette(HWND window) {
   CloseClipboard();
 }
 
+// MemoryDib uncompressed at `bits` bits after a 40-byte header, the form the turn works on.
+// An image in another form is converted from its own pixels, so that it keeps every colour
+// whatever the screen can show, and the new block takes MemoryDib's place. While the image
+// is not held as a device bitmap, a selection cuts that new block down to the selected
+// part, which then becomes the image's data. 0 when it cannot be had; the image stays.
+HGLOBAL ImageToTurn(WORD bits) {
+  HGLOBAL whole = DibInForm(ViewerState.MemoryDib, BI_RGB, bits, ViewerState.Palette, nullptr);
+  if (!whole || whole == ViewerState.MemoryDib) return whole;
+  HGLOBAL made = whole;
+  if (!IsRectEmpty(&ViewerState.Selection) && !ViewerState.DeviceBitmap) {
+    made = DibPart(whole, ViewerState.Selection);
+    GlobalFree(whole);
+    if (!made) return 0;
+  }
+  // A pasted image shares its block with InfoDib, which must stay.
+  if (ViewerState.MemoryDib != ViewerState.InfoDib) GlobalFree(ViewerState.MemoryDib);
+  ViewerState.MemoryDib = made;
+  return made;
+}
+
 void RotateAndFlip(HWND window) {
   if (!RunFlipDialog(window)) return;
   if (!ViewerState.ImageLoaded || !ViewerState.MemoryDib) return;
@@ -160,26 +179,15 @@ void RotateAndFlip(HWND window) {
   RepaintNow(window);
   BITMAPINFOHEADER header{};
   GetDibHeader(ViewerState.InfoDib, &header);
-  HGLOBAL dib = CurrentDibAs(BI_RGB, header.biBitCount);
-  if (dib) {
-    ViewerState.MemoryDib = dib;
-    if (auto* bytes = static_cast<BYTE*>(GlobalLock(dib))) {
-      // The turn works on the pixels in hand, whose own header gives their size (a
-      // selected part when a selection was made the image's data).
-      BITMAPINFOHEADER own;
-      std::memcpy(&own, bytes, sizeof own);
-      int result = TransformDib(&own, bytes + DibBitsOffset(bytes), ViewerState.FlipChoice);
-      GlobalUnlock(dib);
-      if (result == 0) {
-        // A device bitmap would still show the image as it was.
-        if (ViewerState.DeviceBitmap) {
-          DeleteObject(ViewerState.DeviceBitmap);
-          ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
-        }
-        InvalidateRect(window, nullptr, TRUE);
-        UpdateWindow(window);
-      }
+  HGLOBAL dib = ImageToTurn(header.biBitCount);
+  if (dib && TurnPackedDib(dib, ViewerState.FlipChoice)) {
+    // A device bitmap would still show the image as it was.
+    if (ViewerState.DeviceBitmap) {
+      DeleteObject(ViewerState.DeviceBitmap);
+      ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
     }
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
   }
   HourglassOff();
 }

@@ -1,13 +1,11 @@
 #include "viewer/shell/saving.h"
 
-#include <cstring>
-
-#include "platform/dib.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "viewer/dib/dib_depth.h"
 #include "viewer/dib/dib_file.h"
+#include "viewer/dib/dib_form.h"
 #include "viewer/dib/dib_gdi.h"
 #include "viewer/dib/packed_dib.h"
 #include "viewer/dib/show_warning.h"
@@ -59,58 +57,6 @@ HGLOBAL ShownImageDib(bool* temporary) {
   return 0;
 }
 
-// The colour table a reduction to `bits` bits takes: the one the platform gives a device
-// bitmap turned into a DIB of that depth through the image's palette (its first entries,
-// or the classic tables for the default palette). The number of entries, 0 on failure.
-UINT ReductionTable(WORD bits, RGBQUAD* table) {
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colors[256];
-  } info{};
-  info.header.biSize = sizeof info.header;
-  info.header.biWidth = 1;
-  info.header.biHeight = 1;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = bits;
-  info.header.biCompression = BI_RGB;
-  HBITMAP bitmap = CreateBitmap(1, 1, 1, 8, nullptr);
-  HDC dc = CreateCompatibleDC(0);
-  UINT count = 0;
-  if (bitmap && dc) {
-    HPALETTE palette = ViewerState.Palette ? ViewerState.Palette
-                                           : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
-    HPALETTE previous = SelectPalette(dc, palette, FALSE);
-    if (GetDIBits(dc, bitmap, 0, 1, nullptr, reinterpret_cast<BITMAPINFO*>(&info),
-                  DIB_RGB_COLORS)) {
-      count = DibColorCount(&info.header);
-      std::memcpy(table, info.colors, count * sizeof(RGBQUAD));
-    }
-    SelectPalette(dc, previous, FALSE);
-  }
-  if (dc) DeleteDC(dc);
-  if (bitmap) DeleteObject(bitmap);
-  return count;
-}
-
-// The image in `source` at the given form with a 40-byte header (the one files and the GIF
-// writer take): the source itself when it has them, else a new block from its own pixels.
-// `exact` tells whether every pixel kept its colour.
-HGLOBAL InForm(HGLOBAL source, DWORD compression, WORD bit_count, BOOL* exact) {
-  *exact = TRUE;
-  WORD own_bits = 0;
-  DWORD own_compression = 0;
-  if (!GetDibForm(source, &own_bits, &own_compression)) return 0;
-  bool core = false;
-  if (const void* p = GlobalLock(source)) {
-    core = IsCoreHeader(p);
-    GlobalUnlock(source);
-  }
-  if (own_bits == bit_count && own_compression == compression && !core) return source;
-  RGBQUAD table[256];
-  const UINT count = bit_count <= 8 ? ReductionTable(bit_count, table) : 0;
-  return ConvertDibDepth(source, compression, bit_count, table, count, exact);
-}
-
 void SaveGif(HWND window) {
   HourglassOn();
   RepaintNow(window);
@@ -122,7 +68,7 @@ void SaveGif(HWND window) {
   bool temporary = false;
   HGLOBAL source = GetDibForm(info, &depth, &compression) ? ShownImageDib(&temporary) : 0;
   BOOL exact;
-  HGLOBAL d = source ? InForm(source, BI_RGB, depth, &exact) : 0;
+  HGLOBAL d = source ? DibInForm(source, BI_RGB, depth, ViewerState.Palette, &exact) : 0;
   // The pixels' own table goes with them: their indices point into it.
   if (BYTE* bits = d ? static_cast<BYTE*>(GlobalLock(d)) : nullptr) {
     SaveGifFile(ViewerState.FileName, reinterpret_cast<const BITMAPINFOHEADER*>(bits),
@@ -146,7 +92,7 @@ int SaveDib(DWORD compression, WORD bit_count) {
   BOOL exact = FALSE;
   HGLOBAL dib = 0;
   if (source && GetDibForm(source, &own_bits, &own_compression))
-    dib = InForm(source, compression, bit_count, &exact);
+    dib = DibInForm(source, compression, bit_count, ViewerState.Palette, &exact);
   if (!dib) {
     if (temporary && source) GlobalFree(source);
     ShowWarning("Unable to save the specified file");

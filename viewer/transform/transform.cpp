@@ -1,6 +1,7 @@
 #include "viewer/transform/transform.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "viewer/dib/packed_dib.h"
@@ -91,4 +92,30 @@ int TransformDib(const BITMAPINFOHEADER* header, BYTE* bits, int choice) {
     }
   }
   return 0;
+}
+
+BOOL TurnPackedDib(HGLOBAL dib, int choice) {
+  BYTE* bytes = dib ? static_cast<BYTE*>(GlobalLock(dib)) : nullptr;
+  if (!bytes) return FALSE;
+  BOOL turned = FALSE;
+  BITMAPINFOHEADER own;
+  const DWORD size = GlobalSize(dib);
+  if (size >= sizeof own && !IsCoreHeader(bytes)) {
+    std::memcpy(&own, bytes, sizeof own);
+    const WORD d = own.biBitCount;
+    const DWORD offset = DibBitsOffset(bytes);
+    const bool form = own.biSize >= sizeof own && own.biCompression == BI_RGB &&
+                      (d == 1 || d == 4 || d == 8 || d == 24) && own.biWidth > 0 &&
+                      own.biHeight > 0;
+    // Every row the turn touches must lie inside the block.
+    if (form && offset <= size &&
+        static_cast<unsigned long long>(DibRowStride(static_cast<DWORD>(own.biWidth), d)) *
+                static_cast<DWORD>(own.biHeight) <=
+            size - offset) {
+      TransformDib(&own, bytes + offset, choice);
+      turned = TRUE;
+    }
+  }
+  GlobalUnlock(dib);
+  return turned;
 }

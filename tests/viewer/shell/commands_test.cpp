@@ -362,10 +362,10 @@ TEST_F(TrueColorViewerTest, HalfTurnStretchAndToggles) {
           image.At(image.width - 1 - x, image.height - 1 - y);
   ExpectShows(turned);
 
-  // 989 stretches the image over the client area when it is drawn from its DIB (the
-  // conversion for the turn made a device bitmap, which is never stretched).
-  EXPECT_NE(ViewerState.DeviceBitmap, 0);
-  ViewerState.DibToScreen = 1;
+  // 989 stretches the image over the client area when it is drawn from its DIB, as the
+  // turned image still is: the turn made its uncompressed pixels from the image's own and
+  // no device bitmap, which would never be stretched.
+  EXPECT_EQ(ViewerState.DeviceBitmap, 0);
   SizeClient(400, 200);
   Command(989);
   EXPECT_EQ(ViewerState.StretchToWindow, 1);
