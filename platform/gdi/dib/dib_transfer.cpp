@@ -2,7 +2,6 @@
 // surfaces. Every call checks its handles and its DIB header first; the row routines below
 // then work on rectangles already clipped to the destination.
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -97,16 +96,7 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
       if (straight && rgb32) {
         if (run_first > run_last) continue;
         const std::uint8_t* s = row + 3 * static_cast<std::size_t>(cols[static_cast<std::size_t>(run_first)]);
-        int k = run_first;
-        if constexpr (std::endian::native == std::endian::little) {
-          // Four bytes at a time: a pixel's three and the next pixel's first, masked off.
-          for (; k < run_last; ++k, s += 3) {
-            std::uint32_t v;
-            std::memcpy(&v, s, sizeof v);
-            out[k] = static_cast<T>(v & 0xFFFFFF);
-          }
-        }
-        for (; k <= run_last; ++k, s += 3) {
+        for (int k = run_first; k <= run_last; ++k, s += 3) {
           out[k] = static_cast<T>(s[0] | (s[1] << 8) | (static_cast<std::uint32_t>(s[2]) << 16));
         }
         continue;
