@@ -52,7 +52,7 @@ struct Atoms {
 };
 
 // The host's copy of what a window shows, in the visual's format at host resolution:
-// exposures are repaired from it without waking the program.
+// exposures of the parts it holds are repaired from it without waking the program.
 struct HostImage {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
