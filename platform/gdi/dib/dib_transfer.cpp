@@ -156,9 +156,8 @@ bool DrawInBands(PixelSource& ps, const DeviceContext& dc, Surface& dst, const P
   if (ps.src.format.bit_count != 24 || ps.src.format.Compressed()) return false;
   const long long pixels = static_cast<long long>(area.Width()) * area.Height();
   if (pixels < kLeastPixels) return false;
-  const long long bands = std::min<long long>(
-      {std::max(1u, std::thread::hardware_concurrency()), kMostBands, pixels / kBandPixels,
-       area.Height()});
+  const long long bands = std::min<long long>({std::max(1u, std::thread::hardware_concurrency()),
+                                               kMostBands, pixels / kBandPixels, area.Height()});
   if (bands < 2) return false;
   std::vector<PixelSource> sources;
   sources.reserve(static_cast<std::size_t>(bands - 1));

@@ -269,7 +269,8 @@ TEST_P(DibTransfer, BandsGiveTheSameImageAsOneTransfer) {
 TEST_P(DibTransfer, LargePictureIsDrawnAsItsSmallPartsAre) {
   const int w = 2101, h = 2100, part = 700;  // 2101 by 700 stays below a thread's share
   auto pixel = [](int x, int y) {
-    std::uint32_t v = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+    std::uint32_t v =
+        static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
     return (v ^ (v >> 13)) & 0xFFFFFF;
   };
   HBITMAP whole = ScreenBitmap(w, h), parts = ScreenBitmap(w, h);
@@ -537,8 +538,10 @@ TEST(DibColorMatching, FastNearestEntryIsTheGdisNearestEntry) {
       std::mt19937 rng(realized ? 11 : 12);
       for (int i = 0; i < 20000; ++i) {
         std::uint32_t rgb = rng() & 0xFFFFFF;
-        COLORREF c = RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
-        ASSERT_EQ(fast(rgb), platform::gdi::NearestSystemIndex(c, dc.attr.palette)) << std::hex << rgb << " own " << own;
+        COLORREF c =
+            RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
+        ASSERT_EQ(fast(rgb), platform::gdi::NearestSystemIndex(c, dc.attr.palette))
+            << std::hex << rgb << " own " << own;
       }
     }
   }
