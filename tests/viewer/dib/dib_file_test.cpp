@@ -319,7 +319,7 @@ TEST_F(DibFileTest, LargeImageReadsWholeAndShortOneEndsInZeros) {
 
 TEST(DibFileFixtures, FilesOfOtherToolsReadToTheirPixels) {
   // Uncompressed files in both header forms, as Pillow and ImageMagick write them.
-  const char* files[] = {"pillow_1.bmp", "pillow_8.bmp",      "pillow_24.bmp",     "magick_1.bmp",
+  const char* files[] = {"pillow_1.bmp", "pillow_8.bmp", "pillow_24.bmp", "magick_1.bmp",
                          "magick_4.bmp", "magick_core_4.bmp", "magick_core_24.bmp"};
   for (const char* name : files) {
     SCOPED_TRACE(name);
