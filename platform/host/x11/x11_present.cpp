@@ -1,8 +1,12 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/host/x11/x11_state.h"
 
@@ -104,10 +108,34 @@ PixelRect ToHost(const PixelRect& r, int n) {
   return PixelRect{r.left * n, r.top * n, r.right * n, r.bottom * n};
 }
 
-// Turns `area` (platform pixels, within `from`) into the image and sends it.
+// Turns `area` (platform pixels, within `from`) into the image and sends it. A screenful
+// is turned a band of rows a thread: the first write to each page of a new image costs more
+// than the turning, and threads have their pages made side by side.
 void ConvertAndSend(State& s, WindowRecord& w, const Surface& from, const PixelRect& area) {
-  ConvertArea(from, area, *s.packer, s.lookup, s.scale,
-              reinterpret_cast<std::uint8_t*>(w.image.image->data), w.image.image->bytes_per_line);
+  constexpr long long kBandPixels = 1 << 17;
+  constexpr unsigned kMostBands = 8;
+  auto* data = reinterpret_cast<std::uint8_t*>(w.image.image->data);
+  const int stride = w.image.image->bytes_per_line;
+  const long long bands = std::min<long long>({std::max(1u, std::thread::hardware_concurrency()),
+                                               kMostBands,
+                                               1LL * area.Width() * area.Height() / kBandPixels,
+                                               area.Height()});
+  auto convert = [&](long long band) {
+    PixelRect part = area;
+    part.top = area.top + static_cast<int>(area.Height() * band / std::max(1LL, bands));
+    part.bottom = area.top + static_cast<int>(area.Height() * (band + 1) / std::max(1LL, bands));
+    if (!part.Empty()) ConvertArea(from, part, *s.packer, s.lookup, s.scale, data, stride);
+  };
+  std::vector<std::thread> helpers;
+  for (long long b = 1; b < bands; ++b) {
+    try {
+      helpers.emplace_back(convert, b);
+    } catch (const std::system_error&) {
+      convert(b);
+    }
+  }
+  convert(0);
+  for (std::thread& t : helpers) t.join();
   Send(s, w, ToHost(area, s.scale));
 }
 

@@ -182,6 +182,22 @@ TEST_P(PresentTest, PartsOffTheScreenAreUpToDateWhenTheyComeOnIt) {
   }
 }
 
+// A screenful is turned a band of rows a thread: every row lands, the bands' edges too.
+TEST_P(PresentTest, LargeSurfaceIsShownRowForRow) {
+  const int w = 1000, h = 700;
+  const HostWindowId id = Shown(PixelRect{0, 0, w, h});
+  Surface s(w, h, PixelFormat::Rgb32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.Row32(y)[x] = static_cast<std::uint32_t>(y) << 8 | (x & 0xFF);
+  host_->Present(id, s, s.Bounds());
+  Drain(*host_);
+  for (int y = 0; y < h; ++y) {
+    for (int x : {0, w - 1}) {
+      ASSERT_EQ(server_.Pixel(x, y), s.Row32(y)[x]) << x << "," << y;
+    }
+  }
+}
+
 // Presented before it is shown, a window appears whole once it is.
 TEST_P(PresentTest, SurfacePresentedBeforeTheWindowIsShownAppearsWithIt) {
   WindowDesc d;
