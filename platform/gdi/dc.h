@@ -12,6 +12,7 @@
 #include "platform/core/surface.h"
 #include "platform/gdi.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/pdf_pages.h"
 
 namespace platform::gdi {
 
@@ -20,7 +21,7 @@ enum class DcKind : std::uint8_t {
   Surface,  // window, client and screen contexts of the window manager (OpenSurfaceDC)
   Display,  // CreateDC("DISPLAY"): the whole screen
   Info,     // an information-only context: answers queries, draws nothing
-  Printer,  // a printer: draws into a page that each NEWFRAME sends out as a picture file
+  Printer,  // a printer: draws into a page that each NEWFRAME sends out (printer.h)
 };
 
 // The job of a printer context: its page, the abort procedure and the document.
@@ -31,6 +32,8 @@ struct PrinterState {
   bool in_document = false;
   std::string job;
   int page_number = 0;
+  std::string queue;  // the print queue the document goes to at ENDDOC; empty: page files
+  PdfPages spooled;   // the document's pages kept for that queue
 };
 
 // The attributes SaveDC keeps and RestoreDC puts back.

@@ -1,5 +1,7 @@
 // Printer contexts: a page in memory at the printer's resolution, the printing escapes,
-// and pages written out as picture files.
+// and where the pages go: picture files in a folder, or one PDF document for a print queue.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/print_queue.h"
 #include "platform/gdi/printer.h"
 
 namespace platform::gdi {
@@ -30,9 +33,11 @@ std::filesystem::path FromEnv(const char* name) {
   return (v && *v) ? std::filesystem::path(v) : std::filesystem::path();
 }
 
+std::filesystem::path ChosenPrintFolder() { return FromEnv("GLINTMARK_OMBREL_PRINT_DIR"); }
+
 // GLINTMARK_OMBREL_PRINT_DIR, else "printed" in the platform's settings folder.
 std::filesystem::path PrintFolder() {
-  if (auto dir = FromEnv("GLINTMARK_OMBREL_PRINT_DIR"); !dir.empty()) return dir;
+  if (auto dir = ChosenPrintFolder(); !dir.empty()) return dir;
   if (auto home = FromEnv("GLINTMARK_OMBREL_HOME"); !home.empty()) return home / "printed";
   if (auto xdg = FromEnv("XDG_CONFIG_HOME"); !xdg.empty()) return xdg / "glintmark-ombrel" / "printed";
   auto home = FromEnv("HOME");
@@ -96,6 +101,48 @@ bool WritePage(const Surface& page, const std::filesystem::path& path) {
   }
   std::filesystem::rename(temp, path, ec);
   return !ec;
+}
+
+// Keeps the page, red first, for the document that goes to the print queue.
+bool SpoolPage(PrinterState& p) {
+  const Surface& page = p.page;
+  return p.spooled.AddPage(page.Width(), page.Height(), kDpi, [&page](int y, std::uint8_t* rgb) {
+    const std::uint32_t* src = page.Row32(y);
+    for (int x = 0; x < page.Width(); ++x) {
+      rgb[x * 3] = static_cast<std::uint8_t>(src[x] >> 16);
+      rgb[x * 3 + 1] = static_cast<std::uint8_t>(src[x] >> 8);
+      rgb[x * 3 + 2] = static_cast<std::uint8_t>(src[x]);
+    }
+  });
+}
+
+void DropDocument(PrinterState& p) {
+  p.in_document = false;
+  p.queue.clear();
+  p.spooled.Clear();
+  ClearPage(p.page);
+}
+
+// Writes the document's pages as one PDF file in the temporary folder, hands it to the queue
+// and removes it again: 1 when the queue took it, SP_OUTOFDISK when the file could not be
+// written, SP_ERROR when the queue refused it.
+int SubmitDocument(const PrinterState& p) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  if (ec) folder = "/tmp";
+  std::string name = (folder / "glintmark-ombrel-print-XXXXXX.pdf").string();
+  int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return SP_OUTOFDISK;
+  ::close(fd);
+  bool written;
+  {
+    std::ofstream f(name, std::ios::binary | std::ios::trunc);
+    written = f && p.spooled.Write(f);
+  }
+  const bool taken = written && SubmitToPrintQueue(p.queue, p.job, name);
+  std::filesystem::remove(name, ec);
+  if (!written) return SP_OUTOFDISK;
+  return taken ? 1 : SP_ERROR;
 }
 
 }  // namespace
@@ -168,32 +215,37 @@ int Escape(HDC handle, int escape, int in_size, LPCSTR in_data, void* /*out_data
       p->job = in_data ? std::string(in_data, in_size > 0 ? strnlen(in_data, static_cast<std::size_t>(in_size))
                                                           : std::strlen(in_data))
                        : std::string("document");
+      // A chosen page folder keeps the pages as files; otherwise the printer's queue, if any.
+      p->spooled.Clear();
+      p->queue = ChosenPrintFolder().empty() ? FindPrintQueue(p->device) : std::string();
       ClearPage(p->page);
       return 1;
     case NEWFRAME: {
       if (!p->in_document) return SP_ERROR;
       // The page goes out; the abort procedure keeps the program's messages flowing and may stop.
-      if (p->abort_proc && !p->abort_proc(handle, 0)) {
-        p->in_document = false;
-        ClearPage(p->page);
-        return SP_APPABORT;
-      }
+      const bool go_on = !p->abort_proc || p->abort_proc(handle, 0);
       // The procedure may have deleted the context.
       dc = LookupDC(handle);
-      if (!dc || !dc->printer) return SP_ERROR;
+      if (!dc || !dc->printer) return go_on ? SP_ERROR : SP_APPABORT;
       p = dc->printer.get();
+      if (!go_on) {
+        DropDocument(*p);
+        return SP_APPABORT;
+      }
       ++p->page_number;
-      bool written = WritePage(p->page, PagePath(p->job, p->page_number));
+      bool kept = p->queue.empty() ? WritePage(p->page, PagePath(p->job, p->page_number)) : SpoolPage(*p);
       ClearPage(p->page);
-      return written ? 1 : SP_OUTOFDISK;
+      return kept ? 1 : SP_OUTOFDISK;
     }
-    case ENDDOC:
+    case ENDDOC: {
       if (!p->in_document) return SP_ERROR;
-      p->in_document = false;
-      return 1;
+      // A document without pages gives the queue nothing to print.
+      int result = (!p->queue.empty() && p->spooled.PageCount() > 0) ? SubmitDocument(*p) : 1;
+      DropDocument(*p);
+      return result;
+    }
     case ABORTDOC:
-      p->in_document = false;
-      ClearPage(p->page);
+      DropDocument(*p);
       return 1;
     default:
       return 0;

@@ -406,7 +406,9 @@ BOOL RestoreDC(HDC dc, int saved);
 int GetDeviceCaps(HDC dc, int index);
 // Printer contexts (CreateDC with any driver but "DISPLAY"): each page is written, when
 // NEWFRAME ends it, as a 24-bit BMP file "<job>-<page>.bmp" into the folder named by
-// GLINTMARK_OMBREL_PRINT_DIR, else the folder "printed" of the settings folder.
+// GLINTMARK_OMBREL_PRINT_DIR. Without that folder, a document goes at ENDDOC as one PDF
+// file to the desktop's print queue of the device's name, else its default queue; with no
+// queue, the pages go to the folder "printed" of the settings folder.
 int Escape(HDC dc, int escape, int in_size, LPCSTR in_data, void* out_data);
 
 // Objects.
