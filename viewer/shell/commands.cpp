@@ -3,6 +3,7 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "viewer/dib/dib_depth.h"
 #include "viewer/dib/dib_form.h"
 #include "viewer/dib/dib_gdi.h"
 #include "viewer/dib/packed_dib.h"
@@ -177,9 +178,10 @@ void RotateAndFlip(HWND window) {
   if (!ViewerState.ImageLoaded || !ViewerState.MemoryDib) return;
   HourglassOn();
   RepaintNow(window);
-  BITMAPINFOHEADER header{};
-  GetDibHeader(ViewerState.InfoDib, &header);
-  HGLOBAL dib = ImageToTurn(header.biBitCount);
+  // The depth the image was loaded with (a pasted one may have a 12-byte header).
+  WORD bits = 0;
+  DWORD compression = 0;
+  HGLOBAL dib = GetDibForm(ViewerState.InfoDib, &bits, &compression) ? ImageToTurn(bits) : 0;
   if (dib && TurnPackedDib(dib, ViewerState.FlipChoice)) {
     // A device bitmap would still show the image as it was.
     if (ViewerState.DeviceBitmap) {

@@ -1,7 +1,7 @@
 // Saving keeps the image's own colours on either screen: a true-colour picture with more
 // colours than the palette screen has free entries, and a palette picture whose table the
 // system palette does not hold (plain and run-length encoded), saved at every depth and
-// read back from the files.
+// read back from the files, as loaded and after the half turn.
 #include "tests/viewer/shell/viewer_fixture.h"
 
 namespace viewer_shell_test {
@@ -217,8 +217,11 @@ const Form kRgb24{"S24.BMP", {0xF040, 0xF008}, 24, 0};
 template <class Screen>
 class SaveKeepsColours : public Screen {
  protected:
-  // Saves the shown image through the dialog in the given form.
-  Picture Save(const Form& form) {
+  // Saves the shown image through the dialog in the given form; the file must be `width`
+  // pixels wide (by default the loaded image's width). A file of an earlier save is
+  // removed first, so that what is read back is this save's.
+  Picture Save(const Form& form, int width = -1) {
+    fs::remove(this->folder / form.name);
     this->InDialog([form](HWND dialog) {
       SendMessage(dialog, WM_COMMAND, 106, 0);  // "Format>>"
       for (int id : form.clicks) ViewerTest::Click(dialog, id);
@@ -227,7 +230,7 @@ class SaveKeepsColours : public Screen {
     });
     this->Command(1015);
     Picture saved = ReadSaved(this->folder / form.name);
-    EXPECT_EQ(saved.width, this->ViewerImageWidth()) << form.name;
+    EXPECT_EQ(saved.width, width < 0 ? this->ViewerImageWidth() : width) << form.name;
     return saved;
   }
   int ViewerImageWidth() const { return ViewerState.ImageWidth; }
@@ -242,6 +245,17 @@ class SaveKeepsColours : public Screen {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) out.pixels.push_back(this->Pixel(x, y));
     return out;
+  }
+
+  // The rotate and flip command, its dialog answered with OK and its notice read.
+  void Turn() {
+    this->InDialog([](HWND dialog) { PostMessage(dialog, WM_COMMAND, IDOK, 0); });
+    this->AnswerBox();
+    this->boxes.clear();
+    this->Command(987);
+    ASSERT_EQ(this->boxes.size(), 1u);
+    EXPECT_EQ(this->boxes[0].text, "flipping 984");
+    EXPECT_TRUE(this->steps.empty());
   }
 
   WORD MemoryBits() {
@@ -340,10 +354,9 @@ TYPED_TEST(SaveKeepsColours, PalettePictureKeepsItsTableAndIndices) {
   }
 }
 
-// A DIB another program put on the clipboard with a 12-byte header and three-byte entries:
-// the files get a 40-byte header and still the image's own table, indices and colours.
-TEST_F(ViewerTest, PastedDibWithACoreHeaderIsSavedWithItsOwnColours) {
-  const Picture picture = PalettePicture();
+// The 8-bit palette picture as another program may put it on the clipboard: a 12-byte
+// header and three-byte entries.
+HGLOBAL CoreHeaderDib(const Picture& picture) {
   const std::vector<std::uint8_t> file = FileOf(picture);
   std::vector<std::uint8_t> block = {12, 0, 0, 0};
   Put16(block, static_cast<unsigned>(picture.width));
@@ -352,16 +365,29 @@ TEST_F(ViewerTest, PastedDibWithACoreHeaderIsSavedWithItsOwnColours) {
   Put16(block, 8);
   for (const Quad& q : picture.table) block.insert(block.end(), {q.b, q.g, q.r});
   block.insert(block.end(), file.begin() + 54 + 1024, file.end());
-  Start();
   HGLOBAL dib = GlobalAlloc(GHND, static_cast<DWORD>(block.size()));
   std::memcpy(GlobalLock(dib), block.data(), block.size());
   GlobalUnlock(dib);
+  return dib;
+}
+
+// Puts the DIB on the clipboard and runs "Paste DIB".
+void PasteDib(HWND window, HGLOBAL dib, const std::function<void(WORD)>& command) {
   ASSERT_TRUE(OpenClipboard(window));
   EmptyClipboard();
   SetClipboardData(CF_DIB, dib);
   CloseClipboard();
-  Command(1020);
+  command(1020);
   ASSERT_EQ(ViewerState.ImageLoaded, 1);
+}
+
+// A DIB another program put on the clipboard with a 12-byte header and three-byte entries:
+// the files get a 40-byte header and still the image's own table, indices and colours.
+TEST_F(ViewerTest, PastedDibWithACoreHeaderIsSavedWithItsOwnColours) {
+  const Picture picture = PalettePicture();
+  Start();
+  PasteDib(window, CoreHeaderDib(picture), [this](WORD c) { Command(c); });
+  if (HasFatalFailure()) return;
 
   for (const Form& form : {kRgb8, kRle8, kRgb24}) {
     SCOPED_TRACE(form.name);
@@ -387,6 +413,108 @@ TEST_F(ViewerTest, PastedDibWithACoreHeaderIsSavedWithItsOwnColours) {
   Command(1015);
   EXPECT_EQ(PillowIndices(folder / "PASTED.GIF"), picture.pixels);
   EXPECT_EQ(PillowPixels(folder / "PASTED.GIF").pixels, picture.Colours());
+}
+
+// The picture turned by half a turn, top row first: the last pixel comes first.
+std::vector<std::uint32_t> HalfTurned(std::vector<std::uint32_t> pixels) {
+  std::reverse(pixels.begin(), pixels.end());
+  return pixels;
+}
+
+// The rectangle of a picture (inside it), top row first.
+Picture PartOf(const Picture& p, const RECT& r) {
+  Picture part = p;
+  part.width = r.right - r.left;
+  part.height = r.bottom - r.top;
+  part.pixels.clear();
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      part.pixels.push_back(p.pixels[static_cast<std::size_t>(y) * p.width + x]);
+  return part;
+}
+
+// The half turn works on the image's own pixels: a true-colour picture with more colours
+// than the palette screen has free entries, and a palette picture of colours no screen
+// palette holds (run-length encoded, and pasted with a 12-byte header), are shown turned
+// as they were shown before and saved turned with every colour, at 24 and at 8 bits. A
+// second turn gives back the image as loaded; the title stays; opening the file again
+// gives the image as loaded.
+TYPED_TEST(SaveKeepsColours, HalfTurnKeepsEveryColourForTheSaves) {
+  const Picture colour = TrueColourPicture();
+  const Picture palette = PalettePicture();
+  WriteBytes(this->folder / "TRUE.BMP", FileOf(colour));
+  WriteBytes(this->folder / "PAL.RLE", FileOf(palette, 1));
+  this->Start();
+  struct Case {
+    const char* file;  // none: pasted
+    const Picture& picture;
+  };
+  for (const Case& c : {Case{"TRUE.BMP", colour}, Case{"PAL.RLE", palette}, Case{nullptr, palette}}) {
+    SCOPED_TRACE(c.file ? c.file : "pasted");
+    if (c.file) {
+      ASSERT_EQ(this->Load(c.file), 1);
+    } else {
+      PasteDib(this->window, CoreHeaderDib(c.picture), [this](WORD w) { this->Command(w); });
+      ASSERT_FALSE(this->HasFatalFailure());
+    }
+    const int w = c.picture.width, h = c.picture.height;
+    const std::string title = this->Title();
+    // What the window shows is judged for the pictures loaded from files.
+    const Rgb before = c.file ? this->Shown(w, h) : Rgb{};
+    this->Turn();
+    if (c.file) {
+      EXPECT_EQ(this->Shown(w, h).pixels, HalfTurned(before.pixels));
+    }
+    EXPECT_EQ(this->Title(), title);
+
+    const std::vector<std::uint32_t> turned = HalfTurned(c.picture.Colours());
+    EXPECT_EQ(this->Save(kRgb24).pixels, turned);
+    const Picture eight = this->Save(kRgb8);
+    if (c.picture.bits == 8) {
+      // Its own table and its own indices, turned; run-length encoded as well.
+      EXPECT_EQ(eight.table, c.picture.table);
+      EXPECT_EQ(eight.pixels, HalfTurned(c.picture.pixels));
+      EXPECT_EQ(this->Save(kRle8).pixels, turned);
+      EXPECT_EQ(PillowIndices(this->folder / kRle8.name), HalfTurned(c.picture.pixels));
+    } else {
+      ASSERT_EQ(eight.table, SpreadTable(256));
+      ExpectNearest(turned, eight.Colours(), eight.table);
+    }
+    this->Turn();
+    EXPECT_EQ(this->Save(kRgb24).pixels, c.picture.Colours());
+    if (c.file) {
+      EXPECT_EQ(this->Shown(w, h).pixels, before.pixels);
+    }
+  }
+  // The image cache keeps the image as it was loaded.
+  ASSERT_EQ(this->Load("PAL.RLE"), 1);
+  this->Turn();
+  ASSERT_EQ(this->Load("PAL.RLE"), 1);
+  EXPECT_EQ(this->Save(kRgb24).pixels, palette.Colours());
+}
+
+// A selection on an image the turn has to convert (and that no device bitmap holds) makes
+// the selected part the image's data, turned; an uncompressed image is turned whole.
+TYPED_TEST(SaveKeepsColours, HalfTurnOfASelection) {
+  const Picture palette = PalettePicture();
+  WriteBytes(this->folder / "PAL.RLE", FileOf(palette, 1));
+  WriteBytes(this->folder / "PAL.BMP", FileOf(palette));
+  this->Start();
+  const RECT selection{3, 2, 20, 7};
+  ASSERT_EQ(this->Load("PAL.RLE"), 1);
+  ViewerState.Selection = selection;
+  this->Turn();
+  const Picture part = PartOf(palette, selection);
+  EXPECT_EQ(this->Save(kRgb24, part.width).pixels, HalfTurned(part.Colours()));
+  const Picture eight = this->Save(kRgb8, part.width);
+  EXPECT_EQ(eight.height, part.height);
+  EXPECT_EQ(eight.table, palette.table);
+  EXPECT_EQ(eight.pixels, HalfTurned(part.pixels));
+
+  ASSERT_EQ(this->Load("PAL.BMP"), 1);
+  ViewerState.Selection = selection;
+  this->Turn();
+  EXPECT_EQ(this->Save(kRgb24).pixels, HalfTurned(palette.Colours()));
 }
 
 }  // namespace
