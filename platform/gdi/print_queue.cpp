@@ -157,7 +157,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 // The output of an `lpstat` query in the C locale, or nothing when it failed.
 std::optional<std::string> Lpstat(const char* option) {
-  static const std::vector<std::string> env = PlainEnvironment();
+  const std::vector<std::string> env = PlainEnvironment();
   std::string out;
   auto status = Run({"lpstat", option}, &env, &out, kQueryTimeoutMs);
   if (!status || *status != 0) return std::nullopt;
