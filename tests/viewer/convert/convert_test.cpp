@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/viewer/support/viewer_test_support.h"
+#include "viewer/dib/dib_file.h"
 
 namespace {
 
@@ -75,10 +77,44 @@ const Target kTargets[] = {
 };
 
 struct Source {
-  const char* file;
+  std::string file;  // a fixture's name, or a path
   int bits;
   unsigned compression;
 };
+std::string PathOf(const Source& src) { return src.file[0] == '/' ? src.file : Fixture(src.file); }
+
+// Writes an image as an uncompressed DIB file.
+void WriteDib(const std::string& path, const viewer_test::IndexImage& image) {
+  HGLOBAL dib = viewer_test::MakePackedDib(image);
+  ASSERT_TRUE(SaveDibFile(path.c_str(), dib));
+  GlobalFree(dib);
+}
+
+// 37 x 23 in black and white, both colours in every row (the black and white fixtures of
+// the library are all black).
+viewer_test::IndexImage BlackAndWhite() {
+  viewer_test::IndexImage m;
+  m.width = 37;
+  m.height = 23;
+  m.bits = 1;
+  m.colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x) m.pixels.push_back((3 * x + 5 * y) % 7 < 3 ? 1 : 0);
+  return m;
+}
+
+// 24 x 16 pixels, every one a colour of its own (384 in all).
+viewer_test::IndexImage ManyColours() {
+  viewer_test::IndexImage m;
+  m.width = 24;
+  m.height = 16;
+  m.bits = 24;
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x)
+      m.pixels.push_back((static_cast<std::uint32_t>(10 * x + 5) << 16) |
+                         (static_cast<std::uint32_t>(15 * y + 7) << 8) | ((7 * x + 13 * y) & 0xFF));
+  return m;
+}
 const Source kSources[] = {
     {"viewer/magick_2.gif", 1, 0},      {"viewer/pillow_16.gif", 4, 0},   {"viewer/magick_interlaced.gif", 8, 0},
     {"viewer/magick_rle8.bmp", 8, 1},   {"bmpsuite/g/pal4rle.bmp", 4, 2}, {"viewer/pillow_24.bmp", 24, 0},
@@ -97,14 +133,17 @@ unsigned CompressionWritten(const Source& src, const char* args, int bits) {
 
 TEST(OmbrelConvert, EveryFormatWrittenDecodesToTheSourcePixels) {
   ScratchDir dir;
-  for (const Source& src : kSources) {
-    const Pixels source = Magick(Fixture(src.file));
+  std::vector<Source> sources(std::begin(kSources), std::end(kSources));
+  sources.push_back(Source{dir.Path("black_and_white.bmp"), 1, 0});
+  WriteDib(sources.back().file, BlackAndWhite());
+  for (const Source& src : sources) {
+    const Pixels source = Magick(PathOf(src));
     const std::set<std::uint32_t> source_colors(source.begin(), source.end());
     for (const Target& t : kTargets) {
-      SCOPED_TRACE(std::string(src.file) + " " + t.args);
+      SCOPED_TRACE(src.file + " " + t.args);
       const std::string out = dir.Path(t.bits == 0 ? "out.gif" : "out.bmp");
       std::filesystem::remove(out);
-      const Outcome r = Convert(std::string(t.args) + " " + Quote(Fixture(src.file)) + " " + Quote(out), dir);
+      const Outcome r = Convert(std::string(t.args) + " " + Quote(PathOf(src)) + " " + Quote(out), dir);
       if (t.bits == 0 && src.bits == 24) {
         // A GIF holds 256 colours at most: refused, nothing written.
         EXPECT_EQ(r.status, 1);
@@ -150,7 +189,7 @@ TEST(OmbrelConvert, EveryFormatWrittenDecodesToTheSourcePixels) {
         EXPECT_EQ(magick, source);  // nothing the target can hold is lost
       } else {
         // Fewer colours: each pixel takes one of the colours of the image's own palette.
-        const Outcome again = Convert("--bits 8 " + Quote(Fixture(src.file)) + " " + Quote(dir.Path("p.bmp")), dir);
+        const Outcome again = Convert("--bits 8 " + Quote(PathOf(src)) + " " + Quote(dir.Path("p.bmp")), dir);
         ASSERT_EQ(again.status, 0);
         const Pixels palette_image = Magick(dir.Path("p.bmp"));
         std::set<std::uint32_t> allowed(palette_image.begin(), palette_image.end());
@@ -204,6 +243,88 @@ TEST(OmbrelConvert, HalfTurnTurnsEveryForm) {
   Pixels source = Magick(Fixture("viewer/magick_rle8.bmp"));
   std::reverse(source.begin(), source.end());
   EXPECT_EQ(Magick(out), source);
+}
+
+// The colour table of a DIB file, each entry 0x00RRGGBB.
+Pixels TableOf(const std::string& path) {
+  const auto f = ReadFileBytes(path);
+  Pixels table;
+  if (f.size() < 54) return table;
+  const std::size_t header = f[14] | (f[15] << 8);
+  const std::size_t start = 14 + header;
+  const std::size_t end = f[10] | (f[11] << 8) | (f[12] << 16);
+  for (std::size_t i = start; i + 4 <= end && i + 4 <= f.size(); i += 4)
+    table.push_back((static_cast<std::uint32_t>(f[i + 2]) << 16) | (f[i + 1] << 8) | f[i]);
+  return table;
+}
+
+// Pillow's palette indices of an image, top row first.
+Pixels PillowIndices(const std::string& path) {
+  bool ok = false;
+  const std::string out = viewer_test::RunCommand(
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+      "sys.stdout.write(' '.join(map(str, Image.open(sys.argv[1]).getdata())))\" " + Quote(path),
+      &ok);
+  EXPECT_TRUE(ok) << path;
+  Pixels indices;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(out.c_str() + at, &end, 10);
+    if (end == out.c_str() + at) break;
+    indices.push_back(static_cast<std::uint32_t>(v));
+    at = static_cast<std::size_t>(end - out.c_str());
+  }
+  return indices;
+}
+
+int Distance(std::uint32_t a, std::uint32_t b) {
+  const int dr = static_cast<int>(a >> 16 & 0xFF) - static_cast<int>(b >> 16 & 0xFF);
+  const int dg = static_cast<int>(a >> 8 & 0xFF) - static_cast<int>(b >> 8 & 0xFF);
+  const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return dr * dr + dg * dg + db * db;
+}
+
+// Turned and then reduced or kept: a true-colour image of more than 256 colours and a
+// run-length palette image, turned by half a turn and written at 24 and at 8 bits, against
+// the source pixels turned here.
+TEST(OmbrelConvert, HalfTurnThenFewerOrAsManyBitsKeepsTheColours) {
+  ScratchDir dir;
+  const std::string colour = dir.Path("many.bmp");
+  WriteDib(colour, ManyColours());
+  Pixels turned = Magick(colour);
+  ASSERT_EQ(std::set<std::uint32_t>(turned.begin(), turned.end()).size(), 384u);
+  std::reverse(turned.begin(), turned.end());
+  const std::string out = dir.Path("out.bmp");
+  ASSERT_EQ(Convert("--half-turn --bits 24 " + Quote(colour) + " " + Quote(out), dir).status, 0);
+  EXPECT_EQ(Magick(out), turned);
+  // At 8 bits: the image's palette, each pixel an entry nearest to its own colour.
+  ASSERT_EQ(Convert("--half-turn --bits 8 " + Quote(colour) + " " + Quote(out), dir).status, 0);
+  const Pixels table = TableOf(out);
+  ASSERT_EQ(table.size(), 256u);
+  const Pixels eight = Magick(out);
+  ASSERT_EQ(eight.size(), turned.size());
+  for (std::size_t i = 0; i < turned.size(); ++i) {
+    int best = INT32_MAX;
+    for (std::uint32_t entry : table) best = std::min(best, Distance(turned[i], entry));
+    ASSERT_EQ(Distance(turned[i], eight[i]), best) << i;
+  }
+
+  // The palette image keeps its table and its indices, uncompressed and run-length encoded.
+  const std::string rle = Fixture("viewer/magick_rle8.bmp");
+  Pixels indices = PillowIndices(rle);
+  std::reverse(indices.begin(), indices.end());
+  Pixels colours = Magick(rle);
+  std::reverse(colours.begin(), colours.end());
+  for (const char* args : {"--bits 8 --compression rgb", "--bits 8", "--bits 24"}) {
+    SCOPED_TRACE(args);
+    ASSERT_EQ(Convert(std::string("--half-turn ") + args + " " + Quote(rle) + " " + Quote(out), dir).status, 0);
+    EXPECT_EQ(Magick(out), colours);
+    if (FactsOf(out).bits == 8) {
+      EXPECT_EQ(TableOf(out), TableOf(rle));
+      EXPECT_EQ(PillowIndices(out), indices);
+    }
+  }
 }
 
 TEST(OmbrelConvert, FailuresShowTheViewersTextsAndKeepFiles) {

@@ -517,5 +517,62 @@ TYPED_TEST(SaveKeepsColours, HalfTurnOfASelection) {
   EXPECT_EQ(this->Save(kRgb24).pixels, HalfTurned(palette.Colours()));
 }
 
+#ifdef OMBREL_CONVERT
+// ombrel-convert writes the very files the viewer's Save command writes, in every form, of
+// the image as loaded and after the half turn, whatever the viewer's screen.
+TYPED_TEST(SaveKeepsColours, OmbrelConvertWritesTheViewersFiles) {
+  WriteBytes(this->folder / "TRUE.BMP", FileOf(TrueColourPicture()));
+  WriteBytes(this->folder / "PAL.RLE", FileOf(PalettePicture(), 1));
+  this->Start();
+  struct Way {
+    const Form& form;
+    const char* args;
+  };
+  const Way ways[] = {
+      {kRgb1, "--bits 1 --compression rgb"}, {kRgb4, "--bits 4 --compression rgb"},
+      {kRle4, "--compression rle4"},         {kRgb8, "--bits 8 --compression rgb"},
+      {kRle8, "--compression rle8"},         {kRgb24, "--bits 24 --compression rgb"},
+  };
+  const fs::path converted = this->folder / "CONVERTED";
+  for (const char* file : {"TRUE.BMP", "PAL.RLE"}) {
+    for (bool turned : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (turned ? " turned" : ""));
+      // Every save from the image as loaded (a save may change the form held in memory).
+      auto load = [&] {
+        ASSERT_EQ(this->Load(file), 1);
+        if (turned) this->Turn();
+      };
+      const std::string convert = std::string("'") + OMBREL_CONVERT + "' " +
+                                  (turned ? "--half-turn " : "") + "'" +
+                                  (this->folder / file).string() + "' '" + converted.string() +
+                                  "' ";
+      for (const Way& way : ways) {
+        SCOPED_TRACE(way.form.name);
+        load();
+        this->Save(way.form);
+        fs::remove(converted);
+        ASSERT_EQ(std::system((convert + way.args).c_str()), 0);
+        EXPECT_EQ(FileBytes(converted), FileBytes(this->folder / way.form.name));
+      }
+      // A GIF keeps the depth the image was loaded with: a palette image only.
+      if (std::string(file) == "PAL.RLE") {
+        fs::remove(this->folder / "PAL.GIF");
+        load();
+        this->InDialog([](HWND dialog) {
+          ViewerTest::Click(dialog, 0xF080);
+          SetDlgItemText(dialog, 101, "PAL.GIF");
+          SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        });
+        this->Command(1015);
+        fs::remove(converted);
+        ASSERT_EQ(std::system((convert + "--gif").c_str()), 0);
+        EXPECT_EQ(FileBytes(converted), FileBytes(this->folder / "PAL.GIF"));
+        EXPECT_FALSE(FileBytes(converted).empty());
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace viewer_shell_test
