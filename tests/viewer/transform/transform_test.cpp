@@ -1,8 +1,9 @@
 // The half turn: every pixel (x, y) to (w - 1 - x, h - 1 - y) at each depth and for widths
 // that do and do not fill whole bytes, pad bits kept behind the last pixel, the choice shown
-// first.
+// first; a PackedDib turned by its own header, and the forms the turn refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,57 @@ TEST(TransformDib, TheChoiceIsShownAndChangesNothing) {
   }
   EXPECT_EQ(results[0], results[1]);
   EXPECT_EQ(results[1], results[2]);
+}
+
+// A PackedDib is turned in place by its own header; a block in another form, or too short
+// for the rows its header gives, is left alone without the notice.
+TEST(TurnPackedDib, TurnsUncompressedBlocksAndRefusesOthers) {
+  const IndexImage image = Numbered(7, 3, 8);
+  HGLOBAL dib = viewer_test::MakePackedDib(image);
+  EXPECT_TRUE(TurnPackedDib(dib, 985));
+  EXPECT_EQ(viewer_test::TakeWarnings(), std::vector<std::string>{"flipping 985"});
+  std::vector<std::uint32_t> turned(image.pixels.rbegin(), image.pixels.rend());
+  EXPECT_EQ(viewer_test::ReadPackedDib(dib).pixels, turned);
+
+  // The same block in forms the turn cannot work on.
+  auto altered = [&](auto change, DWORD size) {
+    HGLOBAL copy = GlobalAlloc(GHND, size);
+    BYTE* to = static_cast<BYTE*>(GlobalLock(copy));
+    const BYTE* from = static_cast<const BYTE*>(GlobalLock(dib));
+    std::memcpy(to, from, std::min<DWORD>(size, GlobalSize(dib)));
+    change(to);
+    GlobalUnlock(dib);
+    GlobalUnlock(copy);
+    return copy;
+  };
+  const DWORD whole = GlobalSize(dib);
+  struct Case {
+    const char* what;
+    HGLOBAL block;
+  } cases[] = {
+      {"run-length encoded", altered([](BYTE* p) { p[16] = BI_RLE8; }, whole)},
+      {"16 bits", altered([](BYTE* p) { p[14] = 16; }, whole)},
+      {"a 12-byte header", altered([](BYTE* p) { p[0] = 12; }, whole)},
+      {"a block short of its last row", altered([](BYTE*) {}, whole - 1)},
+      {"no block", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> before;
+    if (c.block) {
+      const BYTE* p = static_cast<const BYTE*>(GlobalLock(c.block));
+      before.assign(p, p + GlobalSize(c.block));
+      GlobalUnlock(c.block);
+    }
+    EXPECT_FALSE(TurnPackedDib(c.block, 984)) << c.what;
+    EXPECT_TRUE(viewer_test::TakeWarnings().empty()) << c.what;
+    if (c.block) {
+      const BYTE* p = static_cast<const BYTE*>(GlobalLock(c.block));
+      EXPECT_EQ(std::vector<BYTE>(p, p + GlobalSize(c.block)), before) << c.what;
+      GlobalUnlock(c.block);
+      GlobalFree(c.block);
+    }
+  }
+  GlobalFree(dib);
 }
 
 }  // namespace
