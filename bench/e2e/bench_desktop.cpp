@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace bench_desktop {
@@ -54,6 +55,39 @@ bool Exited(pid_t pid) {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
+}
+
+bool WriteBmp24(const std::string& path, int width, int height,
+                const std::function<std::uint32_t(int x, int y)>& rgb) {
+  const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  const std::uint32_t bits = stride * static_cast<std::uint32_t>(height);
+  std::vector<unsigned char> file(54 + bits, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  file[26] = 1;
+  file[28] = 24;
+  put32(34, bits);
+  for (int row = 0; row < height; ++row) {
+    const int y = height - 1 - row;  // rows are stored bottom-up
+    unsigned char* p = &file[54 + static_cast<std::size_t>(row) * stride];
+    for (int x = 0; x < width; ++x, p += 3) {
+      const std::uint32_t c = rgb(x, y);
+      p[0] = static_cast<unsigned char>(c);
+      p[1] = static_cast<unsigned char>(c >> 8);
+      p[2] = static_cast<unsigned char>(c >> 16);
+    }
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out);
 }
 
 Xvfb::Xvfb(const std::string& screen) {

@@ -21,6 +21,9 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 void Stop(pid_t pid);        // kills and reaps
 bool Exited(pid_t pid);      // reaped already (it ended by itself)
 double Median(std::vector<double> v);
+// Writes a bottom-up 24-bit BMP whose pixel (x, y), y from the top, is rgb(x, y) (0xRRGGBB).
+bool WriteBmp24(const std::string& path, int width, int height,
+                const std::function<std::uint32_t(int x, int y)>& rgb);
 
 class Xvfb {
  public:

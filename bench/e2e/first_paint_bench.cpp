@@ -5,12 +5,6 @@
 // Runs of the two viewers alternate; medians are printed as one BENCH line per screen mode.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,74 +16,22 @@
 #include <thread>
 #include <vector>
 
+#include "bench/e2e/bench_desktop.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_desktop::Clock;
+using bench_desktop::Spawn;
+using bench_desktop::Stop;
 
 constexpr int kWidth = 4000, kHeight = 3000, kRuns = 5;
 constexpr int kTimeoutMs = 20000;
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int keep_fd = -1, const std::string& cwd = "") {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  for (const std::string& e : env) {
-    const std::size_t eq = e.find('=');
-    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-  }
-  const int null = open("/dev/null", O_RDWR);
-  dup2(null, 0);
-  dup2(null, 1);
-  dup2(null, 2);
-  for (int fd = 3; fd < 256; ++fd)
-    if (fd != keep_fd) close(fd);
-  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  int status = 0;
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-}
-
-// A 24-bit bottom-up BMP of reds varied in all three channels.
-bool WriteImage(const std::string& path) {
-  const std::uint32_t stride = (kWidth * 3 + 3) & ~3u;
-  const std::uint32_t bits = stride * kHeight;
-  std::vector<unsigned char> file(54 + bits, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kWidth);
-  put32(22, kHeight);
-  file[26] = 1;
-  file[28] = 24;
-  put32(34, bits);
-  for (int row = 0; row < kHeight; ++row) {
-    const int y = kHeight - 1 - row;  // rows are stored bottom-up
-    unsigned char* p = &file[54 + static_cast<std::size_t>(row) * stride];
-    for (int x = 0; x < kWidth; ++x, p += 3) {
-      p[0] = static_cast<unsigned char>(y * 50 / kHeight);    // blue
-      p[1] = static_cast<unsigned char>(x * 50 / kWidth);     // green
-      p[2] = static_cast<unsigned char>(205 + (x + y) % 51);  // red
-    }
-  }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  return static_cast<bool>(out);
+// Reds varied in all three channels.
+std::uint32_t Red(int x, int y) {
+  return static_cast<std::uint32_t>(205 + (x + y) % 51) << 16 |
+         static_cast<std::uint32_t>(x * 50 / kWidth) << 8 |
+         static_cast<std::uint32_t>(y * 50 / kHeight);
 }
 
 // True when most of the top-left 512 by 512 pixels of the screen are strongly red.
@@ -122,18 +64,12 @@ double TimeFirstPaint(Display* d, const std::vector<std::string>& args,
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
       break;
     }
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return -1;
+    if (bench_desktop::Exited(pid)) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Stop(pid);
   XSync(d, False);
   return seconds;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -143,7 +79,7 @@ int main() {
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;
   const std::string image = dir + "/big.bmp";
-  if (!WriteImage(image)) {
+  if (!bench_desktop::WriteBmp24(image, kWidth, kHeight, Red)) {
     std::fprintf(stderr, "cannot write %s\n", image.c_str());
     return 1;
   }
@@ -154,28 +90,13 @@ int main() {
     }
   }
 
-  int fds[2];
-  if (pipe(fds) != 0) return 1;
-  const pid_t server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                              "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                             {}, fds[1]);
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (poll(&p, 1, 10000) > 0) {
-    char c;
-    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number.push_back(c);
-  }
-  close(fds[0]);
-  Display* d = number.empty() ? nullptr : XOpenDisplay((":" + number).c_str());
-  if (!d) {
+  bench_desktop::Xvfb x;
+  if (!x.Up()) {
     std::fprintf(stderr, "Xvfb did not start\n");
-    Stop(server);
     return 1;
   }
-  XSetErrorHandler(IgnoreErrors);
-  const std::string display = "DISPLAY=:" + number;
+  Display* d = x.display();
+  const std::string display = x.Env();
   std::filesystem::create_directories(dir + "/home");
 
   int failures = 0;
@@ -193,12 +114,10 @@ int main() {
       ++failures;
       continue;
     }
-    const double o = Median(ours), f = Median(feh);
+    const double o = bench_desktop::Median(ours), f = bench_desktop::Median(feh);
     std::printf("BENCH first_paint_4000x3000%s ours=%.3f s peer=feh:%.3f s ratio=%.2f\n",
                 std::string(depth) == "8" ? "" : "_truecolour", o, f, f / o);
   }
-  XCloseDisplay(d);
-  Stop(server);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return failures ? 1 : 0;

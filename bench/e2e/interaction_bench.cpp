@@ -7,7 +7,6 @@
 // Medians of a few runs; one BENCH line each.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,38 +31,6 @@ bool Decode(std::uint32_t rgb, int& x, int& y) {
   x = static_cast<int>((rgb >> 16) & 0xFF) | (g & 0xF) << 8;
   y = static_cast<int>(rgb & 0xFF) | (g >> 4) << 8;
   return x < kWidth && y < kHeight;
-}
-
-bool WriteImage(const std::string& path) {
-  const std::uint32_t stride = (kWidth * 3 + 3) & ~3u;
-  const std::uint32_t bits = stride * kHeight;
-  std::vector<unsigned char> file(54 + bits, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kWidth);
-  put32(22, kHeight);
-  file[26] = 1;
-  file[28] = 24;
-  put32(34, bits);
-  for (int row = 0; row < kHeight; ++row) {
-    const int y = kHeight - 1 - row;  // bottom-up
-    unsigned char* p = &file[54 + static_cast<std::size_t>(row) * stride];
-    for (int x = 0; x < kWidth; ++x, p += 3) {
-      const std::uint32_t c = Encode(x, y);
-      p[0] = static_cast<unsigned char>(c);
-      p[1] = static_cast<unsigned char>(c >> 8);
-      p[2] = static_cast<unsigned char>(c >> 16);
-    }
-  }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  return static_cast<bool>(out);
 }
 
 // The image column shown at the screen point, when the point and its neighbours show the
@@ -213,7 +180,7 @@ int main() {
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;
   const std::string image = dir + "/big.bmp";
-  if (!WriteImage(image)) return 1;
+  if (!bench_desktop::WriteBmp24(image, kWidth, kHeight, Encode)) return 1;
   std::filesystem::create_directories(dir + "/home");
   Xvfb x;
   if (!x.Up()) {
