@@ -241,31 +241,6 @@ void PackRow(const BYTE* indices, int width, WORD bits, BYTE* out) {
 
 }  // namespace
 
-BOOL GetDibForm(HGLOBAL dib, WORD* bit_count, DWORD* compression) {
-  const BYTE* p = dib ? static_cast<const BYTE*>(GlobalLock(dib)) : nullptr;
-  if (!p) return FALSE;
-  if (GlobalSize(dib) < sizeof(BITMAPCOREHEADER)) {
-    GlobalUnlock(dib);
-    return FALSE;
-  }
-  if (IsCoreHeader(p)) {
-    BITMAPCOREHEADER core;
-    std::memcpy(&core, p, sizeof core);
-    *bit_count = core.bcBitCount;
-    *compression = BI_RGB;
-  } else if (GlobalSize(dib) >= sizeof(BITMAPINFOHEADER)) {
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, p, sizeof h);
-    *bit_count = h.biBitCount;
-    *compression = h.biCompression;
-  } else {
-    GlobalUnlock(dib);
-    return FALSE;
-  }
-  GlobalUnlock(dib);
-  return TRUE;
-}
-
 HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const RGBQUAD* table,
                         UINT table_count, BOOL* exact) {
   if (!IsForm(bit_count, compression) || source == 0) return 0;

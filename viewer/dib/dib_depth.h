@@ -23,7 +23,3 @@
 // form it cannot make, a source it cannot read, a reduction without a table, or no memory.
 HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const RGBQUAD* table,
                         UINT table_count, BOOL* exact);
-
-// The bit count and compression the block's own header gives (a 12-byte header: BI_RGB).
-// FALSE for no block or one that cannot be locked.
-BOOL GetDibForm(HGLOBAL dib, WORD* bit_count, DWORD* compression);

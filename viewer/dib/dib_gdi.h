@@ -10,6 +10,8 @@
 // header without a table a fixed spread of 256 colours (8 reds, 8 greens, 4 blues).
 // 0 for a null pointer, a core header, or a depth with neither.
 HPALETTE PaletteFromHeader(const BITMAPINFOHEADER* header);
+// The same palette of a PackedDib's colours, after a 40-byte or a 12-byte header. 0 for no
+// block, one that cannot be locked or is too short for its table, or a depth with neither.
 HPALETTE PaletteFromDib(HGLOBAL dib);
 // A new PackedDib of the bitmap in the asked format (bit count 0: the bitmap's own), its
 // colours taken from `palette` (0: the default palette). The block may be larger than

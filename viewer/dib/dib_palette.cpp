@@ -42,11 +42,50 @@ HPALETTE PaletteFromHeader(const BITMAPINFOHEADER* header) {
   return result;
 }
 
+namespace {
+
+// A 40-byte header and four-byte table with the colours of a block's 12-byte header and
+// three-byte table. False when the block is too short for the table its header promises.
+struct InfoWithTable {
+  BITMAPINFOHEADER header;
+  RGBQUAD colors[256];
+};
+
+bool InfoOfCore(const BYTE* p, DWORD size, InfoWithTable* info) {
+  BITMAPCOREHEADER core;
+  std::memcpy(&core, p, sizeof core);
+  const UINT count = DibColorCount(p);
+  if (count > 256 || size < sizeof core + DibColorTableSize(p)) return false;
+  BITMAPINFOHEADER& h = info->header;
+  h = BITMAPINFOHEADER{};
+  h.biSize = sizeof h;
+  h.biWidth = core.bcWidth;
+  h.biHeight = core.bcHeight;
+  h.biPlanes = core.bcPlanes;
+  h.biBitCount = core.bcBitCount;
+  h.biCompression = BI_RGB;
+  h.biClrUsed = count;
+  const BYTE* triple = p + sizeof core;
+  for (UINT i = 0; i < count; ++i, triple += sizeof(RGBTRIPLE))
+    info->colors[i] = RGBQUAD{triple[0], triple[1], triple[2], 0};
+  return true;
+}
+
+}  // namespace
+
 HPALETTE PaletteFromDib(HGLOBAL dib) {
   if (dib == 0) return 0;
   const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
   if (p == nullptr) return 0;
-  const HPALETTE palette = PaletteFromHeader(reinterpret_cast<const BITMAPINFOHEADER*>(p));
+  HPALETTE palette = 0;
+  const DWORD size = GlobalSize(dib);
+  if (size >= sizeof(BITMAPCOREHEADER) && IsCoreHeader(p)) {
+    // A block from the clipboard may have a 12-byte header: its colours are the same.
+    InfoWithTable info;
+    if (InfoOfCore(p, size, &info)) palette = PaletteFromHeader(&info.header);
+  } else if (size >= sizeof(BITMAPINFOHEADER)) {
+    palette = PaletteFromHeader(reinterpret_cast<const BITMAPINFOHEADER*>(p));
+  }
   GlobalUnlock(dib);
   return palette;
 }

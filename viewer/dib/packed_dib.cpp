@@ -2,6 +2,46 @@
 
 #include <cstring>
 
+namespace {
+
+// What the block's own header says of its size and form.
+struct HeaderFields {
+  LONG width = 0;
+  LONG height = 0;
+  WORD bit_count = 0;
+  DWORD compression = BI_RGB;
+};
+
+// Reads them from a 12-byte header (uncompressed, its sizes unsigned 16 bits) or a 40-byte
+// one. False for no block, one that cannot be locked, or one too short for its header.
+bool ReadHeaderFields(HGLOBAL dib, HeaderFields* fields) {
+  const void* p = dib ? GlobalLock(dib) : nullptr;
+  if (!p) return false;
+  const DWORD size = GlobalSize(dib);
+  bool ok = true;
+  if (size >= sizeof(BITMAPCOREHEADER) && IsCoreHeader(p)) {
+    BITMAPCOREHEADER core;
+    std::memcpy(&core, p, sizeof core);
+    fields->width = core.bcWidth;
+    fields->height = core.bcHeight;
+    fields->bit_count = core.bcBitCount;
+    fields->compression = BI_RGB;
+  } else if (size >= sizeof(BITMAPINFOHEADER)) {
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, p, sizeof h);
+    fields->width = h.biWidth;
+    fields->height = h.biHeight;
+    fields->bit_count = h.biBitCount;
+    fields->compression = h.biCompression;
+  } else {
+    ok = false;
+  }
+  GlobalUnlock(dib);
+  return ok;
+}
+
+}  // namespace
+
 WORD DibColorCount(const void* header) {
   WORD bits;
   if (IsCoreHeader(header)) {
@@ -53,5 +93,21 @@ BOOL GetDibHeader(HGLOBAL dib, BITMAPINFOHEADER* header) {
     if (header->biClrUsed == 0) header->biClrUsed = DibColorCount(header);
   }
   GlobalUnlock(dib);
+  return TRUE;
+}
+
+BOOL GetDibForm(HGLOBAL dib, WORD* bit_count, DWORD* compression) {
+  HeaderFields f;
+  if (!ReadHeaderFields(dib, &f)) return FALSE;
+  *bit_count = f.bit_count;
+  *compression = f.compression;
+  return TRUE;
+}
+
+BOOL GetDibExtent(HGLOBAL dib, LONG* width, LONG* height) {
+  HeaderFields f;
+  if (!ReadHeaderFields(dib, &f)) return FALSE;
+  *width = f.width;
+  *height = f.height;
   return TRUE;
 }

@@ -29,5 +29,13 @@ UINT DibColorTableSize(const void* header);
 // Byte offset of the bits from the start of the block: header size plus colour table.
 UINT DibBitsOffset(const void* header);
 // Copies the first 40 bytes of the block into `header` and, for a 40-byte header,
-// completes biSizeImage and biClrUsed when they are 0. The block is not changed.
+// completes biSizeImage and biClrUsed when they are 0. The block is not changed. (After a
+// 12-byte header the record holds that header and the start of the table, not a 40-byte
+// header's fields: GetDibForm and GetDibExtent read either form.)
 BOOL GetDibHeader(HGLOBAL dib, BITMAPINFOHEADER* header);
+
+// The bit count and compression the block's own header gives (a 12-byte header: BI_RGB),
+// and its width and height. FALSE for no block, one that cannot be locked, or one too
+// short for its header; the outputs are then left as they were.
+BOOL GetDibForm(HGLOBAL dib, WORD* bit_count, DWORD* compression);
+BOOL GetDibExtent(HGLOBAL dib, LONG* width, LONG* height);

@@ -117,6 +117,57 @@ TEST(DibInfo, GetDibHeaderCompletesSizeAndColorsWithoutChangingTheBlock) {
   GlobalFree(dib);
 }
 
+// The form and size a block's own header gives, after a 40-byte or a 12-byte header; a
+// block too short for its header, or none, gives nothing and leaves the outputs alone.
+TEST(DibInfo, FormAndExtentOfEitherHeader) {
+  InfoFields rle;
+  rle.width = 300;
+  rle.height = 70000;  // more than 16 bits hold
+  rle.bits = 4;
+  rle.compression = BI_RLE4;
+  Bytes core;
+  Put32(core, 12);
+  Put16(core, 65535);  // the widest a 12-byte header holds, unsigned
+  Put16(core, 9);
+  Put16(core, 1);
+  Put16(core, 8);
+  const Bytes info = InfoHeader(rle);
+  struct Case {
+    const char* name;
+    Bytes block;
+    BOOL ok;
+    WORD bits;
+    DWORD compression;
+    LONG width, height;
+  } cases[] = {
+      {"40 bytes", info, TRUE, 4, BI_RLE4, 300, 70000},
+      {"12 bytes", core, TRUE, 8, BI_RGB, 65535, 9},
+      {"40 bytes cut short", Bytes(info.begin(), info.begin() + 39), FALSE, 77, 77, 77, 77},
+      {"12 bytes cut short", Bytes(core.begin(), core.begin() + 11), FALSE, 77, 77, 77, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HGLOBAL dib = GlobalAlloc(GHND, static_cast<DWORD>(c.block.size()));
+    std::memcpy(GlobalLock(dib), c.block.data(), c.block.size());
+    GlobalUnlock(dib);
+    WORD bits = 77;
+    DWORD compression = 77;
+    LONG width = 77, height = 77;
+    EXPECT_EQ(GetDibForm(dib, &bits, &compression), c.ok);
+    EXPECT_EQ(GetDibExtent(dib, &width, &height), c.ok);
+    EXPECT_EQ(bits, c.bits);
+    EXPECT_EQ(compression, c.compression);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    GlobalFree(dib);
+  }
+  WORD bits;
+  DWORD compression;
+  LONG width, height;
+  EXPECT_FALSE(GetDibForm(0, &bits, &compression));
+  EXPECT_FALSE(GetDibExtent(0, &width, &height));
+}
+
 TEST_F(DibFileTest, HeaderlessFileReadsAsIfTheBitsFollowTheTable) {
   InfoFields f;
   f.bits = 8;

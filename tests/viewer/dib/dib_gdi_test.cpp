@@ -84,6 +84,50 @@ TEST_P(DibGdiTest, PalettesFromHeaders) {
   EXPECT_EQ(PaletteFromDib(0), 0);
 }
 
+// A block with a 12-byte header, as another program may put on the clipboard: its palette
+// holds the colours of its three-byte entries, or the spread at 24 bits; a block too short
+// for the table its header promises gives none.
+TEST_P(DibGdiTest, PalettesFromCoreHeaderBlocks) {
+  auto block = [](WORD bits, std::size_t table_bytes) {
+    const BITMAPCOREHEADER core{12, 3, 2, 1, bits};
+    HGLOBAL dib = GlobalAlloc(GHND, static_cast<DWORD>(sizeof core + table_bytes));
+    auto* p = static_cast<BYTE*>(GlobalLock(dib));
+    std::memcpy(p, &core, sizeof core);
+    for (std::size_t i = 0; i < table_bytes; ++i) p[sizeof core + i] = static_cast<BYTE>(7 * i + 1);
+    GlobalUnlock(dib);
+    return dib;
+  };
+  struct Case {
+    WORD bits;
+    std::size_t table_bytes;
+    std::size_t entries;  // 0: no palette
+  } cases[] = {{1, 6, 2}, {4, 48, 16}, {8, 768, 256}, {8, 767, 0}, {24, 0, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bits << " bits, " << c.table_bytes << " table bytes");
+    HGLOBAL dib = block(c.bits, c.table_bytes);
+    HPALETTE palette = PaletteFromDib(dib);
+    GlobalFree(dib);
+    if (c.entries == 0) {
+      EXPECT_EQ(palette, 0);
+      continue;
+    }
+    ASSERT_NE(palette, 0);
+    const auto entries = EntriesOf(palette);
+    DeleteObject(palette);
+    ASSERT_EQ(entries.size(), c.entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      // Blue, green, red a triple; the spread has red fastest.
+      const int red = c.bits == 24 ? 32 * (i % 8) : (7 * (3 * i + 2) + 1) & 0xFF;
+      const int green = c.bits == 24 ? 32 * ((i / 8) % 8) : (7 * (3 * i + 1) + 1) & 0xFF;
+      const int blue = c.bits == 24 ? 64 * (i / 64) : (7 * (3 * i) + 1) & 0xFF;
+      ASSERT_EQ((std::vector<int>{entries[i].peRed, entries[i].peGreen, entries[i].peBlue,
+                                  entries[i].peFlags}),
+                (std::vector<int>{red, green, blue, 0}))
+          << "entry " << i;
+    }
+  }
+}
+
 TEST_P(DibGdiTest, DibsThroughDeviceBitmapsKeepTheirPixels) {
   const IndexImage image = SixteenColours(13, 7);
   HGLOBAL dib = viewer_test::MakePackedDib(image);
