@@ -1,11 +1,12 @@
 #include "viewer/shell/clipboard.h"
 
-
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "viewer/dib/dib_file.h"
+#include "viewer/dib/dib_form.h"
 #include "viewer/dib/dib_gdi.h"
+#include "viewer/dib/packed_dib.h"
 #include "viewer/shell/image_cache.h"
 #include "viewer/shell/viewer_state.h"
 
@@ -72,6 +73,36 @@ namespace {
 
 bool HasFile() { return ShownImageFile()[0] != 0 && lstrcmp(ShownImageFile(), ClipboardName) != 0; }
 
+// The image's own pixels: MemoryDib, else the image read again from its file, else (for
+// an image held only as a device bitmap) that bitmap as a DIB. `temporary` tells that the
+// block is the caller's to free.
+HGLOBAL ImagePixels(bool* temporary) {
+  *temporary = false;
+  if (ViewerState.MemoryDib) return ViewerState.MemoryDib;
+  *temporary = true;
+  if (HasFile()) return LoadDibFile(ShownImageFile());
+  if (ViewerState.DeviceBitmap)
+    return BitmapToDib(ViewerState.DeviceBitmap, BI_RGB, 0, ViewerState.Palette);
+  return 0;
+}
+
+// The selected part of the image at the image's own depth, uncompressed, with its own
+// colour table: cut from the image's pixels rather than from a device bitmap, so that it
+// keeps every colour whatever the screen can show.
+HGLOBAL SelectedPart() {
+  bool temporary = false;
+  HGLOBAL whole = ImagePixels(&temporary);
+  WORD bits = 0;
+  DWORD compression = 0;
+  HGLOBAL plain = whole && GetDibForm(whole, &bits, &compression)
+                      ? DibInForm(whole, BI_RGB, bits, ViewerState.Palette, nullptr)
+                      : 0;
+  HGLOBAL part = plain ? DibPart(plain, ViewerState.Selection) : 0;
+  if (plain && plain != whole) GlobalFree(plain);
+  if (temporary && whole) GlobalFree(whole);
+  return part;
+}
+
 }  // namespace
 
 HANDLE RenderClipboardFormat(UINT format) {
@@ -97,46 +128,16 @@ HANDLE RenderClipboardFormat(UINT format) {
       return part;
     }
     case CF_DIB: {
-      if (selection) {
-        HBITMAP part = static_cast<HBITMAP>(RenderClipboardFormat(CF_BITMAP));
-        if (!part) return 0;
-        HGLOBAL dib = BitmapToDib(part, BI_RGB, 0, ViewerState.Palette);
-        DeleteObject(part);
-        return dib;
-      }
-      if (!ViewerState.MemoryDib && ViewerState.DeviceBitmap)
-        return BitmapToDib(ViewerState.DeviceBitmap, BI_RGB, 0, ViewerState.Palette);
-      if (ViewerState.MemoryDib) return DuplicateGlobalBlock(ViewerState.MemoryDib);
-      if (HasFile()) return LoadDibFile(ShownImageFile());
-      return 0;
+      if (selection) return SelectedPart();
+      // The whole image as it is held, compression and header form included; the block in
+      // memory stays the image's, so the clipboard gets a copy of it.
+      bool temporary = false;
+      HGLOBAL whole = ImagePixels(&temporary);
+      return whole && !temporary ? DuplicateGlobalBlock(whole) : whole;
     }
     case CF_PALETTE:
       return ViewerState.Palette ? DuplicatePalette(ViewerState.Palette) : 0;
     default:
       return 0;
   }
-}
-
-HGLOBAL CurrentDibAs(DWORD compression, WORD bit_count) {
-  if (!ViewerState.ImageLoaded) return 0;
-  BITMAPINFOHEADER header{};
-  if (!GetDibHeader(ViewerState.InfoDib, &header)) return 0;
-  if (header.biCompression == compression && header.biBitCount == bit_count) {
-    if (ViewerState.MemoryDib) return ViewerState.MemoryDib;
-    ViewerState.MemoryDib = RenderClipboardFormat(CF_DIB);
-    return ViewerState.MemoryDib;
-  }
-  if (!ViewerState.DeviceBitmap) ViewerState.DeviceBitmap = RenderClipboardFormat(CF_BITMAP);
-  if (ViewerState.DeviceBitmap) {
-    HGLOBAL converted =
-        BitmapToDib(ViewerState.DeviceBitmap, compression, bit_count, ViewerState.Palette);
-    // The image in memory is replaced only by a good conversion: a failed one keeps it.
-    if (!converted) return 0;
-    // A pasted image shares its block with InfoDib; that block then stays as InfoDib, so
-    // the header the viewer reads is never a freed block.
-    if (ViewerState.MemoryDib && ViewerState.MemoryDib != ViewerState.InfoDib)
-      GlobalFree(ViewerState.MemoryDib);
-    ViewerState.MemoryDib = converted;
-  }
-  return ViewerState.MemoryDib;
 }

@@ -1,5 +1,5 @@
-// Copies of blocks, palettes and bitmaps, the rendering of the three clipboard formats the
-// viewer offers, and the current image as a PackedDib of a requested format.
+// Copies of blocks, palettes and bitmaps, and the rendering of the three clipboard formats
+// the viewer offers.
 #pragma once
 
 #include "platform/types.h"
@@ -14,7 +14,5 @@ HBITMAP DuplicateBitmap(HBITMAP bitmap);
 HBITMAP CopyBitmapRect(HBITMAP bitmap, const RECT* rect);
 // The data of CF_BITMAP, CF_DIB or CF_PALETTE from the current image and selection, or 0.
 HANDLE RenderClipboardFormat(UINT format);
-// MemoryDib after making sure it has this compression and bit count, or 0.
-HGLOBAL CurrentDibAs(DWORD compression, WORD bit_count);
 // The file the shown image came from: reading the image again takes it from there.
 LPCSTR ShownImageFile();

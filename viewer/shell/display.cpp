@@ -22,15 +22,16 @@ void PaintImage(HWND window, HDC dc, int h, int v) {
     if (ViewerState.DeviceBitmap && !ViewerState.DibToScreen) {
       BlitBitmap(dc, ViewerState.DeviceBitmap, SRCCOPY);
     } else if (ViewerState.MemoryDib) {
-      BITMAPINFOHEADER header{};
-      GetDibHeader(ViewerState.MemoryDib, &header);
+      // A pasted image may have a 12-byte header.
+      LONG width = 0, height = 0;
+      GetDibExtent(ViewerState.MemoryDib, &width, &height);
       if (ViewerState.StretchToWindow) {
         RECT client;
         GetClientRect(window, &client);
         StretchBlitDib(dc, 0, 0, client.right - client.left + 1, client.bottom - client.top + 1,
-                       ViewerState.MemoryDib, 0, 0, header.biWidth, header.biHeight, SRCCOPY);
+                       ViewerState.MemoryDib, 0, 0, width, height, SRCCOPY);
       } else {
-        BlitDib(dc, 0, 0, header.biWidth, header.biHeight, ViewerState.MemoryDib, SRCCOPY);
+        BlitDib(dc, 0, 0, width, height, ViewerState.MemoryDib, SRCCOPY);
       }
     } else if (ViewerState.FileName[0]) {
       DrawDibFromFile(window, dc);
@@ -186,8 +187,10 @@ void DrawDibFromFile(HWND window, HDC dc) {
 }
 
 void SetTitleAndSize(HWND window) {
+  // The header of the image as loaded or pasted, 40 or 12 bytes.
   BITMAPINFOHEADER header{};
-  GetDibHeader(ViewerState.InfoDib, &header);
+  GetDibForm(ViewerState.InfoDib, &header.biBitCount, &header.biCompression);
+  GetDibExtent(ViewerState.InfoDib, &header.biWidth, &header.biHeight);
   // The base name follows the last separator of the platform's names ("\" and "/" both
   // separate) or the drive's ":".
   const char* name = ViewerState.FileName;
