@@ -43,10 +43,9 @@ void Open(HWND window) {
 void Print(HWND window) {
   char job[40];
   GetWindowText(window, job, sizeof job);
-  BITMAPINFOHEADER header{};
-  GetDibHeader(ViewerState.InfoDib, &header);
-  LONG w = header.biWidth;
-  LONG h = header.biHeight;
+  // The image's size from either header form (a pasted image may have a 12-byte one).
+  LONG w = 0, h = 0;
+  GetDibExtent(ViewerState.InfoDib, &w, &h);
   if (!IsRectEmpty(&ViewerState.Selection)) {
     w = ViewerState.Selection.right - ViewerState.Selection.left;
     h = ViewerState.Selection.bottom - ViewerState.Selection.top;

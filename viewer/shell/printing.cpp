@@ -75,13 +75,13 @@ int BeginPrintJob(HDC printer, HWND owner, HINSTANCE instance, LPCSTR job_name) 
 
 void PrintCurrentImage(HWND window, HDC printer, int x, int y, int width, int height) {
   if (!ViewerState.ImageLoaded) return;
-  BITMAPINFOHEADER header{};
-  GetDibHeader(ViewerState.InfoDib, &header);
-  int sx = 0, sy = 0, sw = header.biWidth, sh = header.biHeight;
+  LONG image_width = 0, image_height = 0;  // from either header form
+  GetDibExtent(ViewerState.InfoDib, &image_width, &image_height);
+  int sx = 0, sy = 0, sw = static_cast<int>(image_width), sh = static_cast<int>(image_height);
   const RECT& s = ViewerState.Selection;
   if (!IsRectEmpty(&s)) {
     sx = s.left;
-    sy = header.biHeight - s.bottom;
+    sy = static_cast<int>(image_height) - s.bottom;
     sw = s.right - s.left;
     sh = s.bottom - s.top;
   }
@@ -90,7 +90,7 @@ void PrintCurrentImage(HWND window, HDC printer, int x, int y, int width, int he
   } else if (ViewerState.FileName[0]) {
     SetMapMode(printer, MM_ANISOTROPIC);
     // The image's own size as the window extent makes it fill the rectangle.
-    SetWindowExt(printer, header.biWidth, header.biHeight);
+    SetWindowExt(printer, static_cast<int>(image_width), static_cast<int>(image_height));
     SetViewportOrg(printer, x, y);
     SetViewportExt(printer, width, height);
     DrawDibFromFile(window, printer);

@@ -1,5 +1,6 @@
 // The clipboard (three formats rendered on request, with and without a selection, and the
 // three pastes) and printing a page into the print folder.
+#include "tests/viewer/shell/test_pictures.h"
 #include "tests/viewer/shell/viewer_fixture.h"
 #include "viewer/dib/dib_file.h"
 #include "viewer/dib/dib_gdi.h"
@@ -275,6 +276,27 @@ TEST_F(PrintTest, ImageDrawnFromItsFileIsPrintedToo) {
   const int X = 1275 - 150, Y = X * 64 / 127, left = 75, top = 150;
   const int x = left + (2 * 60 + 1) * X / (2 * 127), y = top + (2 * 30 + 1) * Y / (2 * 64);
   EXPECT_EQ(page.At(x, y), image.At(60, 30));
+}
+
+// An image pasted with a 12-byte header is printed at its own size and in its own colours.
+TEST_F(PrintTest, PastedImageWithACoreHeaderIsPrintedWhole) {
+  WriteProfileString("windows", "device", "Test Printer,PSCRIPT,LPT1:");
+  Start();
+  const Picture picture = TrueColourPicture();
+  PasteDib(window, CoreHeaderDib(picture), [this](WORD c) { Command(c); });
+  Command(1010);
+  const std::vector<fs::path> pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  const Rgb page = PillowPixels(pages[0]);
+  const int X = 1275 - 150, Y = X * picture.height / picture.width, left = 75, top = 150;
+  EXPECT_EQ(page.At(left + 10, top + Y + 3), 0xFFFFFFu) << "printed taller than the image";
+  EXPECT_NE(page.At(left + 10, top + Y - 3), 0xFFFFFFu) << "printed shorter than the image";
+  for (POINT src : {POINT{0, 0}, POINT{23, 15}, POINT{12, 7}}) {
+    const int x = left + (2 * src.x + 1) * X / (2 * picture.width);
+    const int y = top + (2 * src.y + 1) * Y / (2 * picture.height);
+    EXPECT_EQ(page.At(x, y), picture.pixels[static_cast<std::size_t>(src.y * picture.width + src.x)])
+        << src.x << "," << src.y;
+  }
 }
 
 TEST_F(PrintTest, NoPrinterOrABrokenEntryPrintsNothing) {
