@@ -70,28 +70,30 @@ LPCSTR ShownImageFile() {
 }
 
 namespace {
-
+// Whether the shown image came from a file it can be read from again (not the clipboard).
 bool HasFile() { return ShownImageFile()[0] != 0 && lstrcmp(ShownImageFile(), ClipboardName) != 0; }
+}  // namespace
 
-// The image's own pixels: MemoryDib, else the image read again from its file, else (for
-// an image held only as a device bitmap) that bitmap as a DIB. `temporary` tells that the
-// block is the caller's to free.
-HGLOBAL ImagePixels(bool* temporary) {
+HGLOBAL ShownImageDib(bool* temporary) {
   *temporary = false;
   if (ViewerState.MemoryDib) return ViewerState.MemoryDib;
   *temporary = true;
-  if (HasFile()) return LoadDibFile(ShownImageFile());
+  if (HasFile()) {
+    if (HGLOBAL dib = LoadDibFile(ShownImageFile())) return dib;
+  }
   if (ViewerState.DeviceBitmap)
     return BitmapToDib(ViewerState.DeviceBitmap, BI_RGB, 0, ViewerState.Palette);
   return 0;
 }
+
+namespace {
 
 // The selected part of the image at the image's own depth, uncompressed, with its own
 // colour table: cut from the image's pixels rather than from a device bitmap, so that it
 // keeps every colour whatever the screen can show.
 HGLOBAL SelectedPart() {
   bool temporary = false;
-  HGLOBAL whole = ImagePixels(&temporary);
+  HGLOBAL whole = ShownImageDib(&temporary);
   WORD bits = 0;
   DWORD compression = 0;
   HGLOBAL plain = whole && GetDibForm(whole, &bits, &compression)
@@ -132,7 +134,7 @@ HANDLE RenderClipboardFormat(UINT format) {
       // The whole image as it is held, compression and header form included; the block in
       // memory stays the image's, so the clipboard gets a copy of it.
       bool temporary = false;
-      HGLOBAL whole = ImagePixels(&temporary);
+      HGLOBAL whole = ShownImageDib(&temporary);
       return whole && !temporary ? DuplicateGlobalBlock(whole) : whole;
     }
     case CF_PALETTE:

@@ -16,3 +16,7 @@ HBITMAP CopyBitmapRect(HBITMAP bitmap, const RECT* rect);
 HANDLE RenderClipboardFormat(UINT format);
 // The file the shown image came from: reading the image again takes it from there.
 LPCSTR ShownImageFile();
+// The shown image's own pixels as a PackedDib: the block in memory, else read again from the
+// file the image came from, else made from its device bitmap. `temporary` tells the caller
+// that the block is its own to free; 0 when there is no image.
+HGLOBAL ShownImageDib(bool* temporary);

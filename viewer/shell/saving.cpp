@@ -41,22 +41,6 @@ WORD FormatBitsOf(const BITMAPINFOHEADER& h) {
   return bits;
 }
 
-// The shown image's pixels as a PackedDib: the block in memory, else read again from the
-// file the image came from, else made from its device bitmap. `temporary` tells the caller
-// that the block is its own to free.
-HGLOBAL ShownImageDib(bool* temporary) {
-  *temporary = false;
-  if (ViewerState.MemoryDib) return ViewerState.MemoryDib;
-  *temporary = true;
-  const LPCSTR file = ShownImageFile();
-  if (file[0] && lstrcmp(file, ClipboardName) != 0) {
-    if (HGLOBAL dib = LoadDibFile(file)) return dib;
-  }
-  if (ViewerState.DeviceBitmap)
-    return BitmapToDib(ViewerState.DeviceBitmap, BI_RGB, 0, ViewerState.Palette);
-  return 0;
-}
-
 void SaveGif(HWND window) {
   HourglassOn();
   RepaintNow(window);
