@@ -267,7 +267,7 @@ void AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY
   UINT n = std::min(count, size - start);
   SystemPaletteState& s = SystemPaletteData();
   bool changed = false;
-  SharedPaletteChange change;
+  SharedPaletteChange change(false);  // an animation: no other window is told
   for (UINT k = 0; k < n; ++k) {
     UINT i = start + k;
     PALETTEENTRY& e = p->entries[i];

@@ -132,7 +132,7 @@ bool& InSharedChange() {
 }
 }  // namespace
 
-SharedPaletteChange::SharedPaletteChange() {
+SharedPaletteChange::SharedPaletteChange(bool announce) : announce_(announce) {
   // A change made while another is open (a palette deleted while realizing) is part of it.
   if (InSharedChange() || !host::HasHost() || host::CurrentHost().ProgramTag() == 0) return;
   host::CurrentHost().LockSharedPalette();
@@ -167,7 +167,7 @@ SharedPaletteChange::~SharedPaletteChange() {
     }
   }
   if (std::memcmp(&mine, &LastShared(), sizeof mine) != 0) {
-    h.WriteSharedPalette(mine);
+    h.WriteSharedPalette(mine, announce_);
     LastShared() = mine;
   }
   h.UnlockSharedPalette();

@@ -50,13 +50,16 @@ bool SyncSystemPaletteFromHost();
 // program holds or let go are written back. Without a shared palette it does nothing.
 class SharedPaletteChange {
  public:
-  SharedPaletteChange();
+  // `announce` false: the change is an animation of this program's own entries, which the
+  // other programs show at once without being told.
+  explicit SharedPaletteChange(bool announce = true);
   ~SharedPaletteChange();
   SharedPaletteChange(const SharedPaletteChange&) = delete;
   SharedPaletteChange& operator=(const SharedPaletteChange&) = delete;
 
  private:
   bool locked_ = false;
+  bool announce_ = true;
 };
 
 // Drops a deleted palette's claims on system entries.

@@ -167,9 +167,11 @@ class Host {
   virtual bool RaiseForeignWindow(ForeignWindowId /*window*/) { return false; }
   // The system palette shared by all running programs of this platform. A program changes
   // it by locking it, reading it, changing its own entries and writing it back, so that two
-  // programs realizing at once do not undo each other; the others then hear of it with a
+  // programs realizing at once do not undo each other. The others then hear of it with a
   // PaletteIsChanging event (when colours change; their screen still shows the old ones)
-  // and then a PaletteChanged event (from when they take it, the new colours show). ProgramTag names this program in the holders (0: nothing shared);
+  // and then a PaletteChanged event (from when they take it, the new colours show); a write
+  // that is not announced (an animation of the writer's own entries) shows at once and
+  // tells them nothing. ProgramTag names this program in the holders (0: nothing shared);
   // ReadSharedPalette is false when no palette is shared, and names as holder only
   // programs that are still running.
   virtual std::uint32_t ProgramTag() { return 0; }
@@ -180,7 +182,7 @@ class Host {
   virtual void LockSharedPalette() {}
   virtual void UnlockSharedPalette() {}
   virtual bool ReadSharedPalette(SharedPalette& /*palette*/) { return false; }
-  virtual void WriteSharedPalette(const SharedPalette& /*palette*/) {}
+  virtual void WriteSharedPalette(const SharedPalette& /*palette*/, bool /*announce*/) {}
 
   // The desktop's clipboard. OfferClipboard makes this program its owner (false when the
   // host has no clipboard); WithdrawClipboard gives it up. While another program owns it,

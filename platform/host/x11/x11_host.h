@@ -58,7 +58,7 @@ class X11Host final : public Host {
   void LockSharedPalette() override;
   void UnlockSharedPalette() override;
   bool ReadSharedPalette(SharedPalette& palette) override;
-  void WriteSharedPalette(const SharedPalette& palette) override;
+  void WriteSharedPalette(const SharedPalette& palette, bool announce) override;
   bool OfferClipboard(ClipboardOffer offer) override;
   void WithdrawClipboard() override;
   std::vector<std::uint32_t> ForeignClipboardFormats() override;

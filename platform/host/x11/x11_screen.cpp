@@ -68,6 +68,13 @@ void State::OnSharedPaletteChanged(Time time) {
   // Our own writes come back here too: only another program's change is news.
   if (!ReadPaletteProperty(shared, &raw) || raw == known_shared) return;
   known_shared = raw;
+  if (quiet_change) {
+    // Another program's animation: its colours show at once, and nobody is told.
+    quiet_change = false;
+    shared_colors_waiting = false;
+    if (std::memcmp(&shared.colors, &palette, sizeof palette) != 0) AdoptPalette(shared.colors);
+    return;
+  }
   shared_colors = shared.colors;
   shared_colors_waiting = true;
   Event e;
@@ -88,12 +95,19 @@ void State::OnPaletteNotice(Time time) {
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   std::uint32_t tag = 0;
-  if (XGetWindowProperty(display, root, atoms.platform_palette_notice, 0, 1, False, XA_CARDINAL,
+  bool announced = true;
+  if (XGetWindowProperty(display, root, atoms.platform_palette_notice, 0, 2, False, XA_CARDINAL,
                          &type, &format, &items, &after, &data) == Success && data) {
-    if (format == 32 && items == 1) tag = static_cast<std::uint32_t>(*reinterpret_cast<long*>(data));
+    const long* values = reinterpret_cast<const long*>(data);
+    if (format == 32 && items >= 1) tag = static_cast<std::uint32_t>(values[0]);
+    if (format == 32 && items >= 2) announced = values[1] != 0;
     XFree(data);
   }
   if (tag == 0 || tag == static_cast<std::uint32_t>(helper)) return;
+  if (!announced) {
+    quiet_change = true;
+    return;
+  }
   Event e;
   e.type = EventType::PaletteIsChanging;
   e.time_ms = EventTime(time);
@@ -174,17 +188,18 @@ bool X11Host::ReadSharedPalette(SharedPalette& palette) {
   return true;
 }
 
-void X11Host::WriteSharedPalette(const SharedPalette& palette) {
+void X11Host::WriteSharedPalette(const SharedPalette& palette, bool announce) {
   State& s = *s_;
   if (s.lost) return;
-  // New colours are announced first, so that the others can hide what would show wrongly.
+  // New colours are announced first, so that the others can hide what would show wrongly;
+  // or they are marked quiet, so that the others show them without telling their windows.
   SharedPalette before;
   const bool recolours = !s.ReadPaletteProperty(before) ||
                          std::memcmp(&before.colors, &palette.colors, sizeof palette.colors) != 0;
   if (recolours) {
-    const long tag = static_cast<long>(s.helper);
+    const long notice[2] = {static_cast<long>(s.helper), announce ? 1L : 0L};
     XChangeProperty(s.display, s.root, s.atoms.platform_palette_notice, XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&tag), 1);
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(notice), 2);
   }
   const std::vector<unsigned char> bytes = Encode(palette);
   XChangeProperty(s.display, s.root, s.atoms.platform_palette, XA_INTEGER, 8, PropModeReplace,

@@ -122,6 +122,7 @@ struct State {
   // PaletteChanged event (after it has answered the PaletteIsChanging one before it).
   SystemPalette shared_colors{};
   bool shared_colors_waiting = false;
+  bool quiet_change = false;  // the next change of the shared palette is an animation
   int palette_lock_depth = 0;
 
   std::vector<Event> pending;  // translated, not yet returned

@@ -43,9 +43,10 @@ class TinyHost final : public platform::host::Host {
     palette = shared_palette_;
     return true;
   }
-  void WriteSharedPalette(const platform::host::SharedPalette& palette) override {
+  void WriteSharedPalette(const platform::host::SharedPalette& palette, bool announce) override {
     shared_palette_ = palette;
     ++shared_writes_;
+    if (!announce) ++quiet_writes_;
   }
   bool WaitEvent(platform::host::Event&, int) override { return false; }
   std::uint32_t NowMs() override { return 0; }
@@ -56,6 +57,7 @@ class TinyHost final : public platform::host::Host {
   bool shared_ = false;
   platform::host::SharedPalette shared_palette_;
   int shared_writes_ = 0;
+  int quiet_writes_ = 0;  // of those, written without telling the other programs
 };
 
 // Installs a TinyHost with the given screen format for the test's duration.

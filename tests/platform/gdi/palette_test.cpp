@@ -254,6 +254,25 @@ TEST_F(SharedPaletteTest, HoldersDecideWhatIsFreeWhenColoursDoNotChange) {
   SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
 }
 
+// An animation reaches the shared palette at once, written so that the other programs show
+// it without being told; a realization is announced to them.
+TEST_F(SharedPaletteTest, AnimationsAreSharedQuietlyAndRealizationsAnnounced) {
+  HPALETTE pal = Make({Entry(1, 2, 3, PC_RESERVED)});
+  HDC dc = MakeDC(1, 1, PixelFormat::Indexed8);
+  SelectPalette(dc, pal, FALSE);
+  ASSERT_EQ(RealizePalette(dc), 1u);
+  EXPECT_EQ(host_->quiet_writes_, 0);
+  const std::uint32_t slot = SlotOf(dc, 0);
+  const PALETTEENTRY to = Entry(200, 100, 50, PC_RESERVED);
+  const int writes = host_->shared_writes_;
+  AnimatePalette(pal, 0, 1, &to);
+  EXPECT_EQ(host_->shared_writes_, writes + 1);
+  EXPECT_EQ(host_->quiet_writes_, 1);
+  EXPECT_EQ(Shared().colors[slot].red, 200);
+  EXPECT_EQ(Shared().holders[slot], 1u);
+  SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+}
+
 TEST_F(PaletteTest, PaletteChangedHookHearsRealizationsThatChangeTheScreen) {
   std::vector<HPALETTE> heard;
   platform::gdi::SetPaletteChangedHook([&](HPALETTE p) { heard.push_back(p); });

@@ -151,7 +151,7 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   EXPECT_EQ(palette.holders[100], 0u);
   palette.colors[100] = PaletteColor{0x20, 0xC0, 0x40};
   palette.holders[100] = second->ProgramTag();
-  second->WriteSharedPalette(palette);
+  second->WriteSharedPalette(palette, true);
   second->UnlockSharedPalette();
   second->SetSystemPalette(palette.colors);
 
@@ -176,7 +176,7 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   ASSERT_TRUE(second->ReadSharedPalette(palette));
   palette.holders[100] = 0;
   palette.holders[101] = second->ProgramTag();
-  second->WriteSharedPalette(palette);
+  second->WriteSharedPalette(palette, true);
   second->UnlockSharedPalette();
   const std::vector<Event> heard = Drain(*first);
   ASSERT_FALSE(heard.empty());
@@ -186,13 +186,25 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   EXPECT_EQ(seen.holders[100], 0u);
   EXPECT_EQ(seen.colors[100].green, 0xC0);
 
+  // An animation of the second's own entry shows at once, and the first hears nothing.
+  second->LockSharedPalette();
+  ASSERT_TRUE(second->ReadSharedPalette(palette));
+  palette.colors[100] = PaletteColor{0x90, 0x10, 0xA0};
+  second->WriteSharedPalette(palette, false);
+  second->UnlockSharedPalette();
+  for (const Event& ev : Drain(*first)) {
+    EXPECT_NE(ev.type, EventType::PaletteIsChanging) << "an animation was announced";
+    EXPECT_NE(ev.type, EventType::PaletteChanged) << "an animation was announced";
+  }
+  EXPECT_EQ(server.Pixel(10, 10), 0x9010A0u) << "the animated colour is not shown";
+
   // A program started later joins the palette in use.
   auto third = OpenHost(server);
   ASSERT_TRUE(third);
   SharedPalette joined;
   ASSERT_TRUE(third->ReadSharedPalette(joined));
-  EXPECT_EQ(joined.colors[100].red, 0x20);
-  EXPECT_EQ(joined.colors[100].blue, 0x40);
+  EXPECT_EQ(joined.colors[100].red, 0x90);
+  EXPECT_EQ(joined.colors[100].blue, 0xA0);
   EXPECT_EQ(joined.holders[101], second->ProgramTag());
 
   // A program that ends lets go of its entries; one that was killed (its tag names no
@@ -201,10 +213,10 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   second.reset();
   ASSERT_TRUE(third->ReadSharedPalette(joined));
   EXPECT_EQ(joined.holders[101], 0u);
-  EXPECT_EQ(joined.colors[100].green, 0xC0) << "the colours stay on screen";
+  EXPECT_EQ(joined.colors[100].green, 0x10) << "the colours stay on screen";
   joined.holders[102] = gone;
   third->LockSharedPalette();
-  third->WriteSharedPalette(joined);
+  third->WriteSharedPalette(joined, true);
   third->UnlockSharedPalette();
   ASSERT_TRUE(first->ReadSharedPalette(seen));
   EXPECT_EQ(seen.holders[102], 0u);
