@@ -60,10 +60,15 @@ struct RgbToPixel::CellIndex {
   std::uint32_t Find(int r, int g, int b);
 };
 
-RgbToPixel::RgbToPixel(const DeviceContext& dc, PixelFormat target, bool own_index)
+RgbToPixel::RgbToPixel(const DeviceContext& dc, PixelFormat target, bool own_index,
+                       std::size_t pixels)
     : target_(target) {
   if (target_ != PixelFormat::Indexed8) return;
-  cache_.resize(4096);
+  // From 4096 slots up to 262144 (2 MB) for pictures of two million pixels and more.
+  int bits = 12;
+  while (bits < 18 && (std::size_t{1} << (bits + 3)) < pixels) ++bits;
+  cache_.resize(std::size_t{1} << bits);
+  cache_shift_ = 32 - bits;
   // The entries the GDI's nearest-colour matching considers for a plain RGB colour.
   const SystemPaletteState& sys = SystemPaletteData();
   const HPALETTE palette = dc.attr.palette;

@@ -27,7 +27,10 @@ class RgbToPixel {
  public:
   // With `own_index` the matching keeps an index of its own instead of the one shared by
   // every transfer, so that another thread may use it while others match too.
-  RgbToPixel(const DeviceContext& dc, PixelFormat target, bool own_index = false);
+  // `pixels` is about how many pixels will be matched: a large picture gets a larger memory
+  // of matched colours, since its colours repeat less often within a small one.
+  RgbToPixel(const DeviceContext& dc, PixelFormat target, bool own_index = false,
+             std::size_t pixels = 0);
   RgbToPixel(RgbToPixel&&) noexcept;
   ~RgbToPixel();
   std::uint32_t operator()(std::uint32_t rgb) {
@@ -37,7 +40,7 @@ class RgbToPixel {
                 static_cast<int>(rgb & 0xFF);
       return sum >= 383 ? 0xFF : 0x00;
     }
-    Slot& s = cache_[Hash(rgb)];
+    Slot& s = cache_[((rgb * 2654435761u) >> cache_shift_) & (cache_.size() - 1)];
     if (s.key != rgb + 1) {
       s.key = rgb + 1;
       s.value = Match(rgb);
@@ -50,11 +53,11 @@ class RgbToPixel {
     std::uint32_t key = 0;  // rgb + 1; 0 is empty
     std::uint32_t value = 0;
   };
-  static std::size_t Hash(std::uint32_t rgb) { return ((rgb * 2654435761u) >> 20) & 4095; }
   std::uint32_t Match(std::uint32_t rgb);
 
   PixelFormat target_;
-  std::vector<Slot> cache_;
+  std::vector<Slot> cache_;  // a power of two of slots
+  int cache_shift_ = 20;     // 32 less the bits of a slot number
   struct CellIndex;
   CellIndex* cells_ = nullptr;  // the 8-bit screen's (shared while the palette stays)
   std::unique_ptr<CellIndex> own_;

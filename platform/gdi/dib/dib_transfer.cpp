@@ -40,12 +40,12 @@ struct PixelSource {
   std::array<std::uint32_t, 256> index_pixels{};  // 1-, 4- and 8-bit DIBs
   std::optional<RgbToPixel> rgb;                  // 24-bit DIBs
   PixelSource(const DibSource& s, const DeviceContext& dc, PixelFormat target,
-              bool own_index = false)
+              std::size_t pixels, bool own_index = false)
       : src(s) {
     if (s.format.bit_count <= 8) {
       index_pixels = IndexPixels(dc, s.format, s.table, s.use, target);
     } else {
-      rgb.emplace(dc, target, own_index);
+      rgb.emplace(dc, target, own_index, pixels);
     }
   }
 };
@@ -161,7 +161,8 @@ bool DrawInBands(PixelSource& ps, const DeviceContext& dc, Surface& dst, const P
   if (bands < 2) return false;
   std::vector<PixelSource> sources;
   sources.reserve(static_cast<std::size_t>(bands - 1));
-  for (long long b = 1; b < bands; ++b) sources.emplace_back(ps.src, dc, dst.Format(), true);
+  for (long long b = 1; b < bands; ++b)
+    sources.emplace_back(ps.src, dc, dst.Format(), static_cast<std::size_t>(pixels / bands), true);
   auto draw = [&dst, &area, &p, bands](PixelSource& source, long long band) {
     PixelRect part = area;
     part.top = area.top + static_cast<int>(area.Height() * band / bands);
@@ -188,7 +189,8 @@ void DrawDib(const DibSource& src, const DeviceContext& dc, Surface& dst, const 
   if (p.dest.Empty() || p.sw <= 0 || p.sh <= 0) return;
   const PixelRect area = Intersect(Intersect(p.dest, clip), dst.Bounds());
   if (area.Empty()) return;
-  PixelSource ps(src, dc, dst.Format());
+  PixelSource ps(src, dc, dst.Format(),
+                 static_cast<std::size_t>(area.Width()) * static_cast<std::size_t>(area.Height()));
   if (!DrawInBands(ps, dc, dst, area, p)) DrawRows(ps, dst, area, p);
   dst.Touch(area);
 }
