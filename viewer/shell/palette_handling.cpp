@@ -45,7 +45,10 @@ void FollowPaletteChange(HWND window, HWND changer) {
   HPALETTE old = SelectPalette(dc, ViewerState.Palette, FALSE);
   UINT changed = RealizePalette(dc);
   if (changed != 0 && changed != static_cast<UINT>(GDI_ERROR)) {
-    if (ViewerState.UseUpdateColors) {
+    // Re-matching the pixels on screen suits a window behind others. The active window took
+    // entries back in the foreground, and its pixels may stand for a palette other than the
+    // last one (programs take turns quickly while the focus moves): it is drawn again.
+    if (ViewerState.UseUpdateColors && GetActiveWindow() != window) {
       UpdateColors(dc);
       ++ViewerState.UpdateColorsCount;
     } else {

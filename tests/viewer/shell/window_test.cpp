@@ -287,6 +287,39 @@ TEST_F(ViewerTest, PaletteIsRealizedAgainWhenAnotherWindowTakesTheColours) {
   DeleteObject(fewer);
 }
 
+// The active viewer whose colours were taken (programs take turns while the focus moves)
+// takes them back in the foreground and draws itself again: re-matching its pixels would
+// trust that they stand for the last palette.
+TEST_F(ViewerTest, TheActiveWindowRepaintsWhenItTakesItsColoursBack) {
+  Start();
+  Put("bmpsuite/g/pal4.bmp", "PIC.BMP");
+  ASSERT_EQ(Load("PIC.BMP"), 1);
+  const Rgb image = DecodedPixels(folder / "PIC.BMP");
+  ASSERT_EQ(GetActiveWindow(), window);
+  ExpectShows(image);
+  std::vector<BYTE> log_bytes(4 + 4 * 236);
+  auto* log = reinterpret_cast<LOGPALETTE*>(log_bytes.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = 236;
+  for (int i = 0; i < 236; ++i)
+    log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, static_cast<BYTE>(255 - i), 0};
+  HPALETTE theirs = CreatePalette(log);
+  ViewerState.UseUpdateColors = 1;
+  ViewerState.UpdateColorsCount = 0;
+  // A context of no window realizes in the foreground: it takes every entry.
+  HDC memory = CreateCompatibleDC(0);
+  HPALETTE old = SelectPalette(memory, theirs, FALSE);
+  ASSERT_GT(RealizePalette(memory), 0u);
+  SelectPalette(memory, old, FALSE);
+  DeleteDC(memory);
+  ValidateRect(window, nullptr);
+  SendMessage(window, WM_PALETTECHANGED, 0, 0);  // as from another program
+  session.Pump();
+  EXPECT_EQ(ViewerState.UpdateColorsCount, 0);
+  ExpectShows(image);
+  DeleteObject(theirs);
+}
+
 TEST_F(ViewerTest, TwoUpdateColorsInARowMakeTheNextPaintAFullOne) {
   Start();
   Put("bmpsuite/g/pal4.bmp", "PIC.BMP");
