@@ -10,6 +10,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "test_support.h"
 
 namespace e2e {
 namespace {
@@ -40,15 +41,7 @@ class EditorDesktop : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(desk_->WaitPixel(Cell(0, 0), kTeal)) << "the canvas did not show the default image";
   }
 
-  void TearDown() override {
-    if (HasFailure() && desk_ && desk_->ServerUp()) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string name = std::string(info->test_suite_name()) + "." + info->name();
-      for (char& c : name)
-        if (c == '/') c = '_';
-      ADD_FAILURE() << "screen at the failure: " << desk_->Screenshot(name);
-    }
-  }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
   // The frame's client area lies inside its sizing border (4 pixels), below the caption and
   // the menu bar; it is found by the preview box, whose all-teal image starts at (240, 15).
@@ -313,11 +306,7 @@ TEST_P(EditorDesktop, KeysReachTheEditorRightAfterStartUp) {
   desk_->Keys("Escape");
 }
 
-std::string WmName(const ::testing::TestParamInfo<bool>& param) {
-  return param.param ? "WithWindowManager" : "Bare";
-}
-
-INSTANTIATE_TEST_SUITE_P(X11, EditorDesktop, ::testing::Bool(), WmName);
+INSTANTIATE_TEST_SUITE_P(X11, EditorDesktop, ::testing::Bool(), WmParamName);
 
 }  // namespace
 }  // namespace e2e

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "desktop.h"
+#include "test_support.h"
 
 namespace e2e {
 namespace {
@@ -58,16 +59,6 @@ Point ImageOrigin(const Desktop& desk, unsigned long window, Rgb top_left) {
 
 Point At(Point origin, int x, int y) { return {origin.x + x, origin.y + y}; }
 
-void SaveShotOnFailure(const Desktop* desk) {
-  if (!::testing::Test::HasFailure() || !desk || !desk->ServerUp()) return;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  ADD_FAILURE() << "screen at the failure: " << desk->Screenshot(name);
-}
-
-std::string WmName(bool wm) { return wm ? "WithWindowManager" : "Bare"; }
 
 // --- One image, on a palette screen and a true-colour one, bare and with a window manager.
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "test_support.h"
 
 namespace e2e {
 namespace {
@@ -16,18 +17,6 @@ namespace {
 constexpr Rgb kWhite = 0xFFFFFF, kNavy = 0x000080, kYellow = 0xFFFF00, kRed = 0xFF0000,
               kBlue = 0x0000FF;
 
-void SaveShotOnFailure(const Desktop* desk) {
-  if (!::testing::Test::HasFailure() || !desk || !desk->ServerUp()) return;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  ADD_FAILURE() << "screen at the failure: " << desk->Screenshot(name);
-}
-
-std::string WmName(const ::testing::TestParamInfo<bool>& param) {
-  return param.param ? "WithWindowManager" : "Bare";
-}
 
 class Stacking : public ::testing::TestWithParam<bool> {
  protected:
@@ -137,7 +126,7 @@ TEST_P(OwnedWindows, StayAboveTheirOwnerWhenItIsRaised) {
       << "after the box closed";
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, OwnedWindows, ::testing::Bool(), WmName);
+INSTANTIATE_TEST_SUITE_P(X11, OwnedWindows, ::testing::Bool(), WmParamName);
 
 // --- A viewer window narrower than its menu bar.
 
@@ -219,7 +208,7 @@ TEST_P(NarrowViewer, WindowKeepsTheSizeThatFitsTheImage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, NarrowViewer, ::testing::Bool(), WmName);
+INSTANTIATE_TEST_SUITE_P(X11, NarrowViewer, ::testing::Bool(), WmParamName);
 
 }  // namespace
 }  // namespace e2e
