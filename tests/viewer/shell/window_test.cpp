@@ -200,6 +200,18 @@ TEST_F(TrueColorViewerTest, ScrollingByBarAndKeyboard) {
   ExpectShows(image);
 }
 
+// A palette of `count` colours none of the test images has, as another program realizes it:
+// entry i is (i, green, 255 - i).
+HPALETTE OtherProgramsPalette(int count, BYTE green) {
+  std::vector<BYTE> bytes(4 + 4 * static_cast<std::size_t>(count));
+  auto* log = reinterpret_cast<LOGPALETTE*>(bytes.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = static_cast<WORD>(count);
+  for (int i = 0; i < count; ++i)
+    log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), green, static_cast<BYTE>(255 - i), 0};
+  return CreatePalette(log);
+}
+
 TEST_F(ViewerTest, PaletteIsRealizedAgainWhenAnotherWindowTakesTheColours) {
   Start();
   EXPECT_EQ(SendMessage(window, WM_QUERYNEWPALETTE, 0, 0), 0);  // no image: nothing to realize
@@ -221,16 +233,8 @@ TEST_F(ViewerTest, PaletteIsRealizedAgainWhenAnotherWindowTakesTheColours) {
                             session.Instance(), nullptr);
   ShowWindow(other, SW_SHOWNORMAL);
   session.Pump();
-  std::vector<BYTE> log_bytes(4 + 4 * 236);
-  auto* log = reinterpret_cast<LOGPALETTE*>(log_bytes.data());
-  log->palVersion = 0x300;
-  log->palNumEntries = 236;
-  for (int i = 0; i < 236; ++i)
-    log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, static_cast<BYTE>(255 - i), 0};
-  HPALETTE theirs = CreatePalette(log);
-  log->palNumEntries = 20;
-  for (int i = 0; i < 20; ++i) log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 200, 50, 0};
-  HPALETTE fewer = CreatePalette(log);
+  HPALETTE theirs = OtherProgramsPalette(236, 1);
+  HPALETTE fewer = OtherProgramsPalette(20, 200);
   auto take_colours = [&] {
     HDC dc = GetDC(other);
     HPALETTE old = SelectPalette(dc, theirs, FALSE);
@@ -297,13 +301,7 @@ TEST_F(ViewerTest, TheActiveWindowRepaintsWhenItTakesItsColoursBack) {
   const Rgb image = DecodedPixels(folder / "PIC.BMP");
   ASSERT_EQ(GetActiveWindow(), window);
   ExpectShows(image);
-  std::vector<BYTE> log_bytes(4 + 4 * 236);
-  auto* log = reinterpret_cast<LOGPALETTE*>(log_bytes.data());
-  log->palVersion = 0x300;
-  log->palNumEntries = 236;
-  for (int i = 0; i < 236; ++i)
-    log->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, static_cast<BYTE>(255 - i), 0};
-  HPALETTE theirs = CreatePalette(log);
+  HPALETTE theirs = OtherProgramsPalette(236, 1);
   ViewerState.UseUpdateColors = 1;
   ViewerState.UpdateColorsCount = 0;
   // A context of no window realizes in the foreground: it takes every entry.
