@@ -62,9 +62,9 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 void NoFlush(png_structp) {}
 
 // Everything libpng may jump out of lives here, with no objects that need destructors.
-bool WritePng(png_structp png, png_infop info, png_bytepp rows) {
+bool WritePng(png_structp png, png_infop info, png_bytepp rows, int width, int height) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, kMenuIconSide, kMenuIconSide, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows);
@@ -75,18 +75,25 @@ bool WritePng(png_structp png, png_infop info, png_bytepp rows) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodePng(const MenuIcon& icon) {
-  if (icon.argb.size() != static_cast<std::size_t>(kMenuIconSide * kMenuIconSide))
+  return EncodePng(icon.argb, kMenuIconSide, kMenuIconSide);
+}
+
+std::optional<std::vector<std::uint8_t>> EncodePng(const std::vector<std::uint32_t>& argb,
+                                                   int width, int height) {
+  if (width <= 0 || height <= 0 ||
+      argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     return std::nullopt;
-  std::vector<std::uint8_t> rgba(icon.argb.size() * 4);
-  for (std::size_t i = 0; i < icon.argb.size(); ++i) {
-    const std::uint32_t p = icon.argb[i];
+  std::vector<std::uint8_t> rgba(argb.size() * 4);
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    const std::uint32_t p = argb[i];
     rgba[i * 4 + 0] = static_cast<std::uint8_t>(p >> 16);
     rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
     rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
     rgba[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
   }
-  std::vector<png_bytep> rows(kMenuIconSide);
-  for (int y = 0; y < kMenuIconSide; ++y) rows[y] = rgba.data() + y * kMenuIconSide * 4;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
 
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -97,9 +104,21 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const MenuIcon& icon) {
     return std::nullopt;
   }
   png_set_write_fn(png, &out, AppendToVector, NoFlush);
-  const bool ok = WritePng(png, info, rows.data());
+  const bool ok = WritePng(png, info, rows.data(), width, height);
   png_destroy_write_struct(&png, &info);
   if (!ok) return std::nullopt;
+  return out;
+}
+
+std::vector<std::uint32_t> Magnify(const MenuIcon& icon, int factor) {
+  if (factor < 1) factor = 1;
+  const int side = kMenuIconSide * factor;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(side) * side, 0);
+  if (icon.argb.size() != static_cast<std::size_t>(kMenuIconSide * kMenuIconSide)) return out;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      out[static_cast<std::size_t>(y) * side + x] =
+          icon.argb[static_cast<std::size_t>(y / factor) * kMenuIconSide + x / factor];
   return out;
 }
 

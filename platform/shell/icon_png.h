@@ -30,4 +30,13 @@ std::optional<MenuIcon> LoadMenuIcon(const std::string& host_path, int index);
 // The icon as a PNG stream (8-bit RGBA).
 std::optional<std::vector<std::uint8_t>> EncodePng(const MenuIcon& icon);
 
+// Any picture of 0xAARRGGBB pixels, top row first, as a PNG stream; nullopt when the size
+// does not match the pixels.
+std::optional<std::vector<std::uint8_t>> EncodePng(const std::vector<std::uint32_t>& argb,
+                                                   int width, int height);
+
+// The icon made `factor` times larger, each pixel a square block, so the drawing stays sharp
+// at the larger sizes desktops ask for.
+std::vector<std::uint32_t> Magnify(const MenuIcon& icon, int factor);
+
 }  // namespace platform::shell
