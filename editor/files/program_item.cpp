@@ -4,6 +4,7 @@
 
 #include "editor/shell/commands.h"
 #include "editor/shell/editor_state.h"
+#include "platform/shell/command_mapping.h"
 
 namespace {
 
@@ -63,8 +64,10 @@ void AddItem(HWND dialog) {
   GetDlgItemText(dialog, ID_ITEM_GROUP, group, sizeof group);
   GetDlgItemText(dialog, ID_ITEM_DESCRIPTION, description, sizeof description);
   GetDlgItemText(dialog, ID_ITEM_COMMAND, command, sizeof command);
-  OFSTRUCT record;
-  if (OpenFile(command, &record, OF_EXIST) == HFILE_ERROR &&
+  // The desktop starts the item's program, so the warning is for a program that cannot be
+  // found: neither one of ours (GLINTMARK.EXE, OMBREL.EXE) nor an existing file; arguments
+  // after the program do not matter.
+  if (!platform::shell::CommandLineResolves(command) &&
       MessageBox(dialog,
                  "The specified path is invalid. \r\nPlease check your command line,\reither the "
                  "file does "

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "editor/canvas/canvas_window.h"
+#include "editor/files/icon_file.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/frame_window.h"
+#include "editor/shell/help_line.h"
 #include "editor/shell/info_window.h"
 
 namespace {
@@ -73,4 +75,42 @@ int CreateEditorWindows(HINSTANCE instance, int show) {
   UpdateWindow(canvas);
   PostMessage(frame, WM_ACTIVATE, WA_CLICKACTIVE, MAKELONG(FindWindow(TOOLBOX_CLASS, nullptr), 0));
   return 1;
+}
+
+int OpenCommandLineIcon(LPCSTR command_line) {
+  if (!command_line) return 0;
+  const char* start = command_line;
+  while (*start == ' ' || *start == '\t') ++start;
+  const char* end = start + lstrlen(start);
+  while (end > start && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  if (end - start >= 2 && *start == '"' && end[-1] == '"') {
+    ++start;
+    --end;
+  }
+  if (end == start) return 0;
+  HWND frame = FindWindow(FRAME_CLASS, nullptr);
+  char typed[OFS_MAXPATHNAME];
+  OFSTRUCT record;
+  // The full DOS name, as the Open dialog builds it, so the title shows the file's name; a
+  // name that cannot be parsed is kept as given and fails to open below.
+  const char* name = typed;
+  if (end - start < static_cast<int>(sizeof typed)) {
+    std::memcpy(typed, start, static_cast<std::size_t>(end - start));
+    typed[end - start] = 0;
+    if (OpenFile(typed, &record, OF_PARSE) != HFILE_ERROR) name = record.szPathName;
+  } else {
+    name = nullptr;
+  }
+  if (!name || lstrlen(name) >= FILE_NAME_SIZE) {
+    MessageBox(frame,
+               "The file name and its path are too long.\r\nChoose a shorter name or directory.",
+               "File Name Error", MB_OK | MB_ICONSTOP);
+    return 0;
+  }
+  lstrcpy(EditorState.CurrentFileName, name);
+  const int read = LoadIconFile(frame);
+  InvalidateRect(GetDlgItem(frame, ID_CANVAS), nullptr, TRUE);
+  InvalidateRect(frame, nullptr, TRUE);
+  UpdateTitle(EditorState.CurrentFileName);
+  return read;
 }

@@ -5,3 +5,7 @@
 
 int RegisterEditorClasses(HINSTANCE instance);
 int CreateEditorWindows(HINSTANCE instance, int show);
+// Opens the icon file named on the command line (a DOS name or a host path, possibly in
+// double quotes) as File > Open does, with the same messages when it cannot be read.
+// Returns 1 when an icon was read, 0 for an empty command line or a failure.
+int OpenCommandLineIcon(LPCSTR command_line);

@@ -1,11 +1,11 @@
 // The editor's entry: one running copy, the default image, the classes and windows, and
-// the message loop until the frame is destroyed.
+// the icon named on the command line, and the message loop until the frame is destroyed.
 #include "editor/canvas/image.h"
 #include "editor/palette/toolbox.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/startup.h"
 
-int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR /*command_line*/, int show) {
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show) {
   if (HWND running = FindWindow(FRAME_CLASS, nullptr)) {
     BringWindowToTop(running);
     return 0;
@@ -22,6 +22,21 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR /*command_line*/, int 
     return 0;
   }
   MSG msg;
+  if (command_line && command_line[0]) {
+    // The windows first take what they posted themselves (the palettes open, the frame is
+    // activated), so that a message about the file comes on top and has the keyboard.
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        DeleteObject(WorkBitmap);
+        WorkBitmap = 0;
+        return static_cast<int>(msg.wParam);
+      }
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    // A file named on the command line (the desktop's "Open with") opens as File > Open would.
+    OpenCommandLineIcon(command_line);
+  }
   while (GetMessage(&msg, 0, 0, 0)) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);

@@ -50,6 +50,22 @@ bool IsExecutableFile(const fs::path& p) {
   return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
 }
 
+// Folders of a build tree where the build keeps its programs, each in a folder of its own
+// (editor/, viewer/shell/, tools/ombrel-convert/): two levels below the tree's top.
+void AddBuildTreeFolders(const fs::path& tree, const fs::path& self_dir,
+                         std::vector<fs::path>& folders) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(tree, ec)) {
+    if (!entry.is_directory(ec) || entry.path().filename() == "CMakeFiles") continue;
+    if (entry.path() != self_dir) folders.push_back(entry.path());
+    std::error_code inner;
+    for (const auto& sub : fs::directory_iterator(entry.path(), inner))
+      if (sub.is_directory(inner) && sub.path().filename() != "CMakeFiles" &&
+          sub.path() != self_dir)
+        folders.push_back(sub.path());
+  }
+}
+
 std::vector<fs::path> ProgramFolders() {
   std::vector<fs::path> folders;
   if (const char* list = std::getenv("GLINTMARK_OMBREL_PROGRAMS"); list) {
@@ -65,14 +81,24 @@ std::vector<fs::path> ProgramFolders() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && self.has_parent_path()) {
+    // Installed programs lie side by side in the prefix's bin folder.
     fs::path dir = self.parent_path();
     folders.push_back(dir);
     fs::path tree = dir.parent_path();
-    if (fs::exists(tree / "CMakeCache.txt", ec)) {
-      for (const auto& entry : fs::directory_iterator(tree, ec))
-        if (entry.is_directory(ec) && entry.path() != dir) folders.push_back(entry.path());
+    // In a build tree (whose top holds CMakeCache.txt) the programs live in folders one or
+    // two levels below the top.
+    for (int up = 0; up < 2 && !tree.empty(); ++up, tree = tree.parent_path()) {
+      if (fs::exists(tree / "CMakeCache.txt", ec)) {
+        AddBuildTreeFolders(tree, dir, folders);
+        break;
+      }
+      if (tree == tree.root_path()) break;
     }
   }
+#ifdef GLINTMARK_OMBREL_INSTALL_BINDIR
+  // The install prefix the build was made for.
+  folders.emplace_back(GLINTMARK_OMBREL_INSTALL_BINDIR);
+#endif
   return folders;
 }
 
@@ -153,6 +179,12 @@ std::vector<std::string> MapDosCommandLine(std::string_view command_line) {
   for (std::string& word : SplitWords(split.rest))
     argv.push_back(HasDriveLetter(word) ? ResolveOrKeep(word) : word);
   return argv;
+}
+
+bool CommandLineResolves(std::string_view command_line) {
+  SplitCommand split = SplitProgram(command_line);
+  if (split.program.empty()) return false;
+  return !OwnProgram(split.program).empty() || NamesExistingFile(split.program);
 }
 
 std::string DefaultItemName(std::string_view command_line) {

@@ -7,9 +7,10 @@
 // - A program of this system: when the name without its folder, in lower case and without
 //   ".EXE" or ".COM", is an executable file in one of the program folders, that executable
 //   is started. The program folders are those listed in GLINTMARK_OMBREL_PROGRAMS (separated
-//   by ':'), then the folder of the running program, then, when that folder lies in a build
-//   tree (its parent holds CMakeCache.txt), every folder beside it, where the build keeps
-//   each program in a folder of its own.
+//   by ':'), then the folder of the running program (installed programs lie side by side),
+//   then, when that folder lies in a build tree (a folder one or two levels up holds
+//   CMakeCache.txt), the folders one and two levels below the tree's top, where the build
+//   keeps each program, then the bin folder of the install prefix the build was made for.
 // - Otherwise the DOS name resolved through the drive map (a name outside every drive
 //   stays as written).
 // Arguments are split at spaces (double quotes keep a run together); an argument that is a
@@ -25,6 +26,10 @@ namespace platform::shell {
 
 // The program and its arguments as host strings; empty for a blank command line.
 std::vector<std::string> MapDosCommandLine(std::string_view command_line);
+
+// Whether the command line's program is found: one of this system's programs in a program
+// folder, or an existing file named by a DOS name or a host path. Arguments are not looked at.
+bool CommandLineResolves(std::string_view command_line);
 
 // The item name the command line suggests when none is given: the program's file name
 // without folder and extension ("NOTES" for C:\APPS\NOTES.EXE).

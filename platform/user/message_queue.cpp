@@ -116,11 +116,12 @@ bool NextHostEvent(host::Event& event, int timeout_ms) {
   if (Lookahead()) {
     event = *Lookahead();
     Lookahead().reset();
-    return true;
+  } else {
+    if (!host::HasHost()) return false;
+    if (!host::CurrentHost().WaitEvent(event, timeout_ms)) return false;
   }
-  if (!host::HasHost()) return false;
-  if (!host::CurrentHost().WaitEvent(event, timeout_ms)) return false;
-  if (event.type == host::EventType::KeyDown) {
+  // A key press read ahead (after Shift's own press, say) takes its character as well.
+  if (event.type == host::EventType::KeyDown && host::HasHost()) {
     // The characters a host sends right after a key press belong to that press: they
     // become its WM_CHAR through TranslateMessage, as the platform makes them.
     host::Event next;

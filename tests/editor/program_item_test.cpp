@@ -2,6 +2,8 @@
 // "Progman", checks the command line and posts the two execute commands.
 #include "editor/files/program_item.h"
 
+#include <fstream>
+
 #include "tests/editor/editor_fixture.h"
 
 namespace editor_test {
@@ -82,10 +84,10 @@ TEST_F(ProgramItemTest, PostsTheGroupAndTheItemAfterSaving) {
                                       "[AddItem(C:\\APPS\\NOTES.EXE,Notes,C:\\NOTES.ICO,0)]"}));
 }
 
-TEST_F(ProgramItemTest, CommandLineWithArgumentsIsQuestionedAndOddCharactersRefused) {
+TEST_F(ProgramItemTest, AProgramNotFoundIsQuestionedAndOddCharactersRefused) {
   InDialog([&](HWND d) {
     SetDlgItemText(d, ID_ITEM_DESCRIPTION, "Notes");
-    SetDlgItemText(d, ID_ITEM_COMMAND, "C:\\APPS\\NOTES.EXE /x");
+    SetDlgItemText(d, ID_ITEM_COMMAND, "C:\\APPS\\NOTHERE.EXE /x");
     PostMessage(d, WM_COMMAND, ID_ITEM_OK, 0);
   });
   AnswerBox(VK_ESCAPE);  // Cancel: the dialog stays, nothing sent
@@ -105,7 +107,41 @@ TEST_F(ProgramItemTest, CommandLineWithArgumentsIsQuestionedAndOddCharactersRefu
   EXPECT_EQ(boxes[0].caption, "Invalid Path");
   EXPECT_EQ(boxes[2].caption, "Invalid Character");
   ASSERT_EQ(Received().size(), 2u);
-  EXPECT_EQ(Received()[1], "[AddItem(C:\\APPS\\NOTES.EXE /x,Notes,C:\\NOTES.ICO,0)]");
+  EXPECT_EQ(Received()[1], "[AddItem(C:\\APPS\\NOTHERE.EXE /x,Notes,C:\\NOTES.ICO,0)]");
+}
+
+TEST_F(ProgramItemTest, ACommandWhoseProgramIsFoundIsSentWithoutAWarning) {
+  // One of our programs, found through GLINTMARK_OMBREL_PROGRAMS only.
+  const std::filesystem::path programs = folder / "programs";
+  std::filesystem::create_directories(programs);
+  {
+    std::ofstream(programs / "ombrel") << "#!/bin/sh\n";
+  }
+  std::filesystem::permissions(programs / "ombrel", std::filesystem::perms::owner_all);
+  setenv("GLINTMARK_OMBREL_PROGRAMS", programs.c_str(), 1);
+  const std::string host_program = (folder / "APPS" / "NOTES.EXE").string();
+  const std::string cases[] = {
+      "C:\\APPS\\NOTES.EXE /x",        // an existing DOS program with an argument
+      "c:\\apps\\notes.exe",           // in any case
+      host_program + " C:\\NOTES.ICO",   // a host path
+      "OMBREL.EXE C:\\NOTES.ICO",        // our viewer, by its DOS name
+      "ombrel",                          // and by its own
+  };
+  for (const std::string& command : cases) {
+    SCOPED_TRACE(command);
+    boxes.clear();
+    Received().clear();
+    InDialog([&](HWND d) {
+      SetDlgItemText(d, ID_ITEM_DESCRIPTION, "Item");
+      SetDlgItemText(d, ID_ITEM_COMMAND, command.c_str());
+      PostMessage(d, WM_COMMAND, ID_ITEM_OK, 0);
+    });
+    Command(CMD_ADD_ITEM);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().caption;
+    ASSERT_EQ(Received().size(), 2u);
+    EXPECT_EQ(Received()[1], "[AddItem(" + command + ",Item,C:\\NOTES.ICO,0)]");
+  }
+  unsetenv("GLINTMARK_OMBREL_PROGRAMS");
 }
 
 TEST_F(ProgramItemTest, WithoutAManagerNothingIsSentAndTheBlocksAreFreed) {
