@@ -12,6 +12,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/print_queue.h"
 #include "platform/gdi/printer.h"
+#include "platform/kernel/default_printer.h"
 
 namespace platform::gdi {
 namespace {
@@ -20,6 +21,9 @@ namespace {
 constexpr int kDpi = 150;
 constexpr int kPageWidth = 1275;
 constexpr int kPageHeight = 1650;
+
+// The device name of the printer that writes picture files, when there is no print queue.
+constexpr char kPageFilesPrinter[] = "Page Files";
 
 void ClearPage(Surface& page) {
   for (int y = 0; y < page.Height(); ++y) {
@@ -144,6 +148,16 @@ int SubmitDocument(const PrinterState& p) {
   if (!written) return SP_OUTOFDISK;
   return taken ? 1 : SP_ERROR;
 }
+
+// The printer offered when WIN.INI names none: the spooler's default queue, else a printer
+// whose pages become picture files in the print folder. Its driver and port only need to
+// be there for the programs, which look for all three parts.
+std::string DefaultDevice() {
+  const std::string queue = ChosenPrintFolder().empty() ? FindPrintQueue("") : std::string();
+  return queue.empty() ? std::string(kPageFilesPrinter) + ",PAGES,FILE:" : queue + ",CUPS,CUPS:";
+}
+
+const bool kDefaultDeviceInstalled = (kernel::SetDefaultPrinterSource(&DefaultDevice), true);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // The profile calls over WIN.INI. The file is read afresh on every call, so the two
 // programs (and the user's editor) always see each other's changes.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/kernel/default_printer.h"
 #include "platform/kernel/win_ini.h"
 
 namespace {
@@ -37,7 +39,27 @@ int CopyNameList(const std::vector<std::string>& names, char* buffer, int size) 
   return static_cast<int>(used);
 }
 
+bool SameName(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+platform::kernel::DefaultPrinterSource& PrinterSource() {
+  static platform::kernel::DefaultPrinterSource source = nullptr;
+  return source;
+}
+
 }  // namespace
+
+namespace platform::kernel {
+
+void SetDefaultPrinterSource(DefaultPrinterSource source) { PrinterSource() = source; }
+
+std::string DefaultPrinterDevice() { return PrinterSource() ? PrinterSource()() : std::string(); }
+
+}  // namespace platform::kernel
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR default_value, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
@@ -49,6 +71,12 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR default_value, char* buf
     return CopyNameList(doc ? doc->Keys(section) : std::vector<std::string>{}, buffer, size);
   std::optional<std::string> value;
   if (doc) value = doc->Get(section, key);
+  // A settings folder without a "device" entry (a fresh one) still has a printer: the
+  // desktop's. An entry left empty on purpose keeps meaning "no printer".
+  if (!value && SameName(section, "windows") && SameName(key, "device")) {
+    if (std::string device = platform::kernel::DefaultPrinterDevice(); !device.empty())
+      value = device;
+  }
   return CopyBounded(value ? *value : fallback, buffer, size);
 }
 

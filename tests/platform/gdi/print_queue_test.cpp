@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/kernel.h"
 #include "tests/platform/gdi/gdi_test_support.h"
 #include "tests/platform/gdi/pdf_check.h"
 
@@ -305,6 +306,68 @@ TEST_F(PrintQueueTest, AStoppedOrUnfinishedDocumentSubmitsNothing) {
     EXPECT_FALSE(LpRan());
     EXPECT_TRUE(TempFolderEmpty());
     EXPECT_FALSE(fs::exists(DefaultPageFolder()));
+  }
+}
+
+TEST_F(PrintQueueTest, WithoutADeviceEntryTheDesktopsPrinterIsNamed) {
+  SavedEnv dir("GLINTMARK_OMBREL_PRINT_DIR");
+  auto device = [] {
+    char text[80] = "unchanged";
+    GetProfileString("windows", "device", "", text, sizeof text);
+    return std::string(text);
+  };
+  // A fresh settings folder: the spooler's default queue, with a driver and a port so that
+  // a program that looks for all three parts finds a printer.
+  Queues("office\nlab\n", "office");
+  EXPECT_EQ(device(), "office,CUPS,CUPS:");
+  char upper[80] = "";
+  GetProfileString("WINDOWS", "Device", "", upper, sizeof upper);
+  EXPECT_STREQ(upper, "office,CUPS,CUPS:");
+  // No default queue (or no spooler): the printer whose pages are picture files.
+  Queues("office\n", "");
+  EXPECT_EQ(device(), "Page Files,PAGES,FILE:");
+  // Pages asked for as files never ask the spooler.
+  Queues("office\n", "office");
+  setenv("GLINTMARK_OMBREL_PRINT_DIR", (root_ / "pages").c_str(), 1);
+  EXPECT_EQ(device(), "Page Files,PAGES,FILE:");
+  unsetenv("GLINTMARK_OMBREL_PRINT_DIR");
+  // What WIN.INI names is kept, and an entry left empty still means no printer.
+  ASSERT_TRUE(WriteProfileString("windows", "device", "Lab Printer,PSCRIPT,LPT1:"));
+  EXPECT_EQ(device(), "Lab Printer,PSCRIPT,LPT1:");
+  ASSERT_TRUE(WriteProfileString("windows", "device", ""));
+  EXPECT_EQ(device(), "");
+  // Other entries keep their defaults.
+  char other[80] = "";
+  GetProfileString("windows", "spooler", "yes", other, sizeof other);
+  EXPECT_STREQ(other, "yes");
+}
+
+TEST_F(PrintQueueTest, ThePrinterNamedForAFreshFolderPrintsToTheDefaultQueueOrToPageFiles) {
+  for (const bool with_queue : {true, false}) {
+    SCOPED_TRACE(with_queue ? "default queue" : "no queue");
+    fs::remove_all(root_ / "log" / "lp.args");
+    Queues("office\n", with_queue ? "office" : "");
+    char line[80] = "";
+    GetProfileString("windows", "device", "", line, sizeof line);
+    // The device, driver and port as a program splits them.
+    std::string entry = line;
+    const std::size_t first = entry.find(','), second = entry.find(',', first + 1);
+    ASSERT_NE(second, std::string::npos) << entry;
+    HDC pr = StartDocument(entry.substr(0, first).c_str(), "FRESH");
+    ASSERT_NE(pr, 0);
+    EXPECT_GT(Escape(pr, NEWFRAME, 0, nullptr, nullptr), 0);
+    EXPECT_GT(Escape(pr, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(pr);
+    if (with_queue) {
+      ASSERT_TRUE(LpRan());
+      const auto args = LpArgs();
+      ASSERT_GE(args.size(), 2u);
+      EXPECT_EQ(args[0], "-d");
+      EXPECT_EQ(args[1], "office");
+    } else {
+      EXPECT_FALSE(LpRan());
+      EXPECT_TRUE(fs::exists(DefaultPageFolder() / "FRESH-1.bmp"));
+    }
   }
 }
 
