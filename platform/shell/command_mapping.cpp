@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/kernel/name_space.h"
@@ -118,14 +119,26 @@ std::string OwnProgram(std::string_view dos_program) {
   return "";
 }
 
-std::string ResolveOrKeep(const std::string& dos_name) {
-  kernel::Resolution r = kernel::ResolveDosPath(dos_name);
-  return r.name ? r.name->host_path : dos_name;
-}
-
 bool HasDriveLetter(std::string_view s) {
   return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' &&
          (s[2] == '\\' || s[2] == '/');
+}
+
+// The host path of a DOS name. A name on a mapped drive whose folders do not exist (yet)
+// still becomes a path in that drive's folder, as typed; a name on no drive stays as written.
+std::string ResolveOrKeep(const std::string& dos_name) {
+  kernel::Resolution r = kernel::ResolveDosPath(dos_name);
+  if (r.name) return r.name->host_path;
+  if (!HasDriveLetter(dos_name)) return dos_name;
+  const int drive = std::toupper(static_cast<unsigned char>(dos_name[0])) - 'A';
+  const std::optional<std::string> folder = kernel::DriveFolder(drive);
+  if (!folder || folder->empty()) return dos_name;
+  std::string rest = dos_name.substr(3);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  for (std::string_view part : {"/../", "/./"})
+    if (("/" + rest + "/").find(part) != std::string::npos) return dos_name;
+  return *folder == "/" ? "/" + rest : *folder + "/" + rest;
 }
 
 bool NamesExistingFile(const std::string& dos_name) {

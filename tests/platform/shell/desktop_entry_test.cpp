@@ -143,6 +143,8 @@ TEST_F(CommandMapping, DosCommandLinesBecomeHostCommands) {
       {"D:\\ANY\\Glintmark.exe C:\\APPS", {(root / "bin" / "glintmark").string(), c + "/Apps"}},
       // Not an executable there: an ordinary DOS name.
       {"C:\\OMBREL.EXE", {c + "/OMBREL.EXE"}},
+      // A picture still to be made, in folders still to be made: a path on its drive.
+      {"GLINTMARK.EXE C:\\NEW\\PIC.ICO", {(root / "bin" / "glintmark").string(), c + "/NEW/PIC.ICO"}},
       // Unmapped drive: kept as written.
       {"Q:\\X.EXE", {"Q:\\X.EXE"}},
       {"   ", {}},
