@@ -136,11 +136,16 @@ TEST_P(Launch, EditorReportsABadFileNamedOnItsCommandLineAsOpenDoes) {
     ASSERT_GT(pid, 0);
     const unsigned long box = desk_->WaitWindow(c.caption);
     ASSERT_NE(box, 0u) << "no message";
-    // The user clicks the box's OK button, centred at its foot.
+    // Under a window manager the box has the keyboard: Return answers it. Without one the
+    // user clicks its OK button, centred at its foot.
     bool gone = false;
     for (int tries = 0; tries < 10 && !gone; ++tries) {
-      const Rect r = desk_->Geometry(box);
-      desk_->Click({r.x + r.width / 2, r.y + r.height - 29});
+      if (GetParam()) {
+        desk_->Keys("Return");
+      } else {
+        const Rect r = desk_->Geometry(box);
+        desk_->Click({r.x + r.width / 2, r.y + r.height - 29});
+      }
       gone = desk_->WaitWindowGone(c.caption, 500);
     }
     ASSERT_TRUE(gone);
