@@ -27,7 +27,7 @@ function(install_desktop_program program template module icon)
   install(CODE "
     set(DESKTOP_PROGRAM \"${program}\")
     set(DESKTOP_TEMPLATE \"${template}\")
-    set(DESKTOP_OUTPUT \"${CMAKE_CURRENT_BINARY_DIR}/${program}.desktop\")
+    set(DESKTOP_OUTPUT_DIR \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries\")
     set(DESKTOP_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
     set(DESKTOP_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/write_desktop_entry.cmake\")")

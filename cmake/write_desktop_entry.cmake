@@ -1,6 +1,6 @@
 # Run by `cmake --install`: writes a program's desktop entry from its template with the
 # installed program's path, and installs it. Set by the caller: DESKTOP_PROGRAM,
-# DESKTOP_TEMPLATE, DESKTOP_OUTPUT, DESKTOP_BINDIR, DESKTOP_DATADIR.
+# DESKTOP_TEMPLATE, DESKTOP_OUTPUT_DIR, DESKTOP_BINDIR, DESKTOP_DATADIR.
 if(IS_ABSOLUTE "${DESKTOP_BINDIR}")
   set(program "${DESKTOP_BINDIR}/${DESKTOP_PROGRAM}")
 else()
@@ -25,10 +25,14 @@ else()
   set(EXEC_QUOTED "${program}")
 endif()
 
-configure_file("${DESKTOP_TEMPLATE}" "${DESKTOP_OUTPUT}" @ONLY)
+# One written entry per prefix, so that installs into two prefixes at once never swap them.
+string(MD5 prefix_key "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+set(written "${DESKTOP_OUTPUT_DIR}/${prefix_key}/${DESKTOP_PROGRAM}.desktop")
+configure_file("${DESKTOP_TEMPLATE}" "${written}" @ONLY)
 if(IS_ABSOLUTE "${DESKTOP_DATADIR}")
   set(applications "${DESKTOP_DATADIR}/applications")
 else()
   set(applications "${CMAKE_INSTALL_PREFIX}/${DESKTOP_DATADIR}/applications")
 endif()
-file(INSTALL "${DESKTOP_OUTPUT}" DESTINATION "${applications}")
+file(INSTALL "${written}" DESTINATION "${applications}")
+file(REMOVE_RECURSE "${DESKTOP_OUTPUT_DIR}/${prefix_key}")
