@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/host/x11/text_encoding.h"
+#include "platform/core/code_page.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
@@ -199,11 +199,13 @@ void X11Host::SetWindowTitle(HostWindowId window, const std::string& title) {
   State& s = *s_;
   WindowRecord* w = s.Find(window);
   if (!w || s.lost) return;
-  // WM_NAME is Latin-1, as the platform's text is; _NET_WM_NAME carries the same as UTF-8.
+  // WM_NAME is ISO 8859-1, which holds all but a few of the code page's characters;
+  // _NET_WM_NAME carries the whole title as UTF-8.
+  const std::string latin1 = core::CodePageToLatin1(title);
   XChangeProperty(s.display, w->xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title.data()),
-                  static_cast<int>(title.size()));
-  const std::string utf8 = Latin1ToUtf8(title);
+                  reinterpret_cast<const unsigned char*>(latin1.data()),
+                  static_cast<int>(latin1.size()));
+  const std::string utf8 = core::CodePageToUtf8(title);
   XChangeProperty(s.display, w->xid, s.atoms.net_wm_name, s.atoms.utf8_string, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));
