@@ -79,6 +79,7 @@ bool State::WindowManagerSupports(Atom feature) {
 }
 
 void State::Translate(XEvent& ev) {
+  if (TranslateDropEvent(ev)) return;
   WindowRecord* w = FindX(ev.xany.window);
   switch (ev.type) {
     case Expose: {
@@ -339,6 +340,7 @@ void State::Translate(XEvent& ev) {
     case PropertyNotify: {
       const XPropertyEvent& p = ev.xproperty;
       last_time = p.time;
+      if (w && p.atom == atoms.net_wm_state) OnWindowStateChanged(*w);
       if (p.window == root && p.atom == atoms.platform_palette && p.state == PropertyNewValue) {
         OnSharedPaletteChanged(p.time);
       } else if (p.window == root && p.atom == atoms.platform_palette_notice &&
