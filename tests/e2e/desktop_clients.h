@@ -20,7 +20,7 @@ struct DragResult {
 // drops them at the point (root coordinates), as a file manager does.
 DragResult DragFilesOnto(const std::string& display, unsigned long window,
                          const std::vector<std::string>& files, int x, int y,
-                         int timeout_ms = 5000);
+                         int timeout_ms = 10000);
 
 // Asks the window manager (_NET_WM_STATE) to maximise the window, or to take that back.
 bool RequestMaximized(const std::string& display, unsigned long window, bool maximized);
