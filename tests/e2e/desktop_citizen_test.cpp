@@ -160,11 +160,9 @@ TEST_P(Citizen, EachWindowTellsTheWindowManagerWhatItIs) {
     // At the default position: the window manager chooses it.
     EXPECT_FALSE(Contains(p, "user specified location")) << p;
   }
-  // Only a window manager places them; on a bare server they go where the platform puts them.
+  // The window manager places them; on a bare server the second steps past the first.
   const Rect ra = desk_->Geometry(a), rb = desk_->Geometry(b);
-  if (Managed()) {
-    EXPECT_FALSE(ra.x == rb.x && ra.y == rb.y) << "two viewers stacked at " << ra.x << "," << ra.y;
-  }
+  EXPECT_FALSE(ra.x == rb.x && ra.y == rb.y) << "two viewers stacked at " << ra.x << "," << ra.y;
 
   // The editor: its own class; the palettes owned by the frame, tool windows to the window
   // manager, at the places the editor gives them beside the frame wherever that went.

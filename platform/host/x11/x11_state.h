@@ -224,6 +224,8 @@ struct State {
   // Waits (a bounded time) until the window manager has mapped a window it places, and
   // takes the position it gave.
   void AwaitPlacement(WindowRecord& w);
+  // Without a window manager: moves the frame past other programs' windows at its place.
+  void StepPastOthers(WindowRecord& w);
   void OnWindowStateChanged(WindowRecord& w);  // _NET_WM_STATE changed
   // x11_dnd.cpp: files dragged from other programs. True when the event was a part of a
   // drop and is taken care of.

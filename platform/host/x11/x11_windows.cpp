@@ -230,6 +230,9 @@ void X11Host::ShowWindow(HostWindowId window, bool visible) {
       s.AwaitPlacement(*w);
       return;
     }
+    // Without a window manager nobody else places it: it steps past the windows of other
+    // programs of this platform that sit where it would go, so instances do not stack.
+    if (w->wm_places) s.StepPastOthers(*w);
     // The desktop placed the window where the frame says only if it honours the
     // position hints; without a window manager the position is ours anyway.
     const unsigned long serial = NextRequest(s.display);
@@ -273,6 +276,44 @@ void State::AwaitPlacement(WindowRecord& w) {
   e.rect = frame;
   e.time_ms = Now();
   Queue(e);
+}
+
+void State::StepPastOthers(WindowRecord& w) {
+  Window root_back = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root_back, &parent, &children, &count)) return;
+  std::vector<std::pair<int, int>> taken;  // top-left corners, host pixels
+  ErrorTrap trap(display);                 // windows may vanish while we look
+  for (unsigned i = 0; i < count; ++i) {
+    const Window c = children[i];
+    if (c == w.xid) continue;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, c, &a) || a.map_state != IsViewable) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, c, atoms.platform_class, 0, 0, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
+        data)
+      XFree(data);
+    if (type != 0L) taken.emplace_back(a.x, a.y);
+  }
+  trap.Failed();
+  if (children) XFree(children);
+  constexpr int kStep = 22;  // a caption and a border
+  PixelRect f = w.frame;
+  for (int tries = 0; tries < 16; ++tries) {
+    const bool busy = std::find(taken.begin(), taken.end(),
+                                std::make_pair(f.left * scale, f.top * scale)) != taken.end();
+    if (!busy) break;
+    f.left += kStep;
+    f.top += kStep;
+    f.right += kStep;
+    f.bottom += kStep;
+  }
+  w.frame = f;
 }
 
 bool X11Host::WindowFrame(HostWindowId window, PixelRect& frame) {
