@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/drop_files.h"
-
 #include "platform/user.h"
 
 constexpr WORD CMD_NEW = 100;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/drop_files.h"
 #include "editor/canvas/canvas_window.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/frame_window.h"
 #include "editor/shell/info_window.h"
+#include "platform/drop_files.h"
 
 namespace {
 

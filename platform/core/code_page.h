@@ -22,7 +22,8 @@ char32_t CodePageToUnicode(unsigned char c);
 std::string CodePageToUtf8(std::string_view text);
 
 // UTF-8 to platform text; what the code page cannot hold becomes `replacement`.
-std::string Utf8ToCodePage(std::string_view utf8, char replacement = static_cast<char>(kReplacementMark));
+std::string Utf8ToCodePage(std::string_view utf8,
+                           char replacement = static_cast<char>(kReplacementMark));
 
 // Platform text as ISO 8859-1, for the desktop's older text properties: the code page's
 // extra characters (0x80-0x9F) become '?'.

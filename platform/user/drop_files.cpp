@@ -1,10 +1,11 @@
 // Files dropped on a window: which windows take them, the drop each WM_DROPFILES carries,
 // and reading it. A drop is a global memory block of our own layout: the header below, then
 // the names, each ending in a zero, in the platform's code page.
+#include "platform/drop_files.h"
+
 #include <cstring>
 
 #include "platform/core/code_page.h"
-#include "platform/drop_files.h"
 #include "platform/kernel/name_space.h"
 #include "platform/user/window_manager.h"
 
@@ -105,7 +106,8 @@ UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size) {
   } else if (index < header.count) {
     const char* at = base + sizeof header;
     const char* end = base + bytes;
-    for (UINT i = 0; i < index && at < end; ++i) at += strnlen(at, static_cast<std::size_t>(end - at)) + 1;
+    for (UINT i = 0; i < index && at < end; ++i)
+      at += strnlen(at, static_cast<std::size_t>(end - at)) + 1;
     if (at < end) {
       const std::size_t length = strnlen(at, static_cast<std::size_t>(end - at));
       if (!buffer) {

@@ -455,8 +455,7 @@ void Maximize(HWND hwnd) {
   }
   w->maximized = true;
   // A window manager gives the window its work area and reports the frame.
-  if (host::HasHost() && w->host_window &&
-      host::CurrentHost().SetMaximized(w->host_window, true)) {
+  if (host::HasHost() && w->host_window && host::CurrentHost().SetMaximized(w->host_window, true)) {
     InvalidateWholeWindow(*w, true);
     return;
   }

@@ -19,7 +19,7 @@
 namespace e2e {
 namespace {
 
-const std::string kCafe = "\xC3\xA9t\xC3\xA9 caf\xC3\xA9.gif";        // "été café.gif"
+const std::string kCafe = "\xC3\xA9t\xC3\xA9 caf\xC3\xA9.gif";       // "été café.gif"
 const std::string kCafeUpper = "\xC3\x89T\xC3\x89 CAF\xC3\x89.GIF";  // as a file list shows it
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -58,18 +58,19 @@ bool WaitWidth(const Desktop& desk, unsigned long window, int width, int timeout
 void MakeFiles(const Desktop& desk) {
   ASSERT_EQ(desk.Sh("timeout 20 /usr/bin/python3 -c \"from PIL import Image; "
                     "im = Image.new('P', (40, 30)); im.putpalette([255, 0, 0] * 256); "
-                    "im.save('" + desk.DriveC() + "/" + kCafe + "')\""),
+                    "im.save('" +
+                    desk.DriveC() + "/" + kCafe + "')\""),
             0);
   std::string ico;
   auto word = [&](int v) { ico += static_cast<char>(v & 0xFF), ico += static_cast<char>(v >> 8); };
   auto dword = [&](int v) { word(v & 0xFFFF), word(v >> 16); };
-  word(0), word(1), word(1);                                      // an icon file of one image
+  word(0), word(1), word(1);  // an icon file of one image
   ico += std::string("\x20\x20\x10\x00", 4), word(0), word(0), dword(744), dword(22);
   dword(40), dword(32), dword(64), word(1), word(4), dword(0), dword(640);
   dword(0), dword(0), dword(0), dword(0);
   for (int i = 0; i < 16; ++i) dword(i == 1 ? 0x0000FF : 0);  // entry 1 red (blue, green, red)
-  ico += std::string(512, '\x11');                              // every pixel entry 1
-  ico += std::string(128, '\0');                                // no transparent pixel
+  ico += std::string(512, '\x11');                            // every pixel entry 1
+  ico += std::string(128, '\0');                              // no transparent pixel
   ASSERT_EQ(ico.size(), 766u);
   std::ofstream(desk.DriveC() + "/red.ico", std::ios::binary) << ico;
   std::ofstream(desk.DriveC() + "/notes.gif") << "not a picture\n";

@@ -13,9 +13,8 @@ namespace {
 std::string UriOf(const std::string& path) {
   std::string uri = "file://";
   for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
-                       c == '~';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       uri += static_cast<char>(c);
     } else {
@@ -49,9 +48,9 @@ bool NextEvent(Display* d, XEvent& ev, std::chrono::steady_clock::time_point end
       XNextEvent(d, &ev);
       return true;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-            .count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
     if (left <= 0) return false;
     pollfd fd{ConnectionNumber(d), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(left < 50 ? left : 50));
@@ -70,11 +69,10 @@ DragResult DragFilesOnto(const std::string& display, unsigned long window,
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
-  const Atom aware = atom("XdndAware"), enter = atom("XdndEnter"),
-             position = atom("XdndPosition"), status = atom("XdndStatus"),
-             drop = atom("XdndDrop"), leave = atom("XdndLeave"), finished = atom("XdndFinished"),
-             selection = atom("XdndSelection"), copy = atom("XdndActionCopy"),
-             uri_list = atom("text/uri-list");
+  const Atom aware = atom("XdndAware"), enter = atom("XdndEnter"), position = atom("XdndPosition"),
+             status = atom("XdndStatus"), drop = atom("XdndDrop"), leave = atom("XdndLeave"),
+             finished = atom("XdndFinished"), selection = atom("XdndSelection"),
+             copy = atom("XdndActionCopy"), uri_list = atom("text/uri-list");
   const Window target = static_cast<Window>(window);
 
   // The version the window speaks, from its XdndAware.

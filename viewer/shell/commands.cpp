@@ -1,5 +1,6 @@
 #include "viewer/shell/commands.h"
 
+#include "platform/drop_files.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -18,7 +19,6 @@
 #include "viewer/shell/saving.h"
 #include "viewer/shell/viewer_state.h"
 #include "viewer/transform/transform.h"
-#include "platform/drop_files.h"
 
 void HourglassOn() { ViewerState.SavedCursor = SetCursor(LoadCursor(0, IDC_WAIT)); }
 void HourglassOff() { SetCursor(ViewerState.SavedCursor); }

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/host/x11/clipboard_images.h"
 #include "platform/core/code_page.h"
+#include "platform/host/x11/clipboard_images.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {

@@ -39,8 +39,8 @@ bool SourceOffersUriList(State& s, const XClientMessageEvent& enter) {
   unsigned char* data = nullptr;
   bool found = false;
   ErrorTrap trap(s.display);
-  if (XGetWindowProperty(s.display, static_cast<Window>(enter.data.l[0]), s.atoms.xdnd_type_list,
-                         0, 256, False, XA_ATOM, &type, &format, &items, &after, &data) == Success &&
+  if (XGetWindowProperty(s.display, static_cast<Window>(enter.data.l[0]), s.atoms.xdnd_type_list, 0,
+                         256, False, XA_ATOM, &type, &format, &items, &after, &data) == Success &&
       data) {
     const auto* list = reinterpret_cast<const Atom*>(data);
     found = format == 32 && std::find(list, list + items, want) != list + items;
@@ -71,8 +71,7 @@ bool State::TranslateDropEvent(XEvent& ev) {
       }
     }
     const long finished[5] = {static_cast<long>(w->xid), files.empty() ? 0 : 1,
-                              files.empty() ? 0L : static_cast<long>(atoms.xdnd_action_copy), 0,
-                              0};
+                              files.empty() ? 0L : static_cast<long>(atoms.xdnd_action_copy), 0, 0};
     SendToSource(*this, dnd->source, atoms.xdnd_finished, finished);
     if (!files.empty()) {
       Event e;

@@ -53,8 +53,9 @@ TEST(CodePage, WhatTheCodePageLacksBecomesTheReplacementMark) {
       {"a C1 control, not the code page's character at that code", "\xC2\x81", kMark},
       {"a Latin-1 byte on disk, not UTF-8", "caf\xE9", "caf" + kMark},
       {"a lead byte cut off at the end", "ok\xC3", "ok" + kMark},
-      {"an overlong slash", "a\xC0\xAF"
-                            "b",
+      {"an overlong slash",
+       "a\xC0\xAF"
+       "b",
        "a" + kMark + kMark + "b"},
       {"a surrogate", "\xED\xA0\x80", kMark + kMark + kMark},
   };

@@ -17,7 +17,7 @@ namespace kernel = platform::kernel;
 
 const std::string kMark(1, static_cast<char>(platform::core::kReplacementMark));
 const std::string kCafeUtf8 = "\xC3\xA9t\xC3\xA9 caf\xC3\xA9.gif";  // "été café.gif"
-const std::string kCafe = "\xE9t\xE9 caf\xE9.gif";                 // the same in the code page
+const std::string kCafe = "\xE9t\xE9 caf\xE9.gif";                  // the same in the code page
 const std::string kNihonUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC.gif";      // two CJK characters
 
 class HostNamesTest : public DriveTest {
@@ -30,7 +30,9 @@ class HostNamesTest : public DriveTest {
     tree.Write("Accents/what:ever.gif", "a host name no DOS name can give");
     tree.Write("Twins/\xE6\x97\xA5.gif", "one");
     tree.Write("Twins/\xE4\xB8\xAD.gif", "other");
-    tree.MakeDir("\xC3\x9C" "ber");  // "Über"
+    tree.MakeDir(
+        "\xC3\x9C"
+        "ber");  // "Über"
   }
   std::string ReadAll(const std::string& dos_name, std::string* reported = nullptr) {
     OFSTRUCT of{};
@@ -51,13 +53,18 @@ TEST_F(HostNamesTest, ListsHostNamesInTheCodePage) {
   for (const auto& e : *entries) names.push_back(e.name);
   std::sort(names.begin(), names.end());
   // The Latin-1 byte and the CJK characters show as the mark; "what:ever.gif" is left out.
-  const std::vector<std::string> want = {"caf" + kMark + "-latin1.gif", kCafe, kMark + kMark + ".gif"};
+  const std::vector<std::string> want = {"caf" + kMark + "-latin1.gif", kCafe,
+                                         kMark + kMark + ".gif"};
   std::vector<std::string> sorted = want;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(names, sorted);
   // Folders too, and the current directory reports the code page's spelling.
-  ASSERT_EQ(DosChangeDirectory("\\\xDC" "BER"), 0);
-  EXPECT_EQ(kernel::CurrentDosDirectory(), "C:\\\xDC" "ber");
+  ASSERT_EQ(DosChangeDirectory("\\\xDC"
+                               "BER"),
+            0);
+  EXPECT_EQ(kernel::CurrentDosDirectory(),
+            "C:\\\xDC"
+            "ber");
 }
 
 TEST_F(HostNamesTest, OpensAndCreatesByTheCodePagesNames) {
@@ -106,8 +113,11 @@ TEST_F(HostNamesTest, OpensAndCreatesByTheCodePagesNames) {
 
 TEST_F(HostNamesTest, NamesWithCharactersDosForbidsAreRefused) {
   const std::size_t before = tree.CountEntries("");
-  for (const char* bad : {"a*b.bmp", "a?b.bmp", "a:b.bmp", "a\"b.bmp", "a<b.bmp", "a>b.bmp",
-                          "a|b.bmp", "a\x01" "b.bmp", "tab\there.bmp", "ICONS\\a?\\b.bmp"}) {
+  for (const char* bad :
+       {"a*b.bmp", "a?b.bmp", "a:b.bmp", "a\"b.bmp", "a<b.bmp", "a>b.bmp", "a|b.bmp",
+        "a\x01"
+        "b.bmp",
+        "tab\there.bmp", "ICONS\\a?\\b.bmp"}) {
     SCOPED_TRACE(bad);
     OFSTRUCT of{};
     EXPECT_EQ(OpenFile((std::string("C:\\") + bad).c_str(), &of, OF_CREATE | OF_WRITE),

@@ -1,13 +1,14 @@
 // Files dropped from the desktop: which window gets WM_DROPFILES (the deepest one under the
 // point that takes files, never a disabled one or one that does not), and what the drop
 // holds: the names as DOS names in the code page, the count, the point, and a size query.
+#include "platform/drop_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
-#include "platform/drop_files.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/kernel/name_space.h"
 #include "platform/user/test_session.h"
@@ -25,10 +26,10 @@ class DropFilesTest : public ::testing::Test {
     tree.Write("pics/b.bmp", "x");
     platform::kernel::SetDriveMap({{2, tree.root()}});
     RegisterRecordingClass("DropWClass");
-    frame = CreateWindow("DropWClass", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 300,
-                         200, 0, 0, 0, nullptr);
-    child = CreateWindow("DropWClass", "child", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, frame,
-                         7, 0, nullptr);
+    frame = CreateWindow("DropWClass", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 300, 200,
+                         0, 0, 0, nullptr);
+    child = CreateWindow("DropWClass", "child", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, frame, 7, 0,
+                         nullptr);
     session.Pump();
     rec.handler = [this](HWND h, UINT m, WPARAM w, LPARAM, LRESULT&) {
       if (m != WM_DROPFILES) return false;

@@ -373,9 +373,10 @@ TEST(OmbrelConvert, NamesInAnyLanguageAndNamesDosForbids) {
 
   const std::size_t before = std::distance(std::filesystem::directory_iterator(dir.Path("")),
                                            std::filesystem::directory_iterator());
-  for (const char* bad : {"a*b.bmp", "a?b.bmp", "a:b.bmp", "a\"b.bmp", "a<b.bmp", "a>b.bmp",
-                          "a|b.bmp", "a\tb.bmp"}) {
-    const Outcome r = Convert(Quote(Fixture("viewer/pillow_8.bmp")) + " " + Quote(dir.Path(bad)), dir);
+  for (const char* bad :
+       {"a*b.bmp", "a?b.bmp", "a:b.bmp", "a\"b.bmp", "a<b.bmp", "a>b.bmp", "a|b.bmp", "a\tb.bmp"}) {
+    const Outcome r =
+        Convert(Quote(Fixture("viewer/pillow_8.bmp")) + " " + Quote(dir.Path(bad)), dir);
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_EQ(r.err, "Unable to save the specified file\n") << bad;
   }

@@ -19,10 +19,14 @@ TEST(UriList, LocalFilesAreTakenAndEverythingElseLeftOut) {
     std::string list;
     Files files;
   } cases[] = {
-      {"two files, CR LF", "file:///tmp/a.gif\r\nfile:///tmp/b.bmp\r\n", {"/tmp/a.gif", "/tmp/b.bmp"}},
-      {"escapes decoded, UTF-8 kept", "file:///home/ann/%C3%A9t%C3%A9%20caf%C3%A9.gif",
+      {"two files, CR LF",
+       "file:///tmp/a.gif\r\nfile:///tmp/b.bmp\r\n",
+       {"/tmp/a.gif", "/tmp/b.bmp"}},
+      {"escapes decoded, UTF-8 kept",
+       "file:///home/ann/%C3%A9t%C3%A9%20caf%C3%A9.gif",
        {"/home/ann/\xC3\xA9t\xC3\xA9 caf\xC3\xA9.gif"}},
-      {"localhost and this machine", "file://localhost/a\nfile://" + std::string(host) + "/b\n",
+      {"localhost and this machine",
+       "file://localhost/a\nfile://" + std::string(host) + "/b\n",
        {"/a", "/b"}},
       {"the scheme in capitals, a comment", "# from a file manager\r\nFILE:/x.ico", {"/x.ico"}},
       {"another machine's file", "file://elsewhere.example/etc/passwd\r\n", {}},
