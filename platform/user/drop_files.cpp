@@ -35,6 +35,16 @@ std::string DosNameOf(const std::string& host_path) {
 
 }  // namespace
 
+void SyncDropTarget(HWND hwnd) {
+  Window* w = LookupWindow(hwnd);
+  Window* top = w ? TopLevelOf(*w) : nullptr;
+  if (!top || !top->host_window || !host::HasHost()) return;
+  // While a modal dialog has disabled it, the window says it takes nothing, so a file
+  // manager shows the drag refused instead of dropping into nowhere.
+  const bool takes = TreeTakesFiles(*top) && !(top->style & WS_DISABLED);
+  host::CurrentHost().SetAcceptsFiles(top->host_window, takes);
+}
+
 void DeliverDroppedFiles(HWND top_level, const std::vector<std::string>& files, int x, int y) {
   Window* top = LookupWindow(top_level);
   if (!top || files.empty()) return;
@@ -88,9 +98,7 @@ void DragAcceptFiles(HWND window, BOOL accept) {
     w->ex_style |= WS_EX_ACCEPTFILES;
   else
     w->ex_style &= ~WS_EX_ACCEPTFILES;
-  Window* top = TopLevelOf(*w);
-  if (top && top->host_window && host::HasHost())
-    host::CurrentHost().SetAcceptsFiles(top->host_window, TreeTakesFiles(*top));
+  SyncDropTarget(window);
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size) {

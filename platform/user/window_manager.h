@@ -22,6 +22,8 @@ void RecalcClient(HWND hwnd);
 void PlaceWindow(HWND hwnd, const RECT& rect, bool repaint);
 // The desktop maximised a window or took it out of that state.
 void HostChangedMaximized(HWND hwnd, bool maximized);
+// Tells the host whether the window's top-level window takes dropped files now.
+void SyncDropTarget(HWND hwnd);
 // Files dropped on a top-level window from another program (host paths, screen point).
 void DeliverDroppedFiles(HWND top_level, const std::vector<std::string>& files, int x, int y);
 // Gives a top-level window a surface that fits its frame (or its icon), and tells the host.

@@ -236,6 +236,16 @@ TEST_P(Citizen, APictureDroppedOnTheViewerOpens) {
   desk_->Keys("Return");
   EXPECT_TRUE(desk_->WaitWindowGone("^Error$"));
   EXPECT_NE(desk_->WaitWindow("^Ombrel"), 0u) << "the viewer went away";
+
+  // While the Open dialog is up the window takes no drops.
+  desk_->Keys("alt+f o");
+  ASSERT_NE(desk_->WaitWindow("^Select an image"), 0u) << "File > Open opened no dialog";
+  const Rect r = desk_->Geometry(w);
+  const DragResult refused =
+      DragFilesOnto(desk_->Name(), w, {desk_->DriveC() + "/" + kCafe}, r.x + 5, r.y + 40);
+  EXPECT_FALSE(refused.accepted || refused.finished) << "a drop was taken under a modal dialog";
+  desk_->Keys("Escape");
+  EXPECT_TRUE(desk_->WaitWindowGone("^Select an image"));
 }
 
 TEST_P(Citizen, AnIconDroppedOnTheEditorOpens) {
