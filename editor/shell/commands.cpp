@@ -165,6 +165,33 @@ BOOL AskToSaveChanges(HWND frame) {
   return SaveWork(frame, FALSE) ? TRUE : FALSE;
 }
 
+void OpenDroppedIcon(HWND frame, HDROP drop) {
+  char name[FILE_NAME_SIZE];
+  const UINT length = DragQueryFile(drop, 0, nullptr, 0);
+  DragQueryFile(drop, 0, name, sizeof name);
+  DragFinish(drop);
+  if (length == 0) return;
+  if (!AskToSaveChanges(frame)) return;
+  if (length >= sizeof name) {
+    MessageBox(frame, "Unable to open file\r\n", "File Open Error", MB_OK | MB_ICONSTOP);
+    return;
+  }
+  // A file that does not load leaves the work and its name as they were.
+  char previous[FILE_NAME_SIZE];
+  lstrcpy(previous, EditorState.CurrentFileName);
+  const WORD was_named = EditorState.FileIsNamed;
+  lstrcpy(EditorState.CurrentFileName, name);
+  if (!LoadIconFile(frame)) {
+    lstrcpy(EditorState.CurrentFileName, previous);
+    EditorState.FileIsNamed = was_named;
+    return;
+  }
+  EditorState.IsModified = 0;
+  InvalidateRect(Canvas(frame), nullptr, TRUE);
+  InvalidateRect(frame, nullptr, TRUE);
+  UpdateTitle(EditorState.CurrentFileName);
+}
+
 int SaveWork(HWND frame, BOOL always_ask_name) {
   BuildAndMask();
   int written;

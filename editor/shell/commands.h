@@ -2,6 +2,7 @@
 // working-info window's steps and the commands the editor sends itself.
 #pragma once
 
+#include "platform/drop_files.h"
 #include "platform/user.h"
 
 constexpr WORD CMD_NEW = 100;
@@ -31,6 +32,9 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param);
 // nothing was changed, the answer was No, or Yes and the work was written. A Yes whose save
 // failed or whose Save dialog was cancelled returns FALSE, and the work stays as it was.
 BOOL AskToSaveChanges(HWND frame);
+// Opens the first file of a drop as an icon, as Open does (asking about unsaved changes
+// first, with the same messages), and releases the drop.
+void OpenDroppedIcon(HWND frame, HDROP drop);
 // Builds the mask and writes the work to its file, or through the Save dialog when it has
 // none yet. Returns 1 when the icon was written; IsModified is cleared only then.
 int SaveWork(HWND frame, BOOL always_ask_name);

@@ -117,6 +117,9 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return DefWindowProc(hwnd, message, wparam, lparam);
     }
+    case WM_DROPFILES:
+      OpenDroppedIcon(hwnd, static_cast<HDROP>(wparam));
+      return 0;
     case WM_NCMOUSEMOVE:
       ShowNonClientHelp(static_cast<short>(wparam), MAKEPOINT(lparam));
       return 0;

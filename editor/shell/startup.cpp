@@ -8,6 +8,7 @@
 #include "editor/shell/frame_window.h"
 #include "editor/shell/help_line.h"
 #include "editor/shell/info_window.h"
+#include "platform/drop_files.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ int CreateEditorWindows(HINSTANCE instance, int show) {
   HWND frame =
       CreateWindow(FRAME_CLASS, "GLINTMARK!", WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS, CW_USEDEFAULT,
                    CW_USEDEFAULT, caption + 330, caption + 310, 0, 0, instance, nullptr);
+  DragAcceptFiles(frame, TRUE);  // an icon dropped from the file manager opens here
   HWND canvas =
       CreateWindow(CANVAS_CLASS, "?,?", WS_CHILD | WS_VISIBLE | WS_CAPTION, 10, 10,
                    2 * (EditorState.BorderWidth + 96), caption + EditorState.BorderHeight + 192,

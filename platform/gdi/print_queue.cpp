@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/code_page.h"
+
 extern char** environ;
 
 namespace platform::gdi {
@@ -164,21 +166,13 @@ std::optional<std::string> Lpstat(const char* option) {
   return out;
 }
 
-// The spooler takes job titles as UTF-8 text of one line; the programs' text is Latin-1.
+// The spooler takes job titles as UTF-8 text of one line; the programs' text is in the
+// platform's code page.
 std::string JobTitle(std::string_view title) {
-  std::string out;
-  for (char c : title) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
-      out.push_back(' ');
-    } else if (u < 0x80) {
-      out.push_back(c);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
-  return out;
+  std::string line(title);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return core::CodePageToUtf8(line);
 }
 
 }  // namespace

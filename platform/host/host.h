@@ -41,6 +41,13 @@ struct ScreenInfo {
   int scale = 1;  // each platform pixel is shown as scale x scale host pixels
 };
 
+// What a top-level window is to the desktop, which may place and decorate each kind its way.
+enum class WindowRole : std::uint8_t {
+  Normal,   // a program's main window
+  Dialog,   // a dialog or message box
+  Utility,  // an owned tool window, such as a floating palette
+};
+
 // What the platform asks for when it makes a top-level window.
 struct WindowDesc {
   PixelRect frame;            // screen coordinates of the whole window
@@ -48,6 +55,14 @@ struct WindowDesc {
   HostWindowId transient_for = 0;  // owner of an owned pop-up or a dialog
   bool popup = false;              // no taskbar entry of its own
   std::string class_name;          // the platform's window class, shown to other programs
+  WindowRole role = WindowRole::Normal;
+  // Made at the platform's default position: the desktop may place the window where it
+  // likes until the program moves it.
+  bool default_position = false;
+  // The smallest frame the window may be sized to (0: no limit); a window without a sizing
+  // border keeps its size.
+  int min_width = 0, min_height = 0;
+  bool resizable = true;
 };
 
 // A top-level window of another running program of this platform (0 is "none").
@@ -82,6 +97,9 @@ enum class EventType : std::uint8_t {
   PaletteIsChanging,  // another program is about to change the colours of the shared palette
   PaletteChanged,  // another program changed the shared system palette
   DisplayLost,   // the display went away: the program should end
+  Maximized,     // the desktop maximised the window (its new frame comes as Moved)
+  Unmaximized,   // the desktop took the window out of its maximised state
+  FilesDropped,  // files were dropped on the window (files, at x, y on the screen)
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right };
@@ -97,6 +115,7 @@ struct Event {
   bool shift = false, control = false, alt = false;
   std::uint32_t time_ms = 0;       // host time stamp, for double clicks
   PixelRect rect;             // Moved: new frame; Expose: damaged area
+  std::vector<std::string> files;  // FilesDropped: host paths, in the order given
 };
 
 // A monochrome cursor image with its hot spot (AND and XOR masks, one byte a pixel, 0 or 1).
@@ -119,6 +138,15 @@ class Host {
   virtual void SetWindowTitle(HostWindowId window, const std::string& title) = 0;
   virtual void RaiseWindow(HostWindowId window) = 0;
   virtual void SetMinimized(HostWindowId /*window*/, bool /*minimized*/) {}
+  // Asks the desktop to maximise the window or to take it out of that state. True when the
+  // desktop does it (the new frame then comes as a Moved event); false when the platform
+  // must place the window itself.
+  virtual bool SetMaximized(HostWindowId /*window*/, bool /*maximized*/) { return false; }
+  // Where the window is, as the host last knew it (the desktop may have placed it); false
+  // when the host keeps no frame of its own.
+  virtual bool WindowFrame(HostWindowId /*window*/, PixelRect& /*frame*/) { return false; }
+  // Whether files dragged from other programs may be dropped on the window.
+  virtual void SetAcceptsFiles(HostWindowId /*window*/, bool /*accepts*/) {}
   // The window's icon for the taskbar, as 32-bit 0x00RRGGBB pixels with a 0/1 mask.
   virtual void SetWindowIcon(HostWindowId /*window*/, int /*width*/, int /*height*/,
                              const std::vector<std::uint32_t>& /*rgb*/,

@@ -1,4 +1,5 @@
-// Letter case of the platform's 8-bit character set (ASCII plus the Latin-1 letters).
+// Letter case of the platform's 8-bit character set, the Windows-1252 code page: ASCII, the
+// Latin-1 letters and the code page's own S, Z and OE with caron or ligature and Y-diaeresis.
 // One table pair serves AnsiUpper/AnsiLower, lstrcmpi, profile keys, atoms and the
 // case-blind matching of file names, so every part of the kernel agrees on what
 // "the same name" means.
@@ -10,15 +11,19 @@ namespace platform::kernel {
 
 constexpr unsigned char ToUpperChar(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  // Latin-1 small letters a-grave .. thorn, except the division sign; sharp s and
-  // y-diaeresis have no capital in this set and stay as they are.
+  // Latin-1 small letters a-grave .. thorn, except the division sign; sharp s has no
+  // capital in this set and stays as it is.
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 0x10);
+  if (c == 0xFF) return 0x9F;
   return c;
 }
 
 constexpr unsigned char ToLowerChar(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 0x20);
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
+  if (c == 0x9F) return 0xFF;
   return c;
 }
 

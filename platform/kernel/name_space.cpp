@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/core/code_page.h"
 #include "platform/kernel/char_case.h"
 #include "platform/kernel/settings_folder.h"
 #include "platform/kernel/win_ini.h"
@@ -19,8 +20,8 @@ namespace {
 using Components = std::vector<std::string>;
 
 struct NameSpace {
-  std::array<std::optional<std::string>, kDriveCount> folders;
-  std::array<Components, kDriveCount> current_dirs;
+  std::array<std::optional<std::string>, kDriveCount> folders;  // host paths
+  std::array<Components, kDriveCount> current_dirs;             // in DOS form
   int current_drive = 2;
 };
 
@@ -30,6 +31,19 @@ std::unique_ptr<NameSpace>& Slot() {
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Host names are UTF-8 bytes (or any bytes); DOS names are the platform's code page.
+std::string DosFormOf(std::string_view host_name) { return core::Utf8ToCodePage(host_name); }
+
+bool HoldsMark(std::string_view dos_name) {
+  return dos_name.find(static_cast<char>(core::kReplacementMark)) != std::string_view::npos;
+}
+
+Components DosFormOf(const Components& host_parts) {
+  Components out;
+  for (const std::string& p : host_parts) out.push_back(DosFormOf(p));
+  return out;
+}
 
 Components Split(std::string_view text) {
   Components parts;
@@ -87,25 +101,37 @@ bool Exists(const std::string& host) {
   return lstat(host.c_str(), &st) == 0;
 }
 
-// The host's spelling of `name` in `folder`: the exact name when it exists, else the first
-// (in byte order) entry equal to it without regard to case. Where a directory is wanted,
-// only directories count, so "ICONS" finds the folder "Icons" beside a file "ICONS".
+// The host's spelling of the DOS name `name` in the host folder `folder`: the exact name
+// when it exists, else the first (in byte order) entry whose DOS form equals it without
+// regard to case. Where a directory is wanted, only directories count, so "ICONS" finds
+// the folder "Icons" beside a file "ICONS". A name holding the replacement mark stands for
+// a host name with characters the code page lacks; it is found only when one entry fits,
+// so that two such names never open each other's file.
 std::optional<std::string> MatchEntry(const std::string& folder, const std::string& name,
                                       bool want_directory) {
   auto fits = [&](const std::string& entry) {
     const std::string path = JoinHost(folder, {entry});
     return want_directory ? IsDirectory(path) : Exists(path);
   };
-  if (fits(name)) return name;
+  const bool marked = HoldsMark(name);
+  if (!marked) {
+    const std::string exact = core::CodePageToUtf8(name);
+    if (fits(exact)) return exact;
+  }
   DIR* dir = opendir(folder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
+  int found = 0;
   while (const dirent* e = readdir(dir)) {
     const std::string entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if (EqualNoCase(entry, name) && (!best || entry < *best) && fits(entry)) best = entry;
+    if (EqualNoCase(DosFormOf(entry), name) && fits(entry)) {
+      ++found;
+      if (!best || entry < *best) best = entry;
+    }
   }
   closedir(dir);
+  if (marked && found > 1) return std::nullopt;
   return best;
 }
 
@@ -175,7 +201,7 @@ void SetCurrentFromWorkingDirectory(NameSpace& ns) {
     std::free(cwd);
     if (found) {
       ns.current_drive = found->first;
-      ns.current_dirs[found->first] = found->second;
+      ns.current_dirs[found->first] = DosFormOf(found->second);
       return;
     }
   }
@@ -198,25 +224,29 @@ NameSpace& Space() {
   return *slot;
 }
 
-// Walks `parts` below `folder`, taking the host's spelling of each existing component.
-// Every component but the last must be an existing directory.
+// Walks the DOS names `parts` below the host folder `folder`, taking the host's spelling of
+// each existing component. Every component but the last must be an existing directory; a
+// last one that does not exist must be a name the host can be given as it is.
 Resolution Walk(int drive, const std::string& folder, Components parts) {
   if (!IsDirectory(folder)) return {std::nullopt, kDosPathNotFound};
+  for (const std::string& p : parts)
+    if (!IsValidDosName(p)) return {std::nullopt, kDosPathNotFound};
   std::string host = folder;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const auto match = MatchEntry(host, parts[i], !last);
     if (!last && !match) return {std::nullopt, kDosPathNotFound};
-    if (match) parts[i] = *match;
-    const std::string next = JoinHost(host, {parts[i]});
-    host = next;
+    if (!match && HoldsMark(parts[i])) return {std::nullopt, kDosFileNotFound};
+    const std::string host_part = match ? *match : core::CodePageToUtf8(parts[i]);
+    if (match) parts[i] = DosFormOf(*match);
+    host = JoinHost(host, {host_part});
   }
   ResolvedName r;
   r.drive = drive;
   r.host_path = host;
   r.exists = parts.empty() || Exists(host);
   r.is_directory = IsDirectory(host);
-  r.dos_path = drive >= 0 ? JoinDos(drive, parts) : host;
+  r.dos_path = drive >= 0 ? JoinDos(drive, parts) : DosFormOf(host);
   return {std::move(r), 0};
 }
 
@@ -274,7 +304,8 @@ void ResetNameSpace() { Slot().reset(); }
 Resolution ResolveDosPath(std::string_view name) {
   if (name.empty()) return {std::nullopt, kDosFileNotFound};
   if (name.size() >= 2 && name[0] == '~' && IsSeparator(name[1])) {
-    const std::string home = HomeFolder() + std::string(name.substr(1));  // as a shell would
+    // As a shell would.
+    const std::string home = DosFormOf(HomeFolder()) + std::string(name.substr(1));
     return ResolveDosPath(home);
   }
   NameSpace& ns = Space();
@@ -286,7 +317,7 @@ Resolution ResolveDosPath(std::string_view name) {
     if (!onHost.name) return onHost;
     if (const auto found = DriveOfHostPath(ns, onHost.name->host_path)) {
       onHost.name->drive = found->first;
-      onHost.name->dos_path = JoinDos(found->first, found->second);
+      onHost.name->dos_path = JoinDos(found->first, DosFormOf(found->second));
     }
     return onHost;
   }
@@ -315,12 +346,36 @@ std::optional<std::vector<DirectoryEntry>> ListDosDirectory(std::string_view dos
   while (const dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({name, IsDirectory(JoinHost(r.name->host_path, {name}))});
+    // A host name that no DOS name can give (one with "*", ":", a back slash, ...) is left
+    // out: it could be listed but never opened.
+    const std::string dos = DosFormOf(name);
+    if (!IsValidDosName(dos) || dos.find('\\') != std::string::npos) continue;
+    entries.push_back({dos, IsDirectory(JoinHost(r.name->host_path, {name}))});
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   return entries;
+}
+
+bool IsValidDosName(std::string_view name) {
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return false;
+    switch (c) {
+      case '*':
+      case '?':
+      case ':':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
 namespace {

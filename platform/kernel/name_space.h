@@ -39,6 +39,14 @@ void ResetNameSpace();
 // folder (or "~/...") are skipped.
 std::vector<DriveMapping> ParseDriveMap(std::string_view text);
 
+// Whether one component of a DOS name is free of the characters DOS forbids in names
+// ("*", "?", ":", '"', "<", ">", "|" and control characters).
+bool IsValidDosName(std::string_view component);
+
+// Names on the DOS side are in the platform's code page and host names are UTF-8; this
+// module maps one to the other (through core/code_page). A host name with characters the
+// code page lacks shows them as the replacement mark, and opens as long as no other name
+// in its folder looks the same.
 struct ResolvedName {
   int drive = -1;         // -1: a host path that lies on no mapped drive
   std::string host_path;  // absolute host path, host case for existing components
@@ -57,7 +65,7 @@ struct Resolution {
 Resolution ResolveDosPath(std::string_view name);
 
 struct DirectoryEntry {
-  std::string name;  // as the host spells it
+  std::string name;  // as the host spells it, in the code page
   bool is_directory = false;
 };
 

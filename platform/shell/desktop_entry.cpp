@@ -2,22 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/core/code_page.h"
+
 namespace platform::shell {
 
-std::string Latin1ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Latin1ToUtf8(std::string_view text) { return core::CodePageToUtf8(text); }
 
 namespace {
 
@@ -64,21 +53,7 @@ bool IsUtf8(std::string_view s) {
 
 }  // namespace
 
-std::string Utf8ToLatin1(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    std::uint32_t code = 0;
-    std::size_t len = DecodeUtf8(text, i, code);
-    if (len == 0) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += code <= 0xFF ? static_cast<char>(code) : '?';
-    i += len;
-  }
-  return out;
-}
+std::string Utf8ToLatin1(std::string_view text) { return core::Utf8ToCodePage(text, '?'); }
 
 std::string AsUtf8(std::string_view text) {
   return IsUtf8(text) ? std::string(text) : Latin1ToUtf8(text);

@@ -10,10 +10,10 @@
 
 namespace platform::shell {
 
-// The programs' 8-bit text is Latin-1; desktop files are UTF-8.
+// The programs' 8-bit text is in the platform's code page; desktop files are UTF-8.
 std::string Latin1ToUtf8(std::string_view text);
-// Back again, for names read from our own files: characters beyond Latin-1 and malformed
-// bytes become '?'.
+// Back again, for names read from our own files: characters beyond the code page and
+// malformed bytes become '?'.
 std::string Utf8ToLatin1(std::string_view text);
 // Text that is already valid UTF-8 is kept (host paths usually are), else read as Latin-1.
 std::string AsUtf8(std::string_view text);

@@ -192,6 +192,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   }
   if (Window* x = LookupWindow(hwnd)) InvalidateFrame(*x);
   CallProc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  SyncDropTarget(hwnd);
   return was_disabled;
 }
 

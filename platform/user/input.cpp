@@ -396,6 +396,14 @@ void TranslateHostEvent(const host::Event& e) {
     case host::EventType::DisplayLost:
       PostQuitMessage(0);
       break;
+    case host::EventType::Maximized:
+    case host::EventType::Unmaximized:
+      if (HWND h = WindowOfHost(e.window))
+        HostChangedMaximized(h, e.type == host::EventType::Maximized);
+      break;
+    case host::EventType::FilesDropped:
+      if (HWND h = WindowOfHost(e.window)) DeliverDroppedFiles(h, e.files, e.x, e.y);
+      break;
     case host::EventType::None:
       break;
   }

@@ -1,11 +1,13 @@
 // main() of the programs: installs the host (the desktop's X11 display, or the headless
 // screen when GLINTMARK_OMBREL_HOST=headless), then runs the program's WinMain with the
-// command-line arguments joined by spaces, and returns its exit code.
+// command-line arguments joined by spaces (in the platform's code page), and returns its
+// exit code.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/core/code_page.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/user.h"
 #include "platform/user/test_session.h"
@@ -40,10 +42,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The arguments are the host's UTF-8; the program reads the platform's code page.
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';
-    command_line += argv[i];
+    command_line += core::Utf8ToCodePage(argv[i]);
   }
   int code = WinMain(user::ProgramInstance(), 0, command_line.data(), SW_SHOWNORMAL);
   user::ResetWindowManager();

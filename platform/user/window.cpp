@@ -217,9 +217,11 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     if (!LookupWindow(parent)) return 0;
   } else if (parent) {
     Window* p = LookupWindow(parent);
-    if (!p) return 0;
-    owner = TopLevelOf(*p)->handle;
+    Window* top = p ? TopLevelOf(*p) : nullptr;
+    if (!top) return 0;
+    owner = top->handle;
   }
+  const bool default_position = !child && x == CW_USEDEFAULT;
   DefaultPlacement(style, x, y, width, height);
 
   auto object = std::make_unique<Window>();
@@ -251,8 +253,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
   if (style & WS_DISABLED) w->style |= WS_DISABLED;
   w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
 
+  MINMAXINFO info{};
   if (!child && (style & (WS_THICKFRAME | WS_CAPTION))) {
-    MINMAXINFO info{};
     MinMaxInfoFor(hwnd, info);
     w = LookupWindow(hwnd);
     if (!w) return 0;
@@ -269,6 +271,18 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     desc.class_name = cls->name;
     if (Window* o = LookupWindow(owner)) desc.transient_for = o->host_window;
     desc.popup = (style & WS_POPUP) != 0 || owner != 0;
+    // Dialogs and message boxes are dialogs to the desktop, other owned windows (the
+    // floating palettes) its tool windows; both stay with their owner.
+    if (((style & WS_POPUP) && (style & DS_MODALFRAME)) || SameName(cls->name, "Dialog"))
+      desc.role = host::WindowRole::Dialog;
+    else if (owner)
+      desc.role = host::WindowRole::Utility;
+    desc.default_position = default_position;
+    desc.resizable = (style & WS_THICKFRAME) != 0;
+    if (desc.resizable) {
+      desc.min_width = std::max(0, static_cast<int>(info.ptMinTrackSize.x));
+      desc.min_height = std::max(0, static_cast<int>(info.ptMinTrackSize.y));
+    }
     w->host_window = host::CurrentHost().CreateWindow(desc);
     SyncHostFrame(*w);
     SendIconToHost(*w);

@@ -20,6 +20,12 @@ bool SameName(const std::string& a, const char* b);
 void RecalcClient(HWND hwnd);
 // Moves and sizes a window (parent coordinates), sending WM_MOVE and WM_SIZE as needed.
 void PlaceWindow(HWND hwnd, const RECT& rect, bool repaint);
+// The desktop maximised a window or took it out of that state.
+void HostChangedMaximized(HWND hwnd, bool maximized);
+// Tells the host whether the window's top-level window takes dropped files now.
+void SyncDropTarget(HWND hwnd);
+// Files dropped on a top-level window from another program (host paths, screen point).
+void DeliverDroppedFiles(HWND top_level, const std::vector<std::string>& files, int x, int y);
 // Gives a top-level window a surface that fits its frame (or its icon), and tells the host.
 void SyncHostFrame(Window& w);
 void SendSizeAndMove(HWND hwnd);

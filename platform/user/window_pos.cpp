@@ -366,6 +366,16 @@ void SetVisible(HWND hwnd, bool visible) {
       }
       host::CurrentHost().ShowWindow(w->host_window, visible);
       w->host_visible = visible;
+      // A window manager may have placed it (one made at the default position).
+      PixelRect placed;
+      if (visible && host::CurrentHost().WindowFrame(w->host_window, placed) && !w->minimized &&
+          !w->maximized && (placed.left != w->rect.left || placed.top != w->rect.top)) {
+        const RECT moved{placed.left, placed.top, placed.left + Width(w->rect),
+                         placed.top + Height(w->rect)};
+        PlaceWindow(hwnd, moved, false);
+        w = LookupWindow(hwnd);
+        if (!w) return;
+      }
     }
   }
   if (visible) InvalidateWholeWindow(*w, true);
@@ -420,6 +430,12 @@ bool Restore(HWND hwnd) {
   }
   if (w->maximized) {
     w->maximized = false;
+    // A window manager puts back the frame it kept and reports it.
+    if (host::HasHost() && w->host_window &&
+        host::CurrentHost().SetMaximized(w->host_window, false)) {
+      InvalidateWholeWindow(*w, true);
+      return true;
+    }
     PlaceWindow(hwnd, w->normal_rect, true);
   }
   return true;
@@ -438,6 +454,11 @@ void Maximize(HWND hwnd) {
     w->normal_rect = w->rect;
   }
   w->maximized = true;
+  // A window manager gives the window its work area and reports the frame.
+  if (host::HasHost() && w->host_window && host::CurrentHost().SetMaximized(w->host_window, true)) {
+    InvalidateWholeWindow(*w, true);
+    return;
+  }
   MINMAXINFO info{};
   MinMaxInfoFor(hwnd, info);
   PlaceWindow(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y,
@@ -447,6 +468,17 @@ void Maximize(HWND hwnd) {
 }
 
 }  // namespace
+
+void HostChangedMaximized(HWND hwnd, bool maximized) {
+  Window* w = LookupWindow(hwnd);
+  if (!w || !IsTopLevel(*w) || w->minimized || w->maximized == maximized) return;
+  if (maximized) w->normal_rect = w->rect;
+  w->maximized = maximized;
+  // The frame itself comes with the desktop's Moved event; the caption's box and the
+  // program's idea of its size follow now.
+  InvalidateWholeWindow(*w, true);
+  SendSizeAndMove(hwnd);
+}
 
 void BringToTopInternal(HWND hwnd) {
   if (Window* w = LookupWindow(hwnd)) Raise(*w);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/code_page.h"
 #include "platform/host/headless/headless_host.h"
 #include "tools/ombrel-convert/convert_session.h"
 #include "viewer/dib/show_warning.h"
@@ -58,7 +59,7 @@ int ShowWarning(LPCSTR format, ...) {
   va_start(args, format);
   wvsprintfN(text, sizeof text, format, args);
   va_end(args);
-  if (g_warnings_shown) std::fprintf(stderr, "%s\n", text);
+  if (g_warnings_shown) std::fprintf(stderr, "%s\n", platform::core::CodePageToUtf8(text).c_str());
   return 0;
 }
 
@@ -93,9 +94,9 @@ int main(int argc, char** argv) {
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return Usage(("unknown option " + a).c_str());
     } else if (o.input.empty()) {
-      o.input = a;
+      o.input = platform::core::Utf8ToCodePage(a);  // names are the platform's text
     } else if (o.output.empty()) {
-      o.output = a;
+      o.output = platform::core::Utf8ToCodePage(a);
     } else {
       return Usage("too many file names");
     }
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
 
   ConvertSession session;
   if (!LoadConvertImage(session, o.input)) return 3;
-  if (o.info) std::printf("%s\n", ImageTitle(session).c_str());
+  if (o.info) std::printf("%s\n", platform::core::CodePageToUtf8(ImageTitle(session)).c_str());
 
   // The format of the image as loaded: what is not asked for stays as it was.
   BITMAPINFOHEADER header;

@@ -1,5 +1,6 @@
 #include "viewer/shell/commands.h"
 
+#include "platform/drop_files.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -273,4 +274,22 @@ int ViewerCommand(HWND window, WORD command) {
     default:
       return 1;
   }
+}
+
+void OpenDroppedImage(HWND window, HDROP drop) {
+  // The first file dropped opens as through the Open command, with its messages.
+  char name[sizeof ViewerState.FileName];
+  const UINT length = DragQueryFile(drop, 0, nullptr, 0);
+  const bool fits = length > 0 && length < sizeof name;
+  DragQueryFile(drop, 0, name, sizeof name);
+  DragFinish(drop);
+  if (length == 0) return;
+  if (!fits) {
+    ShowWarning("Can't open file '%ls'", name);  // a name longer than the viewer can keep
+    return;
+  }
+  lstrcpy(ViewerState.FileName, name);
+  HourglassOn();
+  if (LoadImageFile(window)) InvalidateRect(window, nullptr, FALSE);
+  HourglassOff();
 }

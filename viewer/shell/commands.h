@@ -2,6 +2,7 @@
 // (20: a 20-tick animation, 987: rotate and flip, 989: stretch to the window).
 #pragma once
 
+#include "platform/drop_files.h"
 #include "platform/types.h"
 
 // 1, or 0 for Copy without an image and for a Save whose image cannot be prepared.
@@ -13,3 +14,5 @@ void HourglassOn();
 void HourglassOff();
 // Paints the image into the window at once, at the current scroll positions.
 void RepaintNow(HWND window);
+// Opens the first file of a drop as the Open command does, and releases the drop.
+void OpenDroppedImage(HWND window, HDROP drop);

@@ -1,5 +1,6 @@
 #include "viewer/shell/startup.h"
 
+#include "platform/drop_files.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -49,6 +50,7 @@ int StartViewer(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, int
   // Without its window the program has nothing to wait for: it ends instead of looping forever.
   if (!window) return 0;
   ViewerState.MainWindow = window;
+  DragAcceptFiles(window, TRUE);  // a picture dropped from the file manager opens here
   ShowWindow(window, show);
   HDC dc = GetDC(window);
   ViewerState.StartupPaletteUse = static_cast<WORD>(SetSystemPaletteUse(dc, SYSPAL_STATIC));

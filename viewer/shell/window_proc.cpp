@@ -1,5 +1,6 @@
 #include "viewer/shell/window_proc.h"
 
+#include "platform/drop_files.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -127,6 +128,9 @@ LRESULT VIEWERWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_LBUTTONDBLCLK:
+      return 0;
+    case WM_DROPFILES:
+      OpenDroppedImage(window, static_cast<HDROP>(wparam));
       return 0;
     case WM_RENDERFORMAT:
       if (HANDLE data = RenderClipboardFormat(wparam)) SetClipboardData(wparam, data);

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/core/code_page.h"
 #include "platform/host/x11/clipboard_images.h"
-#include "platform/host/x11/text_encoding.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
@@ -91,10 +91,11 @@ bool RenderTarget(State& s, Atom target, Bytes& data, Atom& type) {
     if (!Rendered(s, kCfText, text)) return false;
     const std::string t = TextOf(text);
     if (target == s.atoms.utf8_string) {
-      const std::string u = Latin1ToUtf8(t);
+      const std::string u = core::CodePageToUtf8(t);
       data.assign(u.begin(), u.end());
     } else {
-      data.assign(t.begin(), t.end());
+      const std::string latin1 = core::CodePageToLatin1(t);
+      data.assign(latin1.begin(), latin1.end());
       type = XA_STRING;
     }
     return true;
@@ -369,7 +370,8 @@ bool X11Host::ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_
       ok = true;
     } else if (Has(targets, s.atoms.utf8_string) && Fetch(s, s.atoms.utf8_string, raw, type) &&
                type == s.atoms.utf8_string) {
-      data = Utf8ToLatin1(raw);
+      const std::string text = core::Utf8ToCodePage(std::string(raw.begin(), raw.end()), '?');
+      data.assign(text.begin(), text.end());
       ok = true;
     } else if (Has(targets, XA_STRING) && Fetch(s, XA_STRING, raw, type) && type == XA_STRING) {
       data = raw;

@@ -297,6 +297,21 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
       {&a.image_x_bmp, "image/x-bmp"},
       {&a.image_x_ms_bmp, "image/x-ms-bmp"},
       {&a.clipboard_property, "_GLINTMARK_OMBREL_CLIP"},
+      {&a.net_wm_window_type_utility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+      {&a.net_wm_state_maximized_vert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+      {&a.net_wm_state_maximized_horz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+      {&a.xdnd_aware, "XdndAware"},
+      {&a.xdnd_enter, "XdndEnter"},
+      {&a.xdnd_position, "XdndPosition"},
+      {&a.xdnd_status, "XdndStatus"},
+      {&a.xdnd_leave, "XdndLeave"},
+      {&a.xdnd_drop, "XdndDrop"},
+      {&a.xdnd_finished, "XdndFinished"},
+      {&a.xdnd_selection, "XdndSelection"},
+      {&a.xdnd_type_list, "XdndTypeList"},
+      {&a.xdnd_action_copy, "XdndActionCopy"},
+      {&a.text_uri_list, "text/uri-list"},
+      {&a.xdnd_property, "_GLINTMARK_OMBREL_DROP"},
   };
   for (const Name& n : names) *n.atom = XInternAtom(display, n.name, False);
 

@@ -79,6 +79,7 @@ bool State::WindowManagerSupports(Atom feature) {
 }
 
 void State::Translate(XEvent& ev) {
+  if (TranslateDropEvent(ev)) return;
   WindowRecord* w = FindX(ev.xany.window);
   switch (ev.type) {
     case Expose: {
@@ -339,6 +340,7 @@ void State::Translate(XEvent& ev) {
     case PropertyNotify: {
       const XPropertyEvent& p = ev.xproperty;
       last_time = p.time;
+      if (w && p.atom == atoms.net_wm_state) OnWindowStateChanged(*w);
       if (p.window == root && p.atom == atoms.platform_palette && p.state == PropertyNewValue) {
         OnSharedPaletteChanged(p.time);
       } else if (p.window == root && p.atom == atoms.platform_palette_notice &&
@@ -414,6 +416,9 @@ bool X11Host::WaitEvent(Event& event, int timeout_ms) {
       wait = static_cast<int>(timeout_ms - spent);
     }
     XFlush(s.display);
+    // Flushing may have read events into Xlib's queue, where the socket no longer shows
+    // them: waiting on it then would leave them there (a drop's data, say) until the next.
+    if (XEventsQueued(s.display, QueuedAlready) > 0) continue;
     pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {sig, POLLIN, 0}};
     poll(fds, sig >= 0 ? 2 : 1, wait);
     if (fds[0].revents & (POLLHUP | POLLERR)) {

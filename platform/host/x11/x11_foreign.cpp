@@ -5,6 +5,7 @@
 #include <cctype>
 #include <functional>
 
+#include "platform/core/code_page.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
@@ -58,7 +59,10 @@ ForeignWindowId X11Host::FindForeignWindow(const std::string& class_name,
       if (ReadStringProperty(s.display, c, s.atoms.platform_class, cls)) {
         if (s.by_xid.count(c)) continue;
         std::string name;
-        ReadStringProperty(s.display, c, XA_WM_NAME, name);
+        if (ReadStringProperty(s.display, c, s.atoms.net_wm_name, name))
+          name = core::Utf8ToCodePage(name);
+        else
+          ReadStringProperty(s.display, c, XA_WM_NAME, name);
         if ((class_name.empty() || SameText(cls, class_name)) &&
             (title.empty() || SameText(name, title)))
           found = static_cast<ForeignWindowId>(c);

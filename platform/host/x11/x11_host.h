@@ -35,6 +35,9 @@ class X11Host final : public Host {
   void SetWindowTitle(HostWindowId window, const std::string& title) override;
   void RaiseWindow(HostWindowId window) override;
   void SetMinimized(HostWindowId window, bool minimized) override;
+  bool SetMaximized(HostWindowId window, bool maximized) override;
+  void SetAcceptsFiles(HostWindowId window, bool accepts) override;
+  bool WindowFrame(HostWindowId window, PixelRect& frame) override;
   void SetWindowIcon(HostWindowId window, int width, int height,
                      const std::vector<std::uint32_t>& rgb,
                      const std::vector<std::uint8_t>& opaque) override;

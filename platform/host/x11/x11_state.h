@@ -49,6 +49,10 @@ struct Atoms {
   Atom platform_class, platform_palette, platform_palette_notice, server_time;
   Atom clipboard, targets, timestamp, multiple, incr, text, compound_text;
   Atom image_png, image_bmp, image_x_bmp, image_x_ms_bmp, clipboard_property;
+  // Window hints and dropped files (x11_windows.cpp, x11_dnd.cpp).
+  Atom net_wm_window_type_utility, net_wm_state_maximized_vert, net_wm_state_maximized_horz;
+  Atom xdnd_aware, xdnd_enter, xdnd_position, xdnd_status, xdnd_leave, xdnd_drop, xdnd_finished;
+  Atom xdnd_selection, xdnd_type_list, xdnd_action_copy, text_uri_list, xdnd_property;
 };
 
 // The host's copy of what a window shows, in the visual's format at host resolution:
@@ -69,6 +73,11 @@ struct WindowRecord {
   bool reparented = false;  // inside a window manager's frame
   bool visible = false;
   bool minimized = false;
+  bool maximized = false;  // as last asked of or heard from the window manager
+  bool wm_places = false;  // at the default position: the window manager places it
+  bool resizable = true;
+  int min_width = 0, min_height = 0;  // platform pixels; 0: no limit
+  bool accepts_files = false;
   Surface source;  // the last presented surface, platform pixels, where it is kept
   bool presented = false;
   PresentTiles tiles;  // which parts of the image are up to date and which may be shown
@@ -82,6 +91,16 @@ struct OutgoingTransfer {
   std::vector<std::uint8_t> data;
   std::size_t sent = 0;
   std::uint32_t started_ms = 0;  // a requestor that stops reading is given up after a while
+};
+
+// A drag of another program's that is over one of our windows (XDND).
+struct XdndDrag {
+  Window source = 0;
+  HostWindowId target = 0;
+  bool offers_uri_list = false;
+  int x = 0, y = 0;  // the pointer, host pixels on the root
+  Time drop_time = 0;
+  bool dropped = false;  // the data is asked for
 };
 
 // The host moving or sizing a window itself, when no window manager runs.
@@ -201,6 +220,17 @@ struct State {
   void ApplyGrab();
   // x11_windows.cpp
   void MoveWindowTo(WindowRecord& w, const PixelRect& frame);
+  void SetNormalHints(const WindowRecord& w);
+  // Waits (a bounded time) until the window manager has mapped a window it places, and
+  // takes the position it gave.
+  void AwaitPlacement(WindowRecord& w);
+  // Without a window manager: moves the frame past other programs' windows at its place.
+  void StepPastOthers(WindowRecord& w);
+  void OnWindowStateChanged(WindowRecord& w);  // _NET_WM_STATE changed
+  // x11_dnd.cpp: files dragged from other programs. True when the event was a part of a
+  // drop and is taken care of.
+  bool TranslateDropEvent(XEvent& ev);
+  std::optional<XdndDrag> dnd;
   void RaiseOwnedAbove(const WindowRecord& owner);  // without a window manager
 };
 

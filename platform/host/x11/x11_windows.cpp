@@ -1,11 +1,13 @@
 // Top-level windows as undecorated desktop windows: what the window manager is told about
 // them, where they are, and moving and sizing them by the frame the platform draws.
+#include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <climits>
 
-#include "platform/host/x11/text_encoding.h"
+#include "platform/core/code_page.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
@@ -37,7 +39,77 @@ int MoveResizeDirection(int hit_code) {
   }
 }
 
+// Each program is its own class to the desktop (the executable's name: "glintmark",
+// "ombrel"), which ties its windows to its desktop entry and its taskbar group.
+std::string ProgramName() {
+  std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+  return name.empty() ? "glintmark-ombrel" : name;
+}
+
+void SetClientMachine(Display* display, Window xid) {
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || !host[0]) return;
+  char* list[] = {host};
+  XTextProperty text{};
+  if (!XStringListToTextProperty(list, 1, &text)) return;
+  XSetWMClientMachine(display, xid, &text);
+  XFree(text.value);
+}
+
 }  // namespace
+
+void State::SetNormalHints(const WindowRecord& w) {
+  XSizeHints* hints = XAllocSizeHints();
+  // A window at the default position says nothing of where it goes, so that the window
+  // manager places it (and instances do not stack); any other position is the program's.
+  hints->flags = PSize | USSize;
+  if (!w.wm_places) hints->flags |= USPosition | PPosition;
+  hints->x = w.frame.left * scale;
+  hints->y = w.frame.top * scale;
+  hints->width = w.frame.Width() * scale;
+  hints->height = w.frame.Height() * scale;
+  if (!w.resizable) {
+    hints->flags |= PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = hints->width;
+    hints->min_height = hints->max_height = hints->height;
+  } else if (w.min_width > 0 || w.min_height > 0) {
+    // The limit is the user's: a program may make its window smaller (the viewer fits a
+    // small image), and the window manager must not enlarge it for that.
+    hints->flags |= PMinSize;
+    hints->min_width = std::clamp(w.min_width, 1, std::max(1, w.frame.Width())) * scale;
+    hints->min_height = std::clamp(w.min_height, 1, std::max(1, w.frame.Height())) * scale;
+  }
+  hints->flags |= PWinGravity;
+  hints->win_gravity = NorthWestGravity;
+  XSetWMNormalHints(display, w.xid, hints);
+  XFree(hints);
+}
+
+void State::OnWindowStateChanged(WindowRecord& w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool vert = false, horz = false;
+  if (XGetWindowProperty(display, w.xid, atoms.net_wm_state, 0, 64, False, XA_ATOM, &type, &format,
+                         &items, &after, &data) == Success &&
+      data) {
+    const auto* list = reinterpret_cast<const Atom*>(data);
+    if (format == 32) {
+      vert = std::find(list, list + items, atoms.net_wm_state_maximized_vert) != list + items;
+      horz = std::find(list, list + items, atoms.net_wm_state_maximized_horz) != list + items;
+    }
+    XFree(data);
+  }
+  const bool maximized = vert && horz;
+  if (maximized == w.maximized) return;  // what we asked for, or nothing new
+  w.maximized = maximized;
+  Event e;
+  e.type = maximized ? EventType::Maximized : EventType::Unmaximized;
+  e.window = w.id;
+  e.time_ms = Now();
+  Queue(e);
+}
 
 HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   State& s = *s_;
@@ -48,6 +120,10 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   if (w.frame.Width() < 1) w.frame.right = w.frame.left + 1;
   if (w.frame.Height() < 1) w.frame.bottom = w.frame.top + 1;
   w.owner = desc.transient_for;
+  w.wm_places = desc.default_position;
+  w.resizable = desc.resizable;
+  w.min_width = desc.min_width;
+  w.min_height = desc.min_height;
   const int n = s.scale;
 
   XSetWindowAttributes attrs{};
@@ -70,14 +146,7 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   XChangeProperty(s.display, w.xid, s.atoms.motif_wm_hints, s.atoms.motif_wm_hints, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
 
-  XSizeHints* hints = XAllocSizeHints();
-  hints->flags = USPosition | PPosition | USSize | PSize;
-  hints->x = w.frame.left * n;
-  hints->y = w.frame.top * n;
-  hints->width = w.frame.Width() * n;
-  hints->height = w.frame.Height() * n;
-  XSetWMNormalHints(s.display, w.xid, hints);
-  XFree(hints);
+  s.SetNormalHints(w);
 
   XWMHints* wm = XAllocWMHints();
   wm->flags = InputHint | StateHint;
@@ -87,13 +156,12 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   XFree(wm);
 
   XClassHint* class_hint = XAllocClassHint();
-  std::string program = "glintmark-ombrel";
-  if (std::ifstream comm("/proc/self/comm"); comm) std::getline(comm, program);
+  std::string program = ProgramName();
   class_hint->res_name = program.data();
-  std::string res_class = "GlintmarkOmbrel";
-  class_hint->res_class = res_class.data();
+  class_hint->res_class = program.data();
   XSetClassHint(s.display, w.xid, class_hint);
   XFree(class_hint);
+  SetClientMachine(s.display, w.xid);
 
   std::vector<Atom> protocols = {s.atoms.wm_delete_window, s.atoms.net_wm_ping};
   if (!desc.transient_for) protocols.push_back(s.atoms.wm_save_yourself);
@@ -103,8 +171,9 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   XChangeProperty(s.display, w.xid, s.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
 
-  const Atom type =
-      desc.transient_for ? s.atoms.net_wm_window_type_dialog : s.atoms.net_wm_window_type_normal;
+  Atom type = s.atoms.net_wm_window_type_normal;
+  if (desc.role == WindowRole::Dialog) type = s.atoms.net_wm_window_type_dialog;
+  if (desc.role == WindowRole::Utility) type = s.atoms.net_wm_window_type_utility;
   XChangeProperty(s.display, w.xid, s.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
   if (const WindowRecord* owner = s.Find(desc.transient_for))
@@ -155,6 +224,15 @@ void X11Host::ShowWindow(HostWindowId window, bool visible) {
   if (visible) {
     w->minimized = false;
     XMapRaised(s.display, w->xid);
+    // A window manager places a window at the default position itself. The program learns
+    // where before it goes on, so that what it puts beside the window lands beside it.
+    if (w->wm_places && s.WindowManagerRunning()) {
+      s.AwaitPlacement(*w);
+      return;
+    }
+    // Without a window manager nobody else places it: it steps past the windows of other
+    // programs of this platform that sit where it would go, so instances do not stack.
+    if (w->wm_places) s.StepPastOthers(*w);
     // The desktop placed the window where the frame says only if it honours the
     // position hints; without a window manager the position is ours anyway.
     const unsigned long serial = NextRequest(s.display);
@@ -169,23 +247,100 @@ void X11Host::ShowWindow(HostWindowId window, bool visible) {
   XFlush(s.display);
 }
 
+void State::AwaitPlacement(WindowRecord& w) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  XEvent ev;
+  for (;;) {
+    if (XCheckTypedWindowEvent(display, w.xid, MapNotify, &ev)) {
+      Translate(ev);
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return;  // a slow manager: its placement comes as a Moved event later
+    XFlush(display);
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
+  }
+  int rx = 0, ry = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(display, w.xid, root, 0, 0, &rx, &ry, &child)) return;
+  const PixelRect frame{ToPlatform(rx), ToPlatform(ry), ToPlatform(rx) + w.frame.Width(),
+                        ToPlatform(ry) + w.frame.Height()};
+  if (frame.left == w.frame.left && frame.top == w.frame.top) return;
+  w.frame = frame;
+  Event e;
+  e.type = EventType::Moved;
+  e.window = w.id;
+  e.rect = frame;
+  e.time_ms = Now();
+  Queue(e);
+}
+
+void State::StepPastOthers(WindowRecord& w) {
+  Window root_back = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root_back, &parent, &children, &count)) return;
+  std::vector<std::pair<int, int>> taken;  // top-left corners, host pixels
+  ErrorTrap trap(display);                 // windows may vanish while we look
+  for (unsigned i = 0; i < count; ++i) {
+    const Window c = children[i];
+    if (c == w.xid) continue;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, c, &a) || a.map_state != IsViewable) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, c, atoms.platform_class, 0, 0, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
+        data)
+      XFree(data);
+    if (type != 0L) taken.emplace_back(a.x, a.y);
+  }
+  trap.Failed();
+  if (children) XFree(children);
+  constexpr int kStep = 22;  // a caption and a border
+  PixelRect f = w.frame;
+  for (int tries = 0; tries < 16; ++tries) {
+    const bool busy = std::find(taken.begin(), taken.end(),
+                                std::make_pair(f.left * scale, f.top * scale)) != taken.end();
+    if (!busy) break;
+    f.left += kStep;
+    f.top += kStep;
+    f.right += kStep;
+    f.bottom += kStep;
+  }
+  w.frame = f;
+}
+
+bool X11Host::WindowFrame(HostWindowId window, PixelRect& frame) {
+  const WindowRecord* w = s_->Find(window);
+  if (!w || s_->lost) return false;
+  frame = w->frame;
+  return true;
+}
+
 void State::MoveWindowTo(WindowRecord& w, const PixelRect& frame) {
+  // Sizing a window that the window manager placed keeps it where the manager put it;
+  // moving it makes the position the program's.
+  const bool moved = frame.left != w.frame.left || frame.top != w.frame.top;
+  if (moved) w.wm_places = false;
   w.frame = frame;
   if (w.frame.Width() < 1) w.frame.right = w.frame.left + 1;
   if (w.frame.Height() < 1) w.frame.bottom = w.frame.top + 1;
   const HostFrame asked{w.frame.left * scale, w.frame.top * scale, w.frame.Width() * scale,
                         w.frame.Height() * scale};
+  SetNormalHints(w);
   w.requests.Asked(asked, NextRequest(display));
-  XMoveResizeWindow(display, w.xid, asked.x, asked.y, static_cast<unsigned>(asked.width),
-                    static_cast<unsigned>(asked.height));
-  XSizeHints* hints = XAllocSizeHints();
-  hints->flags = USPosition | PPosition | USSize | PSize;
-  hints->x = w.frame.left * scale;
-  hints->y = w.frame.top * scale;
-  hints->width = w.frame.Width() * scale;
-  hints->height = w.frame.Height() * scale;
-  XSetWMNormalHints(display, w.xid, hints);
-  XFree(hints);
+  if (w.wm_places && WindowManagerRunning())
+    XResizeWindow(display, w.xid, static_cast<unsigned>(asked.width),
+                  static_cast<unsigned>(asked.height));
+  else
+    XMoveResizeWindow(display, w.xid, asked.x, asked.y, static_cast<unsigned>(asked.width),
+                      static_cast<unsigned>(asked.height));
   XFlush(display);
 }
 
@@ -199,11 +354,13 @@ void X11Host::SetWindowTitle(HostWindowId window, const std::string& title) {
   State& s = *s_;
   WindowRecord* w = s.Find(window);
   if (!w || s.lost) return;
-  // WM_NAME is Latin-1, as the platform's text is; _NET_WM_NAME carries the same as UTF-8.
+  // WM_NAME is ISO 8859-1, which holds all but a few of the code page's characters;
+  // _NET_WM_NAME carries the whole title as UTF-8.
+  const std::string latin1 = core::CodePageToLatin1(title);
   XChangeProperty(s.display, w->xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title.data()),
-                  static_cast<int>(title.size()));
-  const std::string utf8 = Latin1ToUtf8(title);
+                  reinterpret_cast<const unsigned char*>(latin1.data()),
+                  static_cast<int>(latin1.size()));
+  const std::string utf8 = core::CodePageToUtf8(title);
   XChangeProperty(s.display, w->xid, s.atoms.net_wm_name, s.atoms.utf8_string, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));
@@ -269,6 +426,39 @@ void X11Host::SetMinimized(HostWindowId window, bool minimized) {
     if (!s.WindowManagerRunning()) s.RaiseOwnedAbove(*w);
   }
   XFlush(s.display);
+}
+
+bool X11Host::SetMaximized(HostWindowId window, bool maximized) {
+  State& s = *s_;
+  WindowRecord* w = s.Find(window);
+  if (!w || s.lost || !s.WindowManagerSupports(s.atoms.net_wm_state_maximized_vert)) return false;
+  w->maximized = maximized;
+  if (!w->reparented) {
+    // Until the manager has taken the window, its state is a property read when it does.
+    std::vector<Atom> state;
+    if (w->owner) state.push_back(s.atoms.net_wm_state_skip_taskbar);
+    if (maximized) {
+      state.push_back(s.atoms.net_wm_state_maximized_vert);
+      state.push_back(s.atoms.net_wm_state_maximized_horz);
+    }
+    XChangeProperty(s.display, w->xid, s.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state.data()),
+                    static_cast<int>(state.size()));
+  }
+  if (w->visible) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w->xid;
+    ev.xclient.message_type = s.atoms.net_wm_state;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = maximized ? 1 : 0;  // add or remove
+    ev.xclient.data.l[1] = static_cast<long>(s.atoms.net_wm_state_maximized_vert);
+    ev.xclient.data.l[2] = static_cast<long>(s.atoms.net_wm_state_maximized_horz);
+    ev.xclient.data.l[3] = 1;  // a request from an application
+    XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  }
+  XFlush(s.display);
+  return true;
 }
 
 void X11Host::SetWindowIcon(HostWindowId window, int width, int height,

@@ -42,14 +42,16 @@ struct CaseCase {
   const char* lower;
 };
 
-TEST(StringsTest, AnsiUpperAndLowerKnowLatin1Letters) {
+TEST(StringsTest, AnsiUpperAndLowerKnowTheCodePagesLetters) {
   const CaseCase cases[] = {
       {"smile.ico", "SMILE.ICO", "smile.ico"},
       {"C:\\Icons\\a_b-1.Ico", "C:\\ICONS\\A_B-1.ICO", "c:\\icons\\a_b-1.ico"},
-      // a-grave, e-acute, thorn become capitals; sharp s, y-diaeresis and the
-      // multiplication and division signs have no other case.
-      {"\xE0\xE9\xFE\xDF\xFF\xD7\xF7", "\xC0\xC9\xDE\xDF\xFF\xD7\xF7",
-       "\xE0\xE9\xFE\xDF\xFF\xD7\xF7"},
+      // a-grave, e-acute, thorn become capitals; sharp s and the multiplication and
+      // division signs have no other case.
+      {"\xE0\xE9\xFE\xDF\xD7\xF7", "\xC0\xC9\xDE\xDF\xD7\xF7", "\xE0\xE9\xFE\xDF\xD7\xF7"},
+      // The code page's own letters: s-caron, oe, z-caron, y-diaeresis; the euro sign and
+      // the undefined 0x81 stay.
+      {"\x9A\x9C\x9E\xFF\x80\x81", "\x8A\x8C\x8E\x9F\x80\x81", "\x9A\x9C\x9E\xFF\x80\x81"},
       {"", "", ""},
   };
   for (const CaseCase& c : cases) {

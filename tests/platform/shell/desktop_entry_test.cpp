@@ -68,7 +68,8 @@ TEST(DesktopEntry, EightBitTextBecomesUtf8AndBack) {
   const std::string utf8 = Latin1ToUtf8(latin1);
   EXPECT_EQ(utf8, "Caf\xC3\xA9 \xC3\x80 la carte");
   EXPECT_EQ(Utf8ToLatin1(utf8), latin1);
-  EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC and \xC3"), "? and ?");  // beyond Latin-1, cut short
+  // The euro sign is in the code page; a smiley is not, nor a sequence cut short.
+  EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC \xF0\x9F\x99\x82 and \xC3"), "\x80 ? and ?");
   EXPECT_EQ(AsUtf8(utf8), utf8);                                // already UTF-8: kept
   EXPECT_EQ(AsUtf8(latin1), utf8);
 }

@@ -358,6 +358,34 @@ TEST(OmbrelConvert, FailuresShowTheViewersTextsAndKeepFiles) {
   EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// Host names are UTF-8 on the way in and out; a DOS name with characters DOS forbids is
+// refused with the save's message and never made on the host.
+TEST(OmbrelConvert, NamesInAnyLanguageAndNamesDosForbids) {
+  ScratchDir dir;
+  const std::string accented = dir.Path("\xC3\xA9t\xC3\xA9 caf\xC3\xA9.bmp");  // "été café.bmp"
+  const Outcome made = Convert(Quote(Fixture("viewer/pillow_8.bmp")) + " " + Quote(accented), dir);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(std::filesystem::exists(accented));
+  const Outcome info = Convert("--info " + Quote(accented), dir);
+  EXPECT_EQ(info.out, "Ombrel (\xC3\xA9t\xC3\xA9 caf\xC3\xA9.bmp 37x23x8 RGB)\n");
+  const Outcome missing = Convert(Quote(dir.Path("\xC3\xA9t\xC3\xA9.bmp")) + " x.bmp", dir);
+  EXPECT_EQ(missing.err, "Can't open file '" + dir.Path("\xC3\xA9t\xC3\xA9.bmp") + "'\n");
+
+  const std::size_t before = std::distance(std::filesystem::directory_iterator(dir.Path("")),
+                                           std::filesystem::directory_iterator());
+  for (const char* bad :
+       {"a*b.bmp", "a?b.bmp", "a:b.bmp", "a\"b.bmp", "a<b.bmp", "a>b.bmp", "a|b.bmp", "a\tb.bmp"}) {
+    const Outcome r =
+        Convert(Quote(Fixture("viewer/pillow_8.bmp")) + " " + Quote(dir.Path(bad)), dir);
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_EQ(r.err, "Unable to save the specified file\n") << bad;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")),
+                          std::filesystem::directory_iterator()),
+            static_cast<long>(before))
+      << "a file with a forbidden name was made";
+}
+
 // The BMP suite: the files the viewer reads, by name; every other file must be refused with
 // the viewer's message. Bad files must end cleanly either way.
 const std::set<std::string> kReadable = {

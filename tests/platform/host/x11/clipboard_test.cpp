@@ -260,14 +260,15 @@ TEST_F(ClipboardTest, LargeImageFromAnotherProgramComesInPieces) {
   EXPECT_EQ(dib.size(), 40u + 3600u * 900u);
 }
 
-TEST_F(ClipboardTest, OthersTextIsPastedAsLatin1) {
-  ASSERT_EQ(server_.Run("printf 'na\\303\\257ve \\342\\202\\254' | xclip -selection clipboard -i"),
+TEST_F(ClipboardTest, OthersTextIsPastedInTheCodePage) {
+  ASSERT_EQ(server_.Run("printf 'na\\303\\257ve \\342\\202\\254 \\360\\237\\231\\202' | "
+                        "xclip -selection clipboard -i"),
             0);
   AwaitForeignOwner();
   Bytes text;
   ASSERT_TRUE(host_->ReadForeignClipboard(kCfText, text));
-  EXPECT_EQ(std::string(text.begin(), text.end()),
-            std::string("na\xEFve ?\0", 8));  // no euro in Latin-1
+  // The euro sign is in the code page; a smiley is not.
+  EXPECT_EQ(std::string(text.begin(), text.end()), std::string("na\xEFve \x80 ?\0", 10));
 }
 
 TEST_F(ClipboardTest, MalformedImagesAreRefused) {

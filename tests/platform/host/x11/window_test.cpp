@@ -74,6 +74,9 @@ TEST_P(WindowTest, OwnedWindowsAreTransientDialogsAndPopupsStayOffTheTaskbar) {
   WindowDesc desc;
   desc.transient_for = owner;
   desc.popup = true;
+  desc.role = platform::host::WindowRole::Utility;
+  const HostWindowId palette = ShownWindow(PixelRect{150, 20, 200, 60}, 0xC0C0C0, desc);
+  desc.role = platform::host::WindowRole::Dialog;
   const HostWindowId dialog = ShownWindow(PixelRect{40, 40, 140, 100}, 0xC0C0C0, desc);
   const unsigned long xid = host_->NativeWindow(dialog);
 
@@ -82,6 +85,10 @@ TEST_P(WindowTest, OwnedWindowsAreTransientDialogsAndPopupsStayOffTheTaskbar) {
   EXPECT_EQ(static_cast<unsigned long>(AsLongs(d).at(0)), host_->NativeWindow(owner));
   ASSERT_TRUE(server_.Property(xid, "_NET_WM_WINDOW_TYPE", d));
   EXPECT_EQ(AsLongs(d).at(0), static_cast<long>(server_.InternAtom("_NET_WM_WINDOW_TYPE_DIALOG")));
+  ASSERT_TRUE(server_.Property(host_->NativeWindow(palette), "_NET_WM_WINDOW_TYPE", d));
+  EXPECT_EQ(AsLongs(d).at(0), static_cast<long>(server_.InternAtom("_NET_WM_WINDOW_TYPE_UTILITY")));
+  ASSERT_TRUE(server_.Property(host_->NativeWindow(palette), "WM_TRANSIENT_FOR", d));
+  EXPECT_EQ(static_cast<unsigned long>(AsLongs(d).at(0)), host_->NativeWindow(owner));
   ASSERT_TRUE(server_.Property(host_->NativeWindow(owner), "_NET_WM_WINDOW_TYPE", d));
   EXPECT_EQ(AsLongs(d).at(0), static_cast<long>(server_.InternAtom("_NET_WM_WINDOW_TYPE_NORMAL")));
   // The dialog is shown where it was put, over its owner.

@@ -169,6 +169,26 @@ TEST_F(DirListTest, SelectionGivesTheFormAPathIsBuiltFrom) {
   EXPECT_EQ(Shown(), "C:\\ICONS");
 }
 
+// Host names are UTF-8: the list shows them in the code page, upper-cased there ("é" as
+// "É"), and the chosen entry opens the file.
+TEST_F(DirListTest, HostNamesInUtf8AreListedInTheCodePage) {
+  tree.Write("Accents/\xC3\xA9t\xC3\xA9 caf\xC3\xA9.gif", "cafe");
+  tree.Write("Accents/\xC5\x93uvre.gif", "oeuvre");  // an oe ligature, 0x9C in the code page
+  ASSERT_EQ(List("ACCENTS\\*.GIF", 1, 0), TRUE);
+  EXPECT_EQ(Items(1), Names({"\x8CUVRE.GIF", "\xC9T\xC9 CAF\xC9.GIF"}));
+  BOOL special = TRUE;
+  const std::string chosen = Select(1, 1, &special);
+  EXPECT_FALSE(special);
+  OFSTRUCT of{};
+  const HFILE f = OpenFile(chosen.c_str(), &of, OF_READ);
+  ASSERT_NE(f, HFILE_ERROR) << chosen;
+  char text[8] = {};
+  EXPECT_EQ(_lread(f, text, 4), 4u);
+  _lclose(f);
+  EXPECT_STREQ(text, "cafe");
+  EXPECT_STREQ(of.szPathName, "C:\\Accents\\\xE9t\xE9 caf\xE9.gif");
+}
+
 TEST_F(DirListTest, LongNamesAreCutToTheSelectionBuffer) {
   tree.MakeDir(std::string(200, 'L'));
   ASSERT_EQ(List("*.*", 1, DDL_EXCLUSIVE | DDL_DIRECTORY), TRUE);

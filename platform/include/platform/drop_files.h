@@ -1,0 +1,25 @@
+// Files dropped on a window from the desktop's file manager. A window that takes them says
+// so with DragAcceptFiles; each drop then arrives as WM_DROPFILES, whose first parameter is
+// the drop: the programs read its names with DragQueryFile (and where it landed with
+// DragQueryPoint) and release it with DragFinish.
+#pragma once
+
+#include "platform/types.h"
+
+using HDROP = HANDLE;
+
+constexpr UINT WM_DROPFILES = 0x0233;
+constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
+
+// Lets the window (and so its top-level window) take dropped files, or stops it.
+void DragAcceptFiles(HWND window, BOOL accept);
+// With index 0xFFFF: the number of files dropped. Otherwise the index'th name, as a full
+// DOS name where it lies on a drive: copied into `buffer` (at most size - 1 characters and a
+// zero), and its length returned; with a null buffer, the length it needs (without the
+// zero). 0 for a bad drop or index.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// Where the drop landed, in the window's client coordinates; TRUE when that is inside the
+// client area.
+BOOL DragQueryPoint(HDROP drop, POINT* point);
+// Releases the drop.
+void DragFinish(HDROP drop);
