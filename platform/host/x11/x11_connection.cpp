@@ -310,7 +310,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   s->arrow = XCreateFontCursor(display, XC_left_ptr);
   s->current_cursor = s->arrow;
   XDefineCursor(display, s->confine_window, s->arrow);
-  XSelectInput(display, s->root, PropertyChangeMask);
+  XSelectInput(display, s->root, PropertyChangeMask | FocusChangeMask);
 
   // Join the palette the other running programs share, if there is one.
   SharedPalette shared;

@@ -178,6 +178,7 @@ void State::Translate(XEvent& ev) {
     }
     case FocusIn:
     case FocusOut: {
+      if (ev.xfocus.window == root && ev.type == FocusIn) OnRootFocus();
       if (!w) break;
       const XFocusChangeEvent& f = ev.xfocus;
       if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyPointer ||

@@ -98,6 +98,35 @@ bool X11Host::RaiseForeignWindow(ForeignWindowId window) {
   return !trap.Failed();
 }
 
+void State::OnRootFocus() {
+  // A window manager decides where the focus goes next; without one, the focus of a window
+  // that went away (its program ended, or was killed) falls back to the root, and the
+  // program whose window is now on top takes it, as a window manager would give it.
+  if (lost || WindowManagerRunning()) return;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus != root && focus != None && focus != PointerRoot) return;
+  ErrorTrap trap(display);
+  Window root_return = 0, parent_return = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root_return, &parent_return, &children, &count)) return;
+  Window top = 0;
+  for (unsigned i = count; i-- > 0 && !top;) {
+    XWindowAttributes attrs;
+    std::string cls;
+    if (XGetWindowAttributes(display, children[i], &attrs) && attrs.map_state == IsViewable &&
+        !attrs.override_redirect &&
+        ReadStringProperty(display, children[i], atoms.platform_class, cls))
+      top = children[i];
+  }
+  if (children) XFree(children);
+  if (WindowRecord* w = top ? FindX(top) : nullptr; w && w->visible && !w->minimized)
+    XSetInputFocus(display, top, RevertToParent, CurrentTime);
+  trap.Failed();
+}
+
 std::optional<bool> X11Host::ProgramHasFocus() {
   State& s = *s_;
   if (s.lost) return std::nullopt;

@@ -197,6 +197,8 @@ struct State {
   void OnSharedPaletteChanged(Time time);  // another program rewrote the shared palette
   void OnPaletteNotice(Time time);         // another program is about to change the colours
   void ShowSharedColors();                 // the other program's colours, once taken
+  // x11_foreign.cpp
+  void OnRootFocus();  // the focus came to the root window
   // x11_pointer.cpp
   void ApplyGrab();
   // x11_windows.cpp

@@ -171,17 +171,19 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   // The program that made the change is not told of it again.
   for (const Event& ev : Drain(*second)) EXPECT_NE(ev.type, EventType::PaletteChanged);
 
-  // Handing an entry back without changing its colour is news to the others too.
+  // Handing an entry back without changing its colour changes nothing on screen: nobody
+  // is told (a window behind would take the entry and keep the colours it approximated
+  // before), and the next realization sees it free.
   second->LockSharedPalette();
   ASSERT_TRUE(second->ReadSharedPalette(palette));
   palette.holders[100] = 0;
   palette.holders[101] = second->ProgramTag();
   second->WriteSharedPalette(palette, true);
   second->UnlockSharedPalette();
-  const std::vector<Event> heard = Drain(*first);
-  ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard.back().type, EventType::PaletteChanged);
-  for (const Event& ev : heard) EXPECT_NE(ev.type, EventType::PaletteIsChanging) << "no colour changed";
+  for (const Event& ev : Drain(*first)) {
+    EXPECT_NE(ev.type, EventType::PaletteIsChanging) << "no colour changed";
+    EXPECT_NE(ev.type, EventType::PaletteChanged) << "no colour changed";
+  }
   ASSERT_TRUE(first->ReadSharedPalette(seen));
   EXPECT_EQ(seen.holders[100], 0u);
   EXPECT_EQ(seen.colors[100].green, 0xC0);
