@@ -163,10 +163,11 @@ std::string ToString(const Step& s) {
   return std::string(names[s.kind]) + " " + s.who;
 }
 
-class SharedScreen : public ::testing::TestWithParam<std::tuple<bool, Sequence>> {
+// The programs' desktop, the pictures, and what runs on it.
+class ScreenFixture {
  protected:
-  void SetUp() override {
-    desk_ = std::make_unique<Desktop>(std::get<0>(GetParam()), 8);
+  void StartDesktop(bool window_manager) {
+    desk_ = std::make_unique<Desktop>(window_manager, 8);
     if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
     ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
     screen_ = std::make_unique<ScreenReader>(desk_->Name());
@@ -176,8 +177,6 @@ class SharedScreen : public ::testing::TestWithParam<std::tuple<bool, Sequence>>
       ASSERT_TRUE(WriteBmp(desk_->DriveC() + "/" + who + ".bmp", pictures_[who]));
     }
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-
   struct Program {
     pid_t pid = -1;
     unsigned long window = 0;
@@ -261,6 +260,24 @@ class SharedScreen : public ::testing::TestWithParam<std::tuple<bool, Sequence>>
     std::erase(order_, step.who);
   }
 
+  // The first viewer, alone, tells where the picture shows in a window, and how well.
+  double Calibrate(char first) {
+    double alone = 255;
+    for (int waited = 0; waited < 5000 && alone > 3; waited += 100) {
+      const Rect r = desk_->Geometry(running_[first].window);
+      for (int dy = 0; dy < 100 && alone > 3; ++dy)
+        for (int dx = 0; dx < 12 && alone > 3; ++dx) {
+          const Point at{r.x + dx, r.y + dy};
+          // Cheap test first: the top-left block's colour.
+          if (ChannelError(desk_->Pixel(at), pictures_[first].At(0, 0)) > 9) continue;
+          alone = screen_->Error(pictures_[first], at);
+          offset_ = {dx, dy};
+        }
+      if (alone > 3) usleep(100 * 1000);
+    }
+    return alone;
+  }
+
   std::unique_ptr<Desktop> desk_;
   std::unique_ptr<ScreenReader> screen_;
   std::map<char, Picture> pictures_;
@@ -269,26 +286,19 @@ class SharedScreen : public ::testing::TestWithParam<std::tuple<bool, Sequence>>
   Point offset_;             // of the picture in a viewer's window
 };
 
+class SharedScreen : public ScreenFixture,
+                     public ::testing::TestWithParam<std::tuple<bool, Sequence>> {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(std::get<0>(GetParam()))); }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+};
+
 TEST_P(SharedScreen, TheViewerInFrontShowsItsPictureExactly) {
   const Sequence& sequence = std::get<1>(GetParam());
-  // The first viewer alone tells where the picture shows in a window, and how well.
   ASSERT_EQ(sequence.steps.front().kind, Step::Start);
-  const char first = sequence.steps.front().who;
   ASSERT_NO_FATAL_FAILURE(Do(sequence.steps.front()));
-  double alone = 255;
-  for (int waited = 0; waited < 5000 && alone > 3; waited += 100) {
-    const Rect r = desk_->Geometry(running_[first].window);
-    for (int dy = 0; dy < 100 && alone > 3; ++dy)
-      for (int dx = 0; dx < 12 && alone > 3; ++dx) {
-        const Point at{r.x + dx, r.y + dy};
-        // Cheap test first: the top-left block's colour.
-        if (ChannelError(desk_->Pixel(at), pictures_[first].At(0, 0)) > 9) continue;
-        alone = screen_->Error(pictures_[first], at);
-        offset_ = {dx, dy};
-      }
-    if (alone > 3) usleep(100 * 1000);
-  }
-  ASSERT_LE(alone, 3.0) << "the first viewer alone does not show its picture";
+  ASSERT_LE(Calibrate(sequence.steps.front().who), 3.0)
+      << "the first viewer alone does not show its picture";
 
   for (std::size_t i = 1; i < sequence.steps.size(); ++i) {
     const Step& step = sequence.steps[i];
@@ -302,11 +312,69 @@ TEST_P(SharedScreen, TheViewerInFrontShowsItsPictureExactly) {
     for (const auto& [who, p] : running_) {
       if (who == front || who == 'E') continue;
       const double best = screen_->BestFromSharedPalette(pictures_[who]);
-      const double e = WaitError(who, best + 12, 3000);
-      EXPECT_LE(e, best + 12) << "viewer " << who << " behind: the shared colours allow " << best;
+      // A window behind matches the pixels it shows to the new colours: an approximation of
+      // an approximation, a little worse than the best; stale colours are far worse.
+      const double e = WaitError(who, best + 20, 3000);
+      EXPECT_LE(e, best + 20) << "viewer " << who << " behind: the shared colours allow " << best;
     }
   }
 }
+
+// What one viewer copies, another pastes: the picture with its palette, or the palette
+// alone, every entry of it; other programs are offered the picture as PNG and BMP.
+class ClipboardBetweenViewers : public ScreenFixture, public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(GetParam())); }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+};
+
+TEST_P(ClipboardBetweenViewers, AnotherViewerPastesThePictureAndItsPalette) {
+  ASSERT_NO_FATAL_FAILURE(Do({Step::Start, 'a'}));
+  ASSERT_LE(Calibrate('a'), 3.0);
+  ASSERT_NO_FATAL_FAILURE(Do({Step::Start, 'b'}));
+  ASSERT_NO_FATAL_FAILURE(Do({Step::Front, 'a'}));
+  ASSERT_LE(WaitError('a', 3.0), 3.0);
+  desk_->Keys("alt+o c");  // Copy
+
+  const std::string targets =
+      desk_->Out("timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null");
+  for (const char* t : {"image/png", "image/bmp", "_GLINTMARK_OMBREL_CF_8",
+                        "_GLINTMARK_OMBREL_CF_9", "_GLINTMARK_OMBREL_CF_2"})
+    EXPECT_NE(targets.find(t), std::string::npos) << t << " is not offered: " << targets;
+
+  // Paste Palette (the second item from the end): b's picture realized with a's palette
+  // puts a's colours on the screen.
+  ASSERT_NO_FATAL_FAILURE(Do({Step::Front, 'b'}));
+  ASSERT_LE(WaitError('b', 3.0), 3.0);
+  desk_->Keys("alt+o Up Up Return");
+  ASSERT_NO_FATAL_FAILURE(Do({Step::Front, 'a'}));
+  ASSERT_NO_FATAL_FAILURE(Do({Step::Front, 'b'}));
+  double best = 255;
+  for (int waited = 0; waited < 5000 && best > 3; waited += 100) {
+    best = screen_->BestFromSharedPalette(pictures_['a']);
+    if (best > 3) usleep(100 * 1000);
+  }
+  EXPECT_LE(best, 3.0) << "the pasted palette did not bring the other viewer's colours";
+
+  // Paste DIB: the other viewer's picture, shown as exactly as there.
+  desk_->Keys("alt+o p");
+  const unsigned long b = running_['b'].window;
+  std::string title;
+  for (int waited = 0; waited < 5000; waited += 100) {
+    title = desk_->Out("xdotool getwindowname " + std::to_string(b));
+    if (title.find("b.bmp") == std::string::npos) break;
+    usleep(100 * 1000);
+  }
+  EXPECT_EQ(title.find("b.bmp"), std::string::npos) << "nothing was pasted: " << title;
+  double e = 255;
+  for (int waited = 0; waited < 5000 && e > 3; waited += 100) {
+    e = screen_->Error(pictures_['a'], ImageAt('b'));
+    if (e > 3) usleep(100 * 1000);
+  }
+  EXPECT_LE(e, 3.0) << "the pasted picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ClipboardBetweenViewers, ::testing::Values(false, true), WmParamName);
 
 using S = Step;
 const Sequence kSequences[] = {

@@ -17,7 +17,9 @@ namespace platform::host::x11 {
 namespace {
 
 constexpr std::uint32_t kCfText = 1;
+constexpr std::uint32_t kCfBitmap = 2;  // travels as a packed DIB of its pixels
 constexpr std::uint32_t kCfDib = 8;
+constexpr std::uint32_t kCfPalette = 9;  // travels as its LOGPALETTE
 constexpr std::size_t kMaxTransfer = 512u * 1024 * 1024;
 constexpr std::uint32_t kTransferGiveUpMs = 30000;
 constexpr const char* kPrivatePrefix = "_GLINTMARK_OMBREL_CF_";
@@ -381,6 +383,15 @@ bool X11Host::ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_
     return true;
   }
   if (!Has(targets, own) || !Fetch(s, own, raw, type)) return false;
+  if (format == kCfBitmap) return NormalizeDib(raw, data);
+  if (format == kCfPalette) {
+    // Version 0x300, a count of 1 to 1024, then that many four-byte entries.
+    const std::size_t count = raw.size() >= 4 ? (raw[2] | raw[3] << 8) : 0;
+    if (raw.size() < 4 || raw[0] != 0x00 || raw[1] != 0x03 || count == 0 || count > 1024 ||
+        raw.size() < 4 + 4 * count)
+      return false;
+    raw.resize(4 + 4 * count);
+  }
   data = std::move(raw);
   return true;
 }
