@@ -82,6 +82,7 @@ enum class EventType : std::uint8_t {
   PaletteIsChanging,  // another program is about to change the colours of the shared palette
   PaletteChanged,  // another program changed the shared system palette
   DisplayLost,   // the display went away: the program should end
+  ForeignMessage,  // another program of this platform posted a message to the window
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right };
@@ -97,6 +98,9 @@ struct Event {
   bool shift = false, control = false, alt = false;
   std::uint32_t time_ms = 0;       // host time stamp, for double clicks
   PixelRect rect;             // Moved: new frame; Expose: damaged area
+  std::uint32_t message = 0;  // ForeignMessage: the message and its parameters
+  std::uint32_t wparam = 0;
+  std::int32_t lparam = 0;
 };
 
 // A monochrome cursor image with its hot spot (AND and XOR masks, one byte a pixel, 0 or 1).
@@ -165,6 +169,12 @@ class Host {
     return 0;
   }
   virtual bool RaiseForeignWindow(ForeignWindowId /*window*/) { return false; }
+  // Posts a message to such a window: its program receives a ForeignMessage event for its
+  // own window. False when the window is gone or belongs to no program of this platform.
+  virtual bool PostForeignMessage(ForeignWindowId /*window*/, std::uint32_t /*message*/,
+                                  std::uint32_t /*wparam*/, std::int32_t /*lparam*/) {
+    return false;
+  }
   // The system palette shared by all running programs of this platform. A program changes
   // it by locking it, reading it, changing its own entries and writing it back, so that two
   // programs realizing at once do not undo each other. The others then hear of it with a

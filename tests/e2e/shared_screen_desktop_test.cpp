@@ -34,7 +34,11 @@ constexpr int kWidth = 128, kHeight = 64;
 // fills one 4 by 8 block.
 struct Picture {
   std::array<Rgb, 256> palette{};
-  int Index(int x, int y) const { return (x / 4 + 32 * (y / 8)) % 256; }
+  bool turned = false;  // a half turn: every pixel at (w - 1 - x, h - 1 - y)
+  int Index(int x, int y) const {
+    if (turned) x = kWidth - 1 - x, y = kHeight - 1 - y;
+    return (x / 4 + 32 * (y / 8)) % 256;
+  }
   Rgb At(int x, int y) const { return palette[Index(x, y)]; }
 };
 
@@ -111,6 +115,20 @@ class ScreenReader {
         total += ChannelError(static_cast<Rgb>(XGetPixel(image, x, y)) & 0xFFFFFF, p.At(x, y));
     XDestroyImage(image);
     return total / (3.0 * kWidth * kHeight);
+  }
+
+  // How many colours a part of the screen shows.
+  int Colours(const Rect& r) const {
+    XImage* image = XGetImage(d_, DefaultRootWindow(d_), r.x, r.y,
+                              static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return 0;
+    std::vector<unsigned long> seen;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) seen.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    std::sort(seen.begin(), seen.end());
+    return static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
   }
 
   // The best that can be done with the colours the shared palette holds now: each of the
@@ -373,6 +391,88 @@ TEST_P(ClipboardBetweenViewers, AnotherViewerPastesThePictureAndItsPalette) {
   }
   EXPECT_LE(e, 3.0) << "the pasted picture";
 }
+
+// The commands that no menu item gives, posted by the command-line tool from outside.
+class CommandsFromAnotherProgram : public ScreenFixture, public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(GetParam())); }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+  // The tool's exit code, and what it said.
+  int Send(const std::string& arguments, std::string* said = nullptr) const {
+    const std::string out =
+        desk_->Out(std::string("timeout 10 '") + SEND_EXE + "' " + arguments + " 2>&1; echo \"<$?>\"");
+    const auto mark = out.rfind('<');
+    if (said) *said = out.substr(0, mark);
+    return mark == std::string::npos ? -1 : std::atoi(out.c_str() + mark + 1);
+  }
+  double WaitPicture(const Picture& p, double within, int timeout_ms) const {
+    double e = 255;
+    for (int waited = 0; waited <= timeout_ms; waited += 100) {
+      e = screen_->Error(p, ImageAt('a'));
+      if (e <= within) break;
+      usleep(100 * 1000);
+    }
+    return e;
+  }
+};
+
+TEST_P(CommandsFromAnotherProgram, TurnAnimateAndStretchReachTheViewer) {
+  ASSERT_NO_FATAL_FAILURE(Do({Step::Start, 'a'}));
+  ASSERT_LE(Calibrate('a'), 3.0);
+  const unsigned long w = running_['a'].window;
+
+  // 987, to the window named by its title: the FLIP dialog, the message with the choice,
+  // then the picture turned by half a turn.
+  const std::string title = desk_->Out("xdotool getwindowname " + std::to_string(w));
+  ASSERT_EQ(Send("--title '" + title.substr(0, title.find('\n')) + "' 987"), 0);
+  ASSERT_NE(desk_->WaitWindow("^FLIP$"), 0u) << "987 opened no FLIP dialog";
+  desk_->Keys("Return");
+  ASSERT_NE(desk_->WaitWindow("^Error$"), 0u) << "no message naming the choice";
+  desk_->Keys("Return");
+  Picture turned = pictures_['a'];
+  turned.turned = true;
+  EXPECT_LE(WaitPicture(turned, 3.0, 5000), 3.0) << "the picture is not turned";
+
+  // 20: the palette turns for 20 ticks of 250 ms, then the colours come back.
+  ASSERT_EQ(Send("OMBREL 20"), 0);
+  double e = 0;
+  for (int waited = 0; waited < 3000 && e <= 20; waited += 100) {
+    e = screen_->Error(turned, ImageAt('a'));
+    if (e <= 20) usleep(100 * 1000);
+  }
+  EXPECT_GT(e, 20) << "the colours did not move";
+  EXPECT_LE(WaitPicture(turned, 3.0, 15000), 3.0) << "the colours did not come back";
+
+  // 989: from the next paint on, the picture fills the window.
+  desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(w) + " 320 260");
+  const Point at = ImageAt('a');
+  const Rect right{at.x + kWidth + 20, at.y + 10, 60, 60};
+  usleep(500 * 1000);
+  EXPECT_EQ(screen_->Colours(right), 1) << "the picture already covers the window";
+  ASSERT_EQ(Send("ombrel 989"), 0);
+  desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(w) + " 330 270");
+  int colours = 0;
+  for (int waited = 0; waited < 5000 && colours < 10; waited += 100) {
+    colours = screen_->Colours(right);
+    if (colours < 10) usleep(100 * 1000);
+  }
+  EXPECT_GE(colours, 10) << "the picture is not stretched over the window";
+}
+
+TEST_P(CommandsFromAnotherProgram, ACommandForNoWindowIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Do({Step::Start, 'a'}));
+  std::string said;
+  EXPECT_EQ(Send("NoSuchClass 989", &said), 1);
+  EXPECT_NE(said.find("no window of class \"NoSuchClass\""), std::string::npos) << said;
+  EXPECT_EQ(Send("--title 'Nothing of that name' 20", &said), 1);
+  EXPECT_NE(said.find("no window titled"), std::string::npos) << said;
+  EXPECT_EQ(Send("ombrel", &said), 2) << "no number";
+  EXPECT_NE(said.find("usage"), std::string::npos) << said;
+  EXPECT_EQ(Send("ombrel 70000"), 2) << "not a command number";
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, CommandsFromAnotherProgram, ::testing::Values(false, true),
+                         WmParamName);
 
 INSTANTIATE_TEST_SUITE_P(X11, ClipboardBetweenViewers, ::testing::Values(false, true), WmParamName);
 

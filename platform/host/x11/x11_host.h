@@ -53,6 +53,8 @@ class X11Host final : public Host {
   ForeignWindowId FindForeignWindow(const std::string& class_name,
                                     const std::string& title) override;
   bool RaiseForeignWindow(ForeignWindowId window) override;
+  bool PostForeignMessage(ForeignWindowId window, std::uint32_t message, std::uint32_t wparam,
+                          std::int32_t lparam) override;
   std::optional<bool> ProgramHasFocus() override;
   std::uint32_t ProgramTag() override;
   void LockSharedPalette() override;
