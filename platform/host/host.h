@@ -201,6 +201,10 @@ class Host {
   // data that is not a valid image or text).
   virtual bool OfferClipboard(ClipboardOffer /*offer*/) { return false; }
   virtual void WithdrawClipboard() {}
+  // The program is ending while it owns the desktop's clipboard: what it offers is rendered
+  // now and handed to the desktop's clipboard manager, where one runs, so that it can still
+  // be pasted afterwards. Returns once the manager has it (or gave up, or none runs).
+  virtual void HandOverClipboard() {}
   virtual std::vector<std::uint32_t> ForeignClipboardFormats() { return {}; }
   virtual bool ReadForeignClipboard(std::uint32_t /*format*/, std::vector<std::uint8_t>& /*data*/) {
     return false;

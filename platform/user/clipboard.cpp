@@ -310,6 +310,9 @@ void OfferToDesktop(ClipboardState& c) {
 
 void ResetClipboard() {
   ClipboardState& c = C();
+  // The program ends: what it put on the desktop's clipboard outlives it where a clipboard
+  // manager takes it over.
+  if (c.offered && host::HasHost()) host::CurrentHost().HandOverClipboard();
   c.store->Clear();
   c.open = false;
   c.opener = 0;

@@ -63,6 +63,7 @@ class X11Host final : public Host {
   void WriteSharedPalette(const SharedPalette& palette, bool announce) override;
   bool OfferClipboard(ClipboardOffer offer) override;
   void WithdrawClipboard() override;
+  void HandOverClipboard() override;
   std::vector<std::uint32_t> ForeignClipboardFormats() override;
   bool ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_t>& data) override;
 
