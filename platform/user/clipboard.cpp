@@ -158,7 +158,8 @@ bool PaletteBytes(HPALETTE palette, std::vector<std::uint8_t>& out) {
   std::vector<PALETTEENTRY> entries(count);
   if (GetPaletteEntries(palette, 0, count, entries.data()) != count) return false;
   out = {0x00, 0x03, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
-  for (const PALETTEENTRY& e : entries) out.insert(out.end(), {e.peRed, e.peGreen, e.peBlue, e.peFlags});
+  for (const PALETTEENTRY& e : entries)
+    out.insert(out.end(), {e.peRed, e.peGreen, e.peBlue, e.peFlags});
   return true;
 }
 
@@ -399,9 +400,8 @@ HANDLE GetClipboardData(UINT format) {
   }
   if (format == CF_PALETTE && ForeignHas(c, CF_PALETTE)) {
     std::vector<std::uint8_t> bytes;
-    HPALETTE palette = host::CurrentHost().ReadForeignClipboard(CF_PALETTE, bytes)
-                           ? PaletteFromBytes(bytes)
-                           : 0;
+    HPALETTE palette =
+        host::CurrentHost().ReadForeignClipboard(CF_PALETTE, bytes) ? PaletteFromBytes(bytes) : 0;
     if (!palette) return 0;
     c.store->Put(CF_PALETTE, palette);
     c.foreign_cache = true;

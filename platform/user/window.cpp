@@ -123,8 +123,8 @@ bool DeliverToForeignWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   if (!id) return false;
   if (MessageHook() && MessageHook()(id, message, wparam, lparam)) return true;
   // Another running program of ours: the host carries the message to it.
-  return host::HasHost() &&
-         host::CurrentHost().PostForeignMessage(id, message, wparam, static_cast<std::int32_t>(lparam));
+  return host::HasHost() && host::CurrentHost().PostForeignMessage(
+                                id, message, wparam, static_cast<std::int32_t>(lparam));
 }
 
 HWND ForeignWindowHandle(host::ForeignWindowId id) {

@@ -50,7 +50,7 @@ class ClipboardManager {
     if (d_) XCloseDisplay(d_);
   }
   bool Up() const { return up_; }
-  int Saves() const { return saves_; }  // SAVE_TARGETS requests answered
+  int Saves() const { return saves_; }        // SAVE_TARGETS requests answered
   std::size_t Kept() const { return kept_; }  // targets held after the last one
 
  private:
@@ -102,8 +102,8 @@ class ClipboardManager {
     unsigned long items = 0, after = 0;
     unsigned char* raw = nullptr;
     if (req.property &&
-        XGetWindowProperty(d_, req.requestor, req.property, 0, 1024, False, XA_ATOM, &type,
-                           &format, &items, &after, &raw) == Success &&
+        XGetWindowProperty(d_, req.requestor, req.property, 0, 1024, False, XA_ATOM, &type, &format,
+                           &items, &after, &raw) == Success &&
         raw) {
       for (unsigned long i = 0; i < items; ++i)
         wanted.push_back(static_cast<Atom>(reinterpret_cast<unsigned long*>(raw)[i]));
@@ -194,7 +194,8 @@ bool WriteQuads(const std::string& path) {
   for (std::uint32_t v : {0u, 128u * 64, 2835u, 2835u, 4u, 0u}) u32(v);
   for (std::uint32_t c : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u}) u32(c);
   for (int y = 64; y-- > 0;)
-    for (int x = 0; x < 128; ++x) b.push_back(static_cast<std::uint8_t>((y < 32 ? 0 : 2) + (x >= 64)));
+    for (int x = 0; x < 128; ++x)
+      b.push_back(static_cast<std::uint8_t>((y < 32 ? 0 : 2) + (x >= 64)));
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   return static_cast<bool>(out);

@@ -119,9 +119,8 @@ class ScreenReader {
 
   // How many colours a part of the screen shows.
   int Colours(const Rect& r) const {
-    XImage* image = XGetImage(d_, DefaultRootWindow(d_), r.x, r.y,
-                              static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d_, DefaultRootWindow(d_), r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
     if (!image) return 0;
     std::vector<unsigned long> seen;
     for (int y = 0; y < r.height; ++y)
@@ -399,8 +398,8 @@ class CommandsFromAnotherProgram : public ScreenFixture, public ::testing::TestW
   void TearDown() override { SaveShotOnFailure(desk_.get()); }
   // The tool's exit code, and what it said.
   int Send(const std::string& arguments, std::string* said = nullptr) const {
-    const std::string out =
-        desk_->Out(std::string("timeout 10 '") + SEND_EXE + "' " + arguments + " 2>&1; echo \"<$?>\"");
+    const std::string out = desk_->Out(std::string("timeout 10 '") + SEND_EXE + "' " + arguments +
+                                       " 2>&1; echo \"<$?>\"");
     const auto mark = out.rfind('<');
     if (said) *said = out.substr(0, mark);
     return mark == std::string::npos ? -1 : std::atoi(out.c_str() + mark + 1);

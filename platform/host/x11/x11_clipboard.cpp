@@ -287,7 +287,9 @@ void X11Host::HandOverClipboard() {
       XEvent ev;
       XNextEvent(s.display, &ev);
       switch (ev.type) {
-        case SelectionRequest: s.HandleSelectionRequest(ev.xselectionrequest); break;
+        case SelectionRequest:
+          s.HandleSelectionRequest(ev.xselectionrequest);
+          break;
         case PropertyNotify:
           if (ev.xproperty.state == PropertyDelete) s.ContinueTransfers(ev.xproperty);
           break;
@@ -295,7 +297,8 @@ void X11Host::HandOverClipboard() {
           if (ev.xselection.selection == manager_selection && ev.xselection.target == save_targets)
             answered = true;
           break;
-        default: break;  // the program is ending: nothing else matters now
+        default:
+          break;  // the program is ending: nothing else matters now
       }
     }
     if (answered && s.transfers.empty()) return;  // pieces still asked for are sent first

@@ -199,7 +199,7 @@ struct State {
   void OnPaletteNotice(Time time);         // another program is about to change the colours
   void ShowSharedColors();                 // the other program's colours, once taken
   // x11_foreign.cpp
-  void OnRootFocus();  // the focus came to the root window
+  void OnRootFocus();                                    // the focus came to the root window
   void OnForeignMessage(const XClientMessageEvent& ev);  // another program posted a message
   // x11_pointer.cpp
   void ApplyGrab();

@@ -350,8 +350,8 @@ TEST_F(ClipboardTest, ManyTargetsAtOnceAreEachAnswered) {
     if (!d) return "no connection";
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
-    const Atom pairs[] = {atom("TARGETS"),     atom("P1"), atom("image/bmp"),
-                          atom("P2"),          atom("NO_SUCH_TARGET"), atom("P3")};
+    const Atom pairs[] = {atom("TARGETS"),        atom("P1"), atom("image/bmp"), atom("P2"),
+                          atom("NO_SUCH_TARGET"), atom("P3")};
     XChangeProperty(d, w, atom("PAIRS"), atom("ATOM_PAIR"), 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(pairs), 6);
     XConvertSelection(d, atom("CLIPBOARD"), atom("MULTIPLE"), atom("PAIRS"), w, CurrentTime);
@@ -366,7 +366,8 @@ TEST_F(ClipboardTest, ManyTargetsAtOnceAreEachAnswered) {
       unsigned char* raw = nullptr;
       std::string out;
       if (XGetWindowProperty(d, w, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
-                             &items, &after, &raw) == Success && raw) {
+                             &items, &after, &raw) == Success &&
+          raw) {
         out.assign(reinterpret_cast<char*>(raw), items * (format == 32 ? sizeof(long) : 1));
         XFree(raw);
       }
