@@ -36,8 +36,11 @@ bool Claimable(const SystemPaletteState& s, int slot) { return !s.is_static[slot
 // uses only free entries and otherwise the nearest colour. Entries the palette already holds
 // with the right colour are kept, so realizing the same palette again changes nothing (and
 // takes nothing from the others). Returns the number of system entries whose colour
-// changed; the caller publishes the change.
-UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
+// changed; the caller publishes the change. `remapped` counts the palette's entries that now
+// stand for another system entry than at its previous realization: a window behind whose
+// entries were taken shows wrong colours until it matches its pixels again, although it
+// changed no colour itself.
+UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground, UINT& remapped) {
   SystemPaletteState& s = SystemPaletteData();
   const std::size_t n = pal.entries.size();
   std::vector<int> mapping(n, -1);
@@ -138,6 +141,9 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground) {
   for (int slot = 0; slot < 256; ++slot) {
     if (mine[slot]) s.owner[slot] = handle;
   }
+  remapped = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (pal.realized && i < pal.mapping.size() && pal.mapping[i] != mapping[i]) ++remapped;
   pal.mapping.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) pal.mapping[i] = static_cast<std::uint8_t>(mapping[i]);
   pal.realized = true;
@@ -216,17 +222,18 @@ UINT RealizePalette(HDC handle) {
   PaletteObject* p = LookupObject<PaletteObject>(dc->attr.palette);
   if (!p || p->stock || !IsPaletteScreen()) return 0;
   bool foreground = !dc->attr.palette_background && IsForegroundDC(handle);
-  UINT changed = 0;
+  UINT changed = 0, remapped = 0;
   {
     SharedPaletteChange change;  // entries other programs took since we last looked come in
-    changed = Realize(dc->attr.palette, *p, foreground);
+    changed = Realize(dc->attr.palette, *p, foreground, remapped);
   }
   if (changed) {
     const HPALETTE realized = dc->attr.palette;
     AnnouncePaletteChange(handle);
     PublishSystemPalette(realized, true);
   }
-  return changed;
+  // What the caller repaints for: colours it changed, or its own entries matched anew.
+  return std::max(changed, remapped);
 }
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries) {

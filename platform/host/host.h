@@ -100,6 +100,7 @@ enum class EventType : std::uint8_t {
   Maximized,     // the desktop maximised the window (its new frame comes as Moved)
   Unmaximized,   // the desktop took the window out of its maximised state
   FilesDropped,  // files were dropped on the window (files, at x, y on the screen)
+  ForeignMessage,  // another program of this platform posted a message to the window
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right };
@@ -116,6 +117,9 @@ struct Event {
   std::uint32_t time_ms = 0;       // host time stamp, for double clicks
   PixelRect rect;             // Moved: new frame; Expose: damaged area
   std::vector<std::string> files;  // FilesDropped: host paths, in the order given
+  std::uint32_t message = 0;  // ForeignMessage: the message and its parameters
+  std::uint32_t wparam = 0;
+  std::int32_t lparam = 0;
 };
 
 // A monochrome cursor image with its hot spot (AND and XOR masks, one byte a pixel, 0 or 1).
@@ -193,6 +197,12 @@ class Host {
     return 0;
   }
   virtual bool RaiseForeignWindow(ForeignWindowId /*window*/) { return false; }
+  // Posts a message to such a window: its program receives a ForeignMessage event for its
+  // own window. False when the window is gone or belongs to no program of this platform.
+  virtual bool PostForeignMessage(ForeignWindowId /*window*/, std::uint32_t /*message*/,
+                                  std::uint32_t /*wparam*/, std::int32_t /*lparam*/) {
+    return false;
+  }
   // The system palette shared by all running programs of this platform. A program changes
   // it by locking it, reading it, changing its own entries and writing it back, so that two
   // programs realizing at once do not undo each other. The others then hear of it with a
@@ -219,6 +229,10 @@ class Host {
   // data that is not a valid image or text).
   virtual bool OfferClipboard(ClipboardOffer /*offer*/) { return false; }
   virtual void WithdrawClipboard() {}
+  // The program is ending while it owns the desktop's clipboard: what it offers is rendered
+  // now and handed to the desktop's clipboard manager, where one runs, so that it can still
+  // be pasted afterwards. Returns once the manager has it (or gave up, or none runs).
+  virtual void HandOverClipboard() {}
   virtual std::vector<std::uint32_t> ForeignClipboardFormats() { return {}; }
   virtual bool ReadForeignClipboard(std::uint32_t /*format*/, std::vector<std::uint8_t>& /*data*/) {
     return false;

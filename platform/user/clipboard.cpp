@@ -74,6 +74,9 @@ ClipboardState& C() {
 // Formats that travel to and from other programs as bytes: text, and packed DIBs in
 // movable global memory.
 bool IsByteFormat(UINT format) { return format == CF_TEXT || format == CF_DIB || format == CF_OEMTEXT; }
+// Objects that travel between programs of this platform: a palette as its LOGPALETTE (every
+// entry and flag), a bitmap as a 24-bit packed DIB of its pixels.
+bool IsObjectFormat(UINT format) { return format == CF_PALETTE || format == CF_BITMAP; }
 
 std::vector<std::uint32_t> ForeignFormats(ClipboardState& c) {
   if (!host::HasHost() || c.owner || (!c.store->Formats().empty() && !c.foreign_cache)) return {};
@@ -146,6 +149,40 @@ bool PackedDibFromBitmap(HBITMAP bitmap, std::vector<std::uint8_t>& out) {
                              reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS);
   if (screen) ReleaseDC(0, screen);
   return rows == bm.bmHeight;
+}
+
+// A palette's LOGPALETTE, or a palette made from one another program sent.
+bool PaletteBytes(HPALETTE palette, std::vector<std::uint8_t>& out) {
+  const UINT count = GetPaletteEntries(palette, 0, 0, nullptr);
+  if (count == 0 || count > 0xFFFF) return false;
+  std::vector<PALETTEENTRY> entries(count);
+  if (GetPaletteEntries(palette, 0, count, entries.data()) != count) return false;
+  out = {0x00, 0x03, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
+  for (const PALETTEENTRY& e : entries)
+    out.insert(out.end(), {e.peRed, e.peGreen, e.peBlue, e.peFlags});
+  return true;
+}
+
+HPALETTE PaletteFromBytes(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 8) return 0;
+  const std::size_t count = Read16(bytes.data() + 2);
+  if (Read16(bytes.data()) != 0x300 || count == 0 || bytes.size() < 4 + 4 * count) return 0;
+  std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + 4 * count);
+  std::copy_n(bytes.begin(), 4 + 4 * count, block.begin());
+  return CreatePalette(reinterpret_cast<const LOGPALETTE*>(block.data()));
+}
+
+// Bytes in a movable block, as the clipboard hands data out.
+HGLOBAL BlockOf(const std::vector<std::uint8_t>& bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+  void* p = h ? GlobalLock(h) : nullptr;
+  if (!p) {
+    if (h) GlobalFree(h);
+    return 0;
+  }
+  std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(p));
+  GlobalUnlock(h);
+  return h;
 }
 
 bool ForeignHas(ClipboardState& c, UINT format) {
@@ -231,7 +268,7 @@ void OfferToDesktop(ClipboardState& c) {
   if (!host::HasHost()) return;
   host::ClipboardOffer offer;
   for (UINT f : c.store->Formats())
-    if (IsByteFormat(f)) offer.formats.push_back(f);
+    if (IsByteFormat(f) || IsObjectFormat(f)) offer.formats.push_back(f);
   // A bitmap goes out as a DIB, made when another program asks for it.
   if (c.store->Has(CF_BITMAP) && !c.store->Has(CF_DIB)) offer.formats.push_back(CF_DIB);
   if (offer.formats.empty()) {
@@ -240,10 +277,15 @@ void OfferToDesktop(ClipboardState& c) {
     return;
   }
   offer.render = [](std::uint32_t format, std::vector<std::uint8_t>& data) {
-    if (format == CF_DIB && !C().store->Has(CF_DIB)) {
+    if (format == CF_BITMAP || (format == CF_DIB && !C().store->Has(CF_DIB))) {
       HANDLE b = RenderClipboardFormat(CF_BITMAP);
       return b && core::KindOfHandle(b) == core::HandleKind::Bitmap &&
              PackedDibFromBitmap(static_cast<HBITMAP>(b), data);
+    }
+    if (format == CF_PALETTE) {
+      HANDLE p = RenderClipboardFormat(CF_PALETTE);
+      return p && core::KindOfHandle(p) == core::HandleKind::Palette &&
+             PaletteBytes(static_cast<HPALETTE>(p), data);
     }
     HANDLE h = RenderClipboardFormat(format);
     if (!h || core::KindOfHandle(h) != core::HandleKind::GlobalMemory) return false;
@@ -269,6 +311,9 @@ void OfferToDesktop(ClipboardState& c) {
 
 void ResetClipboard() {
   ClipboardState& c = C();
+  // The program ends: what it put on the desktop's clipboard outlives it where a clipboard
+  // manager takes it over.
+  if (c.offered && host::HasHost()) host::CurrentHost().HandOverClipboard();
   c.store->Clear();
   c.open = false;
   c.opener = 0;
@@ -335,28 +380,39 @@ HANDLE GetClipboardData(UINT format) {
   if (!c.open) return 0;
   if (HANDLE h = RenderClipboardFormat(format)) return h;
   if (format == CF_BITMAP && ForeignHas(c, CF_BITMAP)) {
-    // Made from the other program's DIB (unless it offered a bitmap of its own, which
-    // does not travel between programs).
-    if (!ForeignHas(c, CF_DIB)) return 0;
-    HANDLE dib = GetClipboardData(CF_DIB);
-    HBITMAP bitmap = dib ? BitmapFromPackedDib(dib) : 0;
+    // The bitmap another program of ours sent, or else one made from the other program's
+    // DIB.
+    HBITMAP bitmap = 0;
+    std::vector<std::uint8_t> bytes;
+    if (host::CurrentHost().ReadForeignClipboard(CF_BITMAP, bytes)) {
+      if (HGLOBAL block = BlockOf(bytes)) {
+        bitmap = BitmapFromPackedDib(block);
+        GlobalFree(block);
+      }
+    } else if (ForeignHas(c, CF_DIB)) {
+      HANDLE dib = GetClipboardData(CF_DIB);
+      bitmap = dib ? BitmapFromPackedDib(dib) : 0;
+    }
     if (!bitmap) return 0;
     c.store->Put(CF_BITMAP, bitmap);
     c.foreign_cache = true;
     return bitmap;
   }
+  if (format == CF_PALETTE && ForeignHas(c, CF_PALETTE)) {
+    std::vector<std::uint8_t> bytes;
+    HPALETTE palette =
+        host::CurrentHost().ReadForeignClipboard(CF_PALETTE, bytes) ? PaletteFromBytes(bytes) : 0;
+    if (!palette) return 0;
+    c.store->Put(CF_PALETTE, palette);
+    c.foreign_cache = true;
+    return palette;
+  }
   // Another program's data: copied into a block the clipboard owns until it closes.
   if (!IsByteFormat(format) || !ForeignHas(c, format)) return 0;
   std::vector<std::uint8_t> bytes;
   if (!host::CurrentHost().ReadForeignClipboard(format, bytes) || bytes.empty()) return 0;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
-  void* p = h ? GlobalLock(h) : nullptr;
-  if (!p) {
-    if (h) GlobalFree(h);
-    return 0;
-  }
-  std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(p));
-  GlobalUnlock(h);
+  HGLOBAL h = BlockOf(bytes);
+  if (!h) return 0;
   c.store->Put(format, h);
   c.foreign_cache = true;
   return h;

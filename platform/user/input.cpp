@@ -404,6 +404,16 @@ void TranslateHostEvent(const host::Event& e) {
     case host::EventType::FilesDropped:
       if (HWND h = WindowOfHost(e.window)) DeliverDroppedFiles(h, e.files, e.x, e.y);
       break;
+    case host::EventType::ForeignMessage:
+      // Another program's message waits in the queue like one posted here. Only messages
+      // whose parameters are plain numbers cross: a pointer from another process would
+      // point at nothing here.
+      if (HWND h = WindowOfHost(e.window)) {
+        if (e.message == WM_COMMAND || e.message == WM_SYSCOMMAND || e.message == WM_CLOSE)
+          PostMessage(h, static_cast<UINT>(e.message), static_cast<WPARAM>(e.wparam),
+                      static_cast<LPARAM>(e.lparam));
+      }
+      break;
     case host::EventType::None:
       break;
   }

@@ -120,7 +120,11 @@ host::ForeignWindowId ForeignWindowOf(HWND hwnd) {
 }
 bool DeliverToForeignWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   host::ForeignWindowId id = ForeignWindowOf(hwnd);
-  return id && MessageHook() && MessageHook()(id, message, wparam, lparam);
+  if (!id) return false;
+  if (MessageHook() && MessageHook()(id, message, wparam, lparam)) return true;
+  // Another running program of ours: the host carries the message to it.
+  return host::HasHost() && host::CurrentHost().PostForeignMessage(
+                                id, message, wparam, static_cast<std::int32_t>(lparam));
 }
 
 HWND ForeignWindowHandle(host::ForeignWindowId id) {

@@ -17,7 +17,9 @@ namespace platform::host::x11 {
 namespace {
 
 constexpr std::uint32_t kCfText = 1;
+constexpr std::uint32_t kCfBitmap = 2;  // travels as a packed DIB of its pixels
 constexpr std::uint32_t kCfDib = 8;
+constexpr std::uint32_t kCfPalette = 9;  // travels as its LOGPALETTE
 constexpr std::size_t kMaxTransfer = 512u * 1024 * 1024;
 constexpr std::uint32_t kTransferGiveUpMs = 30000;
 constexpr const char* kPrivatePrefix = "_GLINTMARK_OMBREL_CF_";
@@ -107,6 +109,78 @@ bool RenderTarget(State& s, Atom target, Bytes& data, Atom& type) {
 
 }  // namespace
 
+namespace {
+
+// Puts one target's data in the requestor's property; false when it cannot be had.
+bool ConvertInto(State& s, Window requestor, Atom target, Atom property) {
+  if (target == s.atoms.targets) {
+    const std::vector<Atom> targets = OfferedTargets(s);
+    XChangeProperty(s.display, requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(targets.data()),
+                    static_cast<int>(targets.size()));
+    return true;
+  }
+  if (target == s.atoms.timestamp) {
+    const long t = static_cast<long>(s.owned_since);
+    XChangeProperty(s.display, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&t), 1);
+    return true;
+  }
+  if (target == s.atoms.multiple) return false;
+  Bytes data;
+  Atom type = 0;
+  if (!RenderTarget(s, target, data, type)) return false;
+  const std::size_t chunk = ChunkSize(s.display);
+  if (data.size() > chunk) {
+    // Too large for one property: the requestor reads it piece by piece, deleting the
+    // property each time to ask for the next.
+    const std::uint32_t now = s.Now();
+    s.transfers.erase(std::remove_if(s.transfers.begin(), s.transfers.end(),
+                                     [&](const OutgoingTransfer& t) {
+                                       return now - t.started_ms > kTransferGiveUpMs ||
+                                              (t.requestor == requestor && t.property == property);
+                                     }),
+                      s.transfers.end());
+    XSelectInput(s.display, requestor, PropertyChangeMask);
+    const long size = static_cast<long>(data.size());
+    XChangeProperty(s.display, requestor, property, s.atoms.incr, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    s.transfers.push_back(OutgoingTransfer{requestor, property, type, std::move(data), 0, now});
+  } else {
+    XChangeProperty(s.display, requestor, property, type, 8, PropModeReplace, data.data(),
+                    static_cast<int>(data.size()));
+  }
+  return true;
+}
+
+// MULTIPLE: the requestor's property lists pairs of target and property; each is converted,
+// and a pair that cannot be has its property replaced by None.
+bool ConvertMultiple(State& s, Window requestor, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* raw = nullptr;
+  if (XGetWindowProperty(s.display, requestor, property, 0, 1024, False, AnyPropertyType, &type,
+                         &format, &items, &after, &raw) != Success ||
+      !raw)
+    return false;
+  std::vector<Atom> pairs;
+  if (format == 32)
+    for (unsigned long i = 0; i < items; ++i)
+      pairs.push_back(static_cast<Atom>(reinterpret_cast<unsigned long*>(raw)[i]));
+  XFree(raw);
+  if (pairs.size() % 2 != 0 || pairs.empty()) return false;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i + 1] == 0L || !ConvertInto(s, requestor, pairs[i], pairs[i + 1])) pairs[i + 1] = 0L;
+  }
+  XChangeProperty(s.display, requestor, property, type, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(pairs.data()),
+                  static_cast<int>(pairs.size()));
+  return true;
+}
+
+}  // namespace
+
 void State::HandleSelectionRequest(const XSelectionRequestEvent& req) {
   XEvent reply{};
   reply.xselection.type = SelectionNotify;
@@ -120,46 +194,10 @@ void State::HandleSelectionRequest(const XSelectionRequestEvent& req) {
   ErrorTrap trap(display);  // the requestor may be gone already
   if (offer && req.selection == atoms.clipboard && req.owner == helper &&
       (req.time == CurrentTime || req.time >= owned_since)) {
-    if (req.target == atoms.targets) {
-      const std::vector<Atom> targets = OfferedTargets(*this);
-      XChangeProperty(display, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(targets.data()),
-                      static_cast<int>(targets.size()));
-      reply.xselection.property = property;
-    } else if (req.target == atoms.timestamp) {
-      const long t = static_cast<long>(owned_since);
-      XChangeProperty(display, req.requestor, property, XA_INTEGER, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&t), 1);
-      reply.xselection.property = property;
-    } else if (req.target != atoms.multiple) {
-      Bytes data;
-      Atom type = 0;
-      if (RenderTarget(*this, req.target, data, type)) {
-        const std::size_t chunk = ChunkSize(display);
-        if (data.size() > chunk) {
-          // Too large for one property: the requestor reads it piece by piece, deleting
-          // the property each time to ask for the next.
-          const std::uint32_t now = Now();
-          transfers.erase(
-              std::remove_if(transfers.begin(), transfers.end(),
-                             [&](const OutgoingTransfer& t) {
-                               return now - t.started_ms > kTransferGiveUpMs ||
-                                      (t.requestor == req.requestor && t.property == property);
-                             }),
-              transfers.end());
-          XSelectInput(display, req.requestor, PropertyChangeMask);
-          const long size = static_cast<long>(data.size());
-          XChangeProperty(display, req.requestor, property, atoms.incr, 32, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(&size), 1);
-          transfers.push_back(
-              OutgoingTransfer{req.requestor, property, type, std::move(data), 0, now});
-        } else {
-          XChangeProperty(display, req.requestor, property, type, 8, PropModeReplace, data.data(),
-                          static_cast<int>(data.size()));
-        }
-        reply.xselection.property = property;
-      }
-    }
+    const bool done = req.target == atoms.multiple
+                          ? req.property != 0L && ConvertMultiple(*this, req.requestor, property)
+                          : ConvertInto(*this, req.requestor, req.target, property);
+    if (done) reply.xselection.property = property;
   }
   XSendEvent(display, req.requestor, False, 0, &reply);
   trap.Failed();
@@ -213,6 +251,69 @@ void X11Host::WithdrawClipboard() {
   if (XGetSelectionOwner(s.display, s.atoms.clipboard) == s.helper)
     XSetSelectionOwner(s.display, s.atoms.clipboard, 0L, s.last_time ? s.last_time : CurrentTime);
   XFlush(s.display);
+}
+
+// The clipboard manager convention: the ending owner asks the manager (the owner of the
+// CLIPBOARD_MANAGER selection) to convert SAVE_TARGETS, naming the targets to keep in a
+// property of its own; the manager fetches them like any requestor, takes the clipboard
+// over, and answers the SAVE_TARGETS request when it is done.
+void X11Host::HandOverClipboard() {
+  State& s = *s_;
+  if (s.lost || !s.offer) return;
+  if (XGetSelectionOwner(s.display, s.atoms.clipboard) != s.helper) return;
+  const Atom manager_selection = XInternAtom(s.display, "CLIPBOARD_MANAGER", False);
+  const Atom save_targets = XInternAtom(s.display, "SAVE_TARGETS", False);
+  if (XGetSelectionOwner(s.display, manager_selection) == 0L) return;
+  // Everything is made now, while the program still holds its data.
+  for (std::uint32_t f : std::vector<std::uint32_t>(s.offer->formats)) {
+    Bytes ignored;
+    Rendered(s, f, ignored);
+    if (!s.offer) return;
+  }
+  std::vector<Atom> keep;
+  for (Atom a : OfferedTargets(s))
+    if (a != s.atoms.targets && a != s.atoms.timestamp) keep.push_back(a);
+  const Atom list = XInternAtom(s.display, "_GLINTMARK_OMBREL_SAVE_TARGETS", False);
+  XChangeProperty(s.display, s.helper, list, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(keep.data()),
+                  static_cast<int>(keep.size()));
+  XConvertSelection(s.display, manager_selection, save_targets, list, s.helper, ServerTime(s));
+  XFlush(s.display);
+  // The manager's requests are answered until it says it is done; a manager that never
+  // answers is given a few seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool answered = false;
+  for (;;) {
+    while (XPending(s.display) > 0) {
+      XEvent ev;
+      XNextEvent(s.display, &ev);
+      switch (ev.type) {
+        case SelectionRequest:
+          s.HandleSelectionRequest(ev.xselectionrequest);
+          break;
+        case PropertyNotify:
+          if (ev.xproperty.state == PropertyDelete) s.ContinueTransfers(ev.xproperty);
+          break;
+        case SelectionNotify:
+          if (ev.xselection.selection == manager_selection && ev.xselection.target == save_targets)
+            answered = true;
+          break;
+        default:
+          break;  // the program is ending: nothing else matters now
+      }
+    }
+    if (answered && s.transfers.empty()) return;  // pieces still asked for are sent first
+    if (DisplayIsLost(s.display)) {
+      s.lost = true;
+      return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return;
+    pollfd fd{ConnectionNumber(s.display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
+  }
 }
 
 // --- Reading what another program offers ---
@@ -383,6 +484,15 @@ bool X11Host::ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_
     return true;
   }
   if (!Has(targets, own) || !Fetch(s, own, raw, type)) return false;
+  if (format == kCfBitmap) return NormalizeDib(raw, data);
+  if (format == kCfPalette) {
+    // Version 0x300, a count of 1 to 1024, then that many four-byte entries.
+    const std::size_t count = raw.size() >= 4 ? (raw[2] | raw[3] << 8) : 0;
+    if (raw.size() < 4 || raw[0] != 0x00 || raw[1] != 0x03 || count == 0 || count > 1024 ||
+        raw.size() < 4 + 4 * count)
+      return false;
+    raw.resize(4 + 4 * count);
+  }
   data = std::move(raw);
   return true;
 }

@@ -282,6 +282,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
       {&a.net_supporting_wm_check, "_NET_SUPPORTING_WM_CHECK"},
       {&a.net_supported, "_NET_SUPPORTED"},
       {&a.platform_class, "_GLINTMARK_OMBREL_CLASS"},
+      {&a.platform_message, "_GLINTMARK_OMBREL_MESSAGE"},
       {&a.platform_palette, "_GLINTMARK_OMBREL_PALETTE"},
       {&a.platform_palette_notice, "_GLINTMARK_OMBREL_PALETTE_NOTICE"},
       {&a.server_time, "_GLINTMARK_OMBREL_TIME"},
@@ -325,7 +326,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   s->arrow = XCreateFontCursor(display, XC_left_ptr);
   s->current_cursor = s->arrow;
   XDefineCursor(display, s->confine_window, s->arrow);
-  XSelectInput(display, s->root, PropertyChangeMask);
+  XSelectInput(display, s->root, PropertyChangeMask | FocusChangeMask);
 
   // Join the palette the other running programs share, if there is one.
   SharedPalette shared;

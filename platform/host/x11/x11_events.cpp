@@ -141,6 +141,10 @@ void State::Translate(XEvent& ev) {
       if (w && w->visible) w->minimized = true;  // iconified by the desktop
       break;
     case ClientMessage: {
+      if (ev.xclient.message_type == atoms.platform_message) {
+        OnForeignMessage(ev.xclient);
+        break;
+      }
       if (ev.xclient.message_type != atoms.wm_protocols) break;
       const Atom protocol = static_cast<Atom>(ev.xclient.data.l[0]);
       if (protocol == atoms.net_wm_ping) {
@@ -179,6 +183,7 @@ void State::Translate(XEvent& ev) {
     }
     case FocusIn:
     case FocusOut: {
+      if (ev.xfocus.window == root && ev.type == FocusIn) OnRootFocus();
       if (!w) break;
       const XFocusChangeEvent& f = ev.xfocus;
       if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyPointer ||

@@ -102,6 +102,76 @@ bool X11Host::RaiseForeignWindow(ForeignWindowId window) {
   return !trap.Failed();
 }
 
+void State::OnRootFocus() {
+  // A window manager decides where the focus goes next; without one, the focus of a window
+  // that went away (its program ended, or was killed) falls back to the root, and the
+  // program whose window is now on top takes it, as a window manager would give it.
+  if (lost || WindowManagerRunning()) return;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus != root && focus != None && focus != PointerRoot) return;
+  ErrorTrap trap(display);
+  Window root_return = 0, parent_return = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root_return, &parent_return, &children, &count)) return;
+  Window top = 0;
+  for (unsigned i = count; i-- > 0 && !top;) {
+    XWindowAttributes attrs;
+    std::string cls;
+    if (XGetWindowAttributes(display, children[i], &attrs) && attrs.map_state == IsViewable &&
+        !attrs.override_redirect &&
+        ReadStringProperty(display, children[i], atoms.platform_class, cls))
+      top = children[i];
+  }
+  if (children) XFree(children);
+  if (WindowRecord* w = top ? FindX(top) : nullptr; w && w->visible && !w->minimized)
+    XSetInputFocus(display, top, RevertToParent, CurrentTime);
+  trap.Failed();
+}
+
+// A message between programs is a ClientMessage to the receiving program's window: the
+// message, its two parameters and the sender's helper window, in 32-bit items.
+bool X11Host::PostForeignMessage(ForeignWindowId window, std::uint32_t message,
+                                 std::uint32_t wparam, std::int32_t lparam) {
+  State& s = *s_;
+  if (s.lost || window == 0) return false;
+  ErrorTrap trap(s.display);
+  const Window xid = window;
+  std::string cls;
+  // Only a window of one of our programs is sent anything: another program would not know
+  // what the numbers mean.
+  if (!ReadStringProperty(s.display, xid, s.atoms.platform_class, cls) || trap.Failed())
+    return false;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = xid;
+  ev.xclient.message_type = s.atoms.platform_message;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(message);
+  ev.xclient.data.l[1] = static_cast<long>(wparam);
+  ev.xclient.data.l[2] = static_cast<long>(lparam);
+  ev.xclient.data.l[3] = static_cast<long>(s.helper);
+  XSendEvent(s.display, xid, False, NoEventMask, &ev);
+  const bool sent = !trap.Failed();
+  XFlush(s.display);
+  return sent;
+}
+
+void State::OnForeignMessage(const XClientMessageEvent& ev) {
+  WindowRecord* w = FindX(ev.window);
+  if (!w || ev.format != 32) return;  // for a window this program does not have
+  Event e;
+  e.type = EventType::ForeignMessage;
+  e.window = w->id;
+  e.message = static_cast<std::uint32_t>(ev.data.l[0]);
+  e.wparam = static_cast<std::uint32_t>(ev.data.l[1]);
+  e.lparam = static_cast<std::int32_t>(ev.data.l[2]);
+  e.time_ms = Now();
+  Queue(e);
+}
+
 std::optional<bool> X11Host::ProgramHasFocus() {
   State& s = *s_;
   if (s.lost) return std::nullopt;

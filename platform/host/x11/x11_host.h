@@ -56,6 +56,8 @@ class X11Host final : public Host {
   ForeignWindowId FindForeignWindow(const std::string& class_name,
                                     const std::string& title) override;
   bool RaiseForeignWindow(ForeignWindowId window) override;
+  bool PostForeignMessage(ForeignWindowId window, std::uint32_t message, std::uint32_t wparam,
+                          std::int32_t lparam) override;
   std::optional<bool> ProgramHasFocus() override;
   std::uint32_t ProgramTag() override;
   void LockSharedPalette() override;
@@ -64,6 +66,7 @@ class X11Host final : public Host {
   void WriteSharedPalette(const SharedPalette& palette, bool announce) override;
   bool OfferClipboard(ClipboardOffer offer) override;
   void WithdrawClipboard() override;
+  void HandOverClipboard() override;
   std::vector<std::uint32_t> ForeignClipboardFormats() override;
   bool ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_t>& data) override;
 

@@ -68,6 +68,11 @@ void State::OnSharedPaletteChanged(Time time) {
   // Our own writes come back here too: only another program's change is news.
   if (!ReadPaletteProperty(shared, &raw) || raw == known_shared) return;
   known_shared = raw;
+  // Entries let go of (a palette deleted, a program ended) keep their colours: nothing on
+  // screen changed, so nobody is told. The window that comes to the front next takes them
+  // when it realizes its palette, and draws itself again for it; a window behind told now
+  // would take them first and keep the colours it had approximated before.
+  if (!shared_colors_waiting && std::memcmp(&shared.colors, &palette, sizeof palette) == 0) return;
   if (quiet_change) {
     // Another program's animation: its colours show at once, and nobody is told.
     quiet_change = false;

@@ -47,6 +47,7 @@ struct Atoms {
   Atom net_wm_state, net_wm_state_skip_taskbar, net_wm_moveresize, net_active_window;
   Atom net_supporting_wm_check, net_supported;
   Atom platform_class, platform_palette, platform_palette_notice, server_time;
+  Atom platform_message;
   Atom clipboard, targets, timestamp, multiple, incr, text, compound_text;
   Atom image_png, image_bmp, image_x_bmp, image_x_ms_bmp, clipboard_property;
   // Window hints and dropped files (x11_windows.cpp, x11_dnd.cpp).
@@ -216,6 +217,9 @@ struct State {
   void OnSharedPaletteChanged(Time time);  // another program rewrote the shared palette
   void OnPaletteNotice(Time time);         // another program is about to change the colours
   void ShowSharedColors();                 // the other program's colours, once taken
+  // x11_foreign.cpp
+  void OnRootFocus();                                    // the focus came to the root window
+  void OnForeignMessage(const XClientMessageEvent& ev);  // another program posted a message
   // x11_pointer.cpp
   void ApplyGrab();
   // x11_windows.cpp

@@ -162,13 +162,20 @@ TEST(ClipboardBridgeTest, OurFormatsGoToTheDesktopAndOtherProgramsDataComesBack)
   OpenClipboard(w);
   EmptyClipboard();
   SetClipboardData(CF_TEXT, 0);  // promised
-  SetClipboardData(CF_PALETTE, 0);  // stays inside the program
+  // A palette travels as its LOGPALETTE, every entry and flag.
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more;
+  } logical{{0x300, 2, {{10, 20, 30, 0}}}, {40, 50, 60, PC_RESERVED}};
+  SetClipboardData(CF_PALETTE, CreatePalette(&logical.head));
   CloseClipboard();
   ASSERT_TRUE(desk->offered);
-  EXPECT_EQ(desk->ours.formats, (std::vector<std::uint32_t>{CF_TEXT}));
+  EXPECT_EQ(desk->ours.formats, (std::vector<std::uint32_t>{CF_TEXT, CF_PALETTE}));
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(desk->ours.render(CF_TEXT, bytes)) << "rendered on the desktop's request";
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data())), "late");
+  ASSERT_TRUE(desk->ours.render(CF_PALETTE, bytes));
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 3, 2, 0, 10, 20, 30, 0, 40, 50, 60, PC_RESERVED}));
 
   desk->OtherProgramCopies("from elsewhere");
   EXPECT_EQ(rec.Count(WM_DESTROYCLIPBOARD), 1);
@@ -248,7 +255,8 @@ TEST(ClipboardBridgeTest, PicturesCrossAsDibsAndArriveAsBitmapsToo) {
   SetClipboardData(CF_BITMAP, ours);
   CloseClipboard();
   ASSERT_TRUE(desk->offered);
-  EXPECT_EQ(desk->ours.formats, (std::vector<std::uint32_t>{CF_DIB}));
+  // Also as itself, for our other programs.
+  EXPECT_EQ(desk->ours.formats, (std::vector<std::uint32_t>{CF_BITMAP, CF_DIB}));
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(desk->ours.render(CF_DIB, bytes));
   ASSERT_GE(bytes.size(), sizeof(BITMAPINFOHEADER) + 16);

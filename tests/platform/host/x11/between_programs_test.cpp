@@ -127,6 +127,41 @@ TEST_P(ForeignWindowTest, SecondProgramFindsAndRaisesTheFirstsWindows) {
   EXPECT_FALSE(second->RaiseForeignWindow(0));
 }
 
+// A message posted to another program's window arrives there as an event for that window,
+// with its numbers; a window that is gone, or of no program of ours, takes none.
+TEST_P(ForeignWindowTest, MessagesReachAnotherProgramsWindow) {
+  WindowDesc main;
+  main.class_name = "OmbrelWClass";
+  main.title = "Ombrel";
+  const HostWindowId viewer = ShownWindow(PixelRect{100, 100, 200, 200}, 0xFF0000, main);
+  auto second = OpenHost(server_);
+  ASSERT_TRUE(second);
+  const ForeignWindowId target = second->FindForeignWindow("OmbrelWClass", "");
+  ASSERT_NE(target, 0u);
+  ASSERT_TRUE(second->PostForeignMessage(target, 0x0111, 989, -7));
+  bool heard = false;
+  for (const Event& e : Settle()) {
+    if (e.type != EventType::ForeignMessage) continue;
+    EXPECT_FALSE(heard) << "delivered twice";
+    heard = true;
+    EXPECT_EQ(e.window, viewer);
+    EXPECT_EQ(e.message, 0x0111u);
+    EXPECT_EQ(e.wparam, 989u);
+    EXPECT_EQ(e.lparam, -7);
+  }
+  EXPECT_TRUE(heard) << "the message did not arrive";
+  for (const Event& e : Drain(*second)) EXPECT_NE(e.type, EventType::ForeignMessage);
+
+  // A window of another kind of program carries no class of ours.
+  const unsigned long stranger = server_.Cover(0, 0, 5, 5);
+  EXPECT_FALSE(second->PostForeignMessage(static_cast<ForeignWindowId>(stranger), 0x0111, 1, 0));
+  server_.Uncover(stranger);
+  host_->DestroyWindow(viewer);
+  Settle();
+  EXPECT_FALSE(second->PostForeignMessage(target, 0x0111, 989, 0));
+  EXPECT_FALSE(second->PostForeignMessage(0, 0x0111, 989, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(X11, ForeignWindowTest, ::testing::Bool(), WmName);
 
 TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
@@ -171,17 +206,19 @@ TEST(SharedPaletteTest, OneProgramsPaletteChangeReachesTheOthers) {
   // The program that made the change is not told of it again.
   for (const Event& ev : Drain(*second)) EXPECT_NE(ev.type, EventType::PaletteChanged);
 
-  // Handing an entry back without changing its colour is news to the others too.
+  // Handing an entry back without changing its colour changes nothing on screen: nobody
+  // is told (a window behind would take the entry and keep the colours it approximated
+  // before), and the next realization sees it free.
   second->LockSharedPalette();
   ASSERT_TRUE(second->ReadSharedPalette(palette));
   palette.holders[100] = 0;
   palette.holders[101] = second->ProgramTag();
   second->WriteSharedPalette(palette, true);
   second->UnlockSharedPalette();
-  const std::vector<Event> heard = Drain(*first);
-  ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard.back().type, EventType::PaletteChanged);
-  for (const Event& ev : heard) EXPECT_NE(ev.type, EventType::PaletteIsChanging) << "no colour changed";
+  for (const Event& ev : Drain(*first)) {
+    EXPECT_NE(ev.type, EventType::PaletteIsChanging) << "no colour changed";
+    EXPECT_NE(ev.type, EventType::PaletteChanged) << "no colour changed";
+  }
   ASSERT_TRUE(first->ReadSharedPalette(seen));
   EXPECT_EQ(seen.holders[100], 0u);
   EXPECT_EQ(seen.colors[100].green, 0xC0);

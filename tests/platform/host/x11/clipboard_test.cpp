@@ -15,6 +15,10 @@
 
 #include "host_fixture.h"
 
+// Xlib last: its macros would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace x11test {
 namespace {
 
@@ -329,6 +333,91 @@ TEST_F(ClipboardTest, OwnerThatNeverAnswersCostsOnlyTheTimeout) {
   AwaitForeignOwner();
   ASSERT_TRUE(host_->ReadForeignClipboard(kCfText, data));
   EXPECT_EQ(std::string(data.begin(), data.end()), std::string("again\0", 6));
+}
+
+// A clipboard manager fetching many targets at once (MULTIPLE): each pair is answered, and
+// one that cannot be had has its property replaced by None.
+TEST_F(ClipboardTest, ManyTargetsAtOnceAreEachAnswered) {
+  const Bytes dib = MakeDib(2, 2, 24, {}, [](int, int) { return 0x336699u; });
+  ClipboardOffer offer;
+  offer.formats = {kCfDib};
+  offer.render = [&](std::uint32_t, Bytes& out) {
+    out = dib;
+    return true;
+  };
+  ASSERT_TRUE(host_->OfferClipboard(offer));
+  auto result = std::async(std::launch::async, [&]() -> std::string {
+    Display* d = XOpenDisplay(server_.Name().c_str());
+    if (!d) return "no connection";
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    auto atom = [&](const char* name) { return XInternAtom(d, name, False); };
+    const Atom pairs[] = {atom("TARGETS"),        atom("P1"), atom("image/bmp"), atom("P2"),
+                          atom("NO_SUCH_TARGET"), atom("P3")};
+    XChangeProperty(d, w, atom("PAIRS"), atom("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs), 6);
+    XConvertSelection(d, atom("CLIPBOARD"), atom("MULTIPLE"), atom("PAIRS"), w, CurrentTime);
+    XFlush(d);
+    std::string seen;
+    XEvent ev;
+    for (int i = 0; i < 200 && !XCheckTypedWindowEvent(d, w, SelectionNotify, &ev); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ev.type != SelectionNotify || ev.xselection.property != atom("PAIRS")) return "refused";
+    auto read = [&](Atom property, Atom& type, int& format) {
+      unsigned long items = 0, after = 0;
+      unsigned char* raw = nullptr;
+      std::string out;
+      if (XGetWindowProperty(d, w, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                             &items, &after, &raw) == Success &&
+          raw) {
+        out.assign(reinterpret_cast<char*>(raw), items * (format == 32 ? sizeof(long) : 1));
+        XFree(raw);
+      }
+      return out;
+    };
+    Atom type = 0;
+    int format = 0;
+    const std::string list = read(atom("PAIRS"), type, format);
+    const auto* answered = reinterpret_cast<const unsigned long*>(list.data());
+    if (list.size() != 6 * sizeof(long)) return "pairs changed size";
+    seen += answered[5] == 0 ? "P3 none;" : "P3 kept;";
+    read(atom("P1"), type, format);
+    seen += type == XA_ATOM ? "P1 atoms;" : "P1 missing;";
+    seen += read(atom("P2"), type, format).substr(0, 2) == "BM" ? "P2 bmp" : "P2 missing";
+    XCloseDisplay(d);
+    return seen;
+  });
+  Event e;
+  while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    host_->WaitEvent(e, 20);
+  EXPECT_EQ(result.get(), "P3 none;P1 atoms;P2 bmp");
+}
+
+// Another program of ours offers a palette: a well-formed one arrives as it was sent, one cut
+// short or of another version not at all.
+TEST_F(ClipboardTest, PalettesFromAnotherProgramAreChecked) {
+  constexpr std::uint32_t kCfPalette = 9;
+  struct Case {
+    const char* name;
+    Bytes sent;
+    bool taken;
+  } cases[] = {
+      {"two entries", {0, 3, 2, 0, 1, 2, 3, 0, 4, 5, 6, 1}, true},
+      {"cut short", {0, 3, 3, 0, 1, 2, 3, 0, 4, 5, 6, 1}, false},
+      {"another version", {0, 2, 1, 0, 1, 2, 3, 0}, false},
+      {"no entries", {0, 3, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("palette", c.sent);
+    XclipOffers("_GLINTMARK_OMBREL_CF_9", Path("palette"));
+    const auto formats = host_->ForeignClipboardFormats();
+    EXPECT_NE(std::find(formats.begin(), formats.end(), kCfPalette), formats.end());
+    Bytes got;
+    EXPECT_EQ(host_->ReadForeignClipboard(kCfPalette, got), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(got, c.sent);
+    }
+  }
 }
 
 TEST_F(ClipboardTest, TwoProgramsOfThePlatformPassTheDibAsItIs) {
