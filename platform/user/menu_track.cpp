@@ -12,8 +12,6 @@ namespace {
 
 bool menu_active = false;
 
-constexpr char kPopupClass[] = "PlatformMenuPopupWClass";
-
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT: {
@@ -31,12 +29,12 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void EnsurePopupClass() {
-  if (FindClass(kPopupClass)) return;
+  if (FindClass(kMenuPopupClass)) return;
   WNDCLASS wc{};
   wc.style = CS_SAVEBITS;
   wc.lpfnWndProc = PopupProc;
   wc.cbWndExtra = 4;
-  wc.lpszClassName = kPopupClass;
+  wc.lpszClassName = kMenuPopupClass;
   RegisterClass(&wc);
 }
 
@@ -87,7 +85,8 @@ class Tracker {
     OpenPopup(menu, at, false, 0);
   }
 
-  void StartBar(int entry, bool open, bool select_first) {
+  void StartBar(int entry, bool open, bool select_first, bool by_press = false) {
+    if (by_press) clicked_entry_ = entry;
     SendMessage(owner_, WM_INITMENU, entries_[static_cast<std::size_t>(entry)].system ? system_ : bar_, 0);
     SelectEntry(entry, open, select_first);
   }
@@ -117,8 +116,12 @@ class Tracker {
   // Runs until a command is chosen or the menu is closed. `mouse_down`: started by a press
   // that is still held.
   void Run(bool mouse_down) {
-      bool button = mouse_down;
+    bool button = mouse_down;
     bool moved_into_popup = false;
+    // The X server repeats the pointer's position after some key presses; only a real
+    // move may change the selection, or keys would lose theirs to a pointer left on a title.
+    POINT last{};
+    GetCursorPos(&last);
     while (!done_) {
       PresentAll();
       host::Event e;
@@ -129,29 +132,38 @@ class Tracker {
       }
       switch (e.type) {
         case host::EventType::MouseMove: {
+          if (e.x == last.x && e.y == last.y) break;
+          last = POINT{e.x, e.y};
           SetCursorPos(e.x, e.y);
           Hit hit = HitAt(POINT{e.x, e.y});
           if (hit.level > 0) moved_into_popup = true;
+          if (hit.entry >= 0 && hit.entry != current_entry_) clicked_entry_ = -1;
           if (button || !levels_.empty()) TrackMouse(hit, true);
           break;
         }
         case host::EventType::ButtonDown: {
           SetCursorPos(e.x, e.y);
+          last = POINT{e.x, e.y};
           SetKeyDown(VK_LBUTTON, true);
           button = true;
           Hit hit = HitAt(POINT{e.x, e.y});
           if (hit.level < 0 && hit.entry < 0) {
             Close();
-          } else if (hit.entry >= 0 && hit.entry == current_entry_ && levels_.size() > 1 &&
+          } else if (hit.entry >= 0 && hit.entry == current_entry_ &&
+                     hit.entry == clicked_entry_ && levels_.size() > 1 &&
                      !standalone_) {
-            Close();  // a second click on the open title closes the menu
+            Close();  // a second click on the title a click opened closes the menu
           } else {
+            // A click on another title, or on one the pointer has opened in passing, shows
+            // that title's menu.
             TrackMouse(hit, true);
+            if (hit.entry >= 0) clicked_entry_ = hit.entry;
           }
           break;
         }
         case host::EventType::ButtonUp: {
           SetCursorPos(e.x, e.y);
+          last = POINT{e.x, e.y};
           SetKeyDown(VK_LBUTTON, false);
           button = false;
           Hit hit = HitAt(POINT{e.x, e.y});
@@ -321,10 +333,9 @@ class Tracker {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     at.x = std::clamp<int>(at.x, 0, std::max<int>(0, sw - size.cx));
     at.y = std::clamp<int>(at.y, 0, std::max<int>(0, sh - size.cy));
-    HWND win = CreateWindow(kPopupClass, "", WS_POPUP, at.x, at.y, size.cx, size.cy, owner_, 0, 0,
+    HWND win = CreateWindow(kMenuPopupClass, "", WS_POPUP, at.x, at.y, size.cx, size.cy, owner_, 0, 0,
                             nullptr);
     if (!win) return;
-    if (Window* pw = LookupWindow(win)) pw->no_activate = true;
     SetWindowWord(win, 0, popup);
     SetWindowWord(win, 2, 0xFFFF);
     ShowWindow(win, SW_SHOWNA);
@@ -514,6 +525,7 @@ class Tracker {
   std::vector<BarEntry> entries_;
   std::vector<Level> levels_;
   int current_entry_ = -1;
+  int clicked_entry_ = -1;  // the title whose menu the last press opened
   int bar_command_ = -1;
   bool standalone_ = false;
   bool done_ = false;
@@ -557,7 +569,7 @@ void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu) {
     entry = (t.SystemEntry() >= 0 ? 1 : 0) + index;
   }
   if (entry < 0) return;
-  t.StartBar(entry, true, false);
+  t.StartBar(entry, true, false, true);
   t.Run((GetKeyState(VK_LBUTTON) & 0x8000) != 0);
 }
 

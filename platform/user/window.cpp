@@ -269,6 +269,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     desc.class_name = cls->name;
     if (Window* o = LookupWindow(owner)) desc.transient_for = o->host_window;
     desc.popup = (style & WS_POPUP) != 0 || owner != 0;
+    desc.menu = cls->name == kMenuPopupClass;
+    w->no_activate = desc.menu;
     w->host_window = host::CurrentHost().CreateWindow(desc);
     SyncHostFrame(*w);
     SendIconToHost(*w);

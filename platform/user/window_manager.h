@@ -99,6 +99,8 @@ void ApplyCursor(HCURSOR cursor);
 // --- Menus (menu.cpp, menu_track.cpp) ---
 int MenuBarHeight(HMENU menu, int width);
 void DrawMenuBarInto(HDC dc, HMENU menu, const RECT& bar, int highlighted);
+// The class of a menu's pop-up window: shown above the others and never activated.
+inline constexpr char kMenuPopupClass[] = "PlatformMenuPopupWClass";
 void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu);
 void TrackMenuFromKeyboard(HWND hwnd, WPARAM key);
 HMENU MakeSystemMenu(Window& w);

@@ -69,6 +69,7 @@ struct WindowRecord {
   bool reparented = false;  // inside a window manager's frame
   bool visible = false;
   bool minimized = false;
+  bool menu = false;  // override-redirect: the window manager neither frames nor focuses it
   Surface source;  // the last presented surface, platform pixels, where it is kept
   bool presented = false;
   PresentTiles tiles;  // which parts of the image are up to date and which may be shown

@@ -1,0 +1,141 @@
+// Menus and dialogs as a desktop user meets them: a menu opened with the mouse answers the
+// keyboard as one opened with Alt does, a click on another title switches menus at once,
+// and the owner's caption stays active while its menu is open.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "desktop.h"
+#include "test_support.h"
+
+namespace e2e {
+namespace {
+
+constexpr Rgb kWhite = 0xFFFFFF, kHighlight = 0x000080, kActiveCaption = 0x000080;
+
+// Polls until the pixel shows (or, with `shows` false, stops showing) the colour.
+bool WaitFor(const Desktop& desk, Point p, Rgb rgb, bool shows, int timeout_ms = 3000) {
+  for (int waited = 0;; waited += 50) {
+    if ((desk.Pixel(p) == rgb) == shows) return true;
+    if (waited >= timeout_ms) return false;
+    usleep(50 * 1000);
+  }
+}
+
+class EditorMenus : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    desk_ = std::make_unique<Desktop>(GetParam());
+    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    pid_ = desk_->Start(GLINTMARK_EXE);
+    ASSERT_GT(pid_, 0);
+    frame_ = desk_->WaitWindow("^GLINTMARK");
+    ASSERT_NE(frame_, 0u) << "the editor's window did not appear";
+    ASSERT_NE(desk_->WaitWindow("^Tools$"), 0u) << "the Tools palette did not open";
+    f_ = desk_->Geometry(frame_);
+    ASSERT_TRUE(WaitFor(*desk_, Title(kFile), kWhite, true)) << "the menu bar was not drawn";
+    ASSERT_TRUE(WaitFor(*desk_, Caption(), kActiveCaption, true))
+        << "the editor did not start active";
+  }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+
+  static constexpr int kFile = 0, kEdit = 1;
+  // A point of the caption clear of its text, and of a menu-bar title clear of its letters
+  // (white, or the highlight's dark blue while the title is selected).
+  Point Caption() const { return {f_.x + 60, f_.y + 8}; }
+  Point Title(int title) const { return {f_.x + (title == kFile ? 15 : 60), f_.y + 24}; }
+  // The File menu: its left margin, and the empty right part of item `i`'s row.
+  Point FileMenuMargin() const { return {f_.x + 10, f_.y + 90}; }
+  Point FileItem(int i) const { return {f_.x + 150, f_.y + 51 + 18 * i}; }
+  // The Edit menu's left margin, left of where the File menu's items are written.
+  Point EditMenuMargin() const { return {f_.x + 46, f_.y + 70}; }
+
+  bool FileMenuShows(bool shows) const {
+    return WaitFor(*desk_, FileMenuMargin(), kWhite, shows);
+  }
+  void OpenFileByClick() {
+    desk_->Click(Title(kFile));
+    ASSERT_TRUE(FileMenuShows(true)) << "a click on File opened no menu";
+  }
+
+  std::unique_ptr<Desktop> desk_;
+  pid_t pid_ = -1;
+  unsigned long frame_ = 0;
+  Rect f_;
+};
+
+TEST_P(EditorMenus, MenuOpenedByAClickAnswersTheKeyboard) {
+  OpenFileByClick();
+  // The pop-up does not take the activation from its owner.
+  EXPECT_EQ(desk_->Pixel(Caption()), kActiveCaption) << "the caption turned inactive";
+  usleep(300 * 1000);
+  EXPECT_EQ(desk_->Pixel(Caption()), kActiveCaption) << "the caption turned inactive";
+
+  desk_->Keys("Down");
+  EXPECT_TRUE(WaitFor(*desk_, FileItem(0), kHighlight, true)) << "Down selected no first item";
+  desk_->Keys("Down");
+  EXPECT_TRUE(WaitFor(*desk_, FileItem(1), kHighlight, true)) << "Down did not move on";
+  EXPECT_NE(desk_->Pixel(FileItem(0)), kHighlight);
+  desk_->Keys("Up");
+  EXPECT_TRUE(WaitFor(*desk_, FileItem(0), kHighlight, true)) << "Up did not move back";
+  desk_->Keys("Down Return");
+  ASSERT_NE(desk_->WaitWindow("^Open Icon File", 5000), 0u) << "Return chose no item";
+  desk_->Keys("Escape");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Open Icon File"));
+
+  // A mnemonic letter chooses its item.
+  OpenFileByClick();
+  desk_->Keys("a");
+  ASSERT_NE(desk_->WaitWindow("^Save Icon As", 5000), 0u) << "the letter A chose no item";
+  desk_->Keys("Escape");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Save Icon As"));
+
+  // Escape closes the menu, a second one leaves the menu bar: the frame has the keys again.
+  OpenFileByClick();
+  desk_->Keys("Escape");
+  EXPECT_TRUE(FileMenuShows(false)) << "Escape did not close the menu";
+  desk_->Keys("Escape");
+  EXPECT_TRUE(WaitFor(*desk_, Title(kFile), kWhite, true)) << "the title stayed selected";
+  desk_->Keys("alt+f x");
+  int code = -1;
+  EXPECT_TRUE(desk_->WaitExit(pid_, code)) << "File > Exit by the keyboard did not end it";
+}
+
+TEST_P(EditorMenus, ClickOnAnotherTitleSwitchesMenusAtOnce) {
+  OpenFileByClick();
+  desk_->Click(Title(kEdit));
+  EXPECT_TRUE(WaitFor(*desk_, Title(kEdit), kHighlight, true)) << "Edit was not selected";
+  EXPECT_TRUE(WaitFor(*desk_, EditMenuMargin(), kWhite, true)) << "the Edit menu did not open";
+  EXPECT_TRUE(FileMenuShows(false)) << "the File menu stayed";
+  EXPECT_EQ(desk_->Pixel(Caption()), kActiveCaption) << "the caption turned inactive";
+  // And back: the keyboard works in the menu reached by the click.
+  desk_->Click(Title(kFile));
+  EXPECT_TRUE(FileMenuShows(true)) << "a click on File did not switch back";
+  desk_->Keys("Down");
+  EXPECT_TRUE(WaitFor(*desk_, FileItem(0), kHighlight, true)) << "Down selected no item";
+  // A second click on the title closes its menu.
+  desk_->Click(Title(kFile));
+  EXPECT_TRUE(FileMenuShows(false)) << "a click on the open title did not close its menu";
+}
+
+TEST_P(EditorMenus, MenuBarAnswersTheFirstClickAfterEscape) {
+  for (const char* keys : {"Escape", "Escape Escape"}) {
+    SCOPED_TRACE(keys);
+    OpenFileByClick();
+    desk_->Keys(keys);
+    ASSERT_TRUE(FileMenuShows(false)) << "Escape did not close the menu";
+    desk_->Click(Title(kFile));
+    EXPECT_TRUE(FileMenuShows(true)) << "the first click after Escape opened nothing";
+    desk_->Keys("Escape Escape");
+    ASSERT_TRUE(FileMenuShows(false));
+    ASSERT_TRUE(WaitFor(*desk_, Title(kFile), kWhite, true));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, EditorMenus, ::testing::Bool(), WmParamName);
+
+}  // namespace
+}  // namespace e2e
