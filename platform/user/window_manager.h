@@ -94,6 +94,8 @@ void TranslateHostEvent(const host::Event& e);
 void SetKeyDown(int vk, bool down);
 WPARAM MouseKeyFlags();
 HWND CaptureWindow();
+// False when another key or a button went down while the last released Alt was held.
+bool AltReleasedAlone();
 void ApplyCursor(HCURSOR cursor);
 
 // --- Menus (menu.cpp, menu_track.cpp) ---

@@ -1,6 +1,7 @@
 // Menus and dialogs as a desktop user meets them: a menu opened with the mouse answers the
 // keyboard as one opened with Alt does, a click on another title switches menus at once,
-// and the owner's caption stays active while its menu is open.
+// the owner's caption stays active while its menu is open, and Return in a dialog's combo
+// box presses its default button.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -133,6 +134,62 @@ TEST_P(EditorMenus, MenuBarAnswersTheFirstClickAfterEscape) {
     ASSERT_TRUE(FileMenuShows(false));
     ASSERT_TRUE(WaitFor(*desk_, Title(kFile), kWhite, true));
   }
+}
+
+// The middle of the first row of the dialog, below its caption, that shows a bar of the
+// highlight's colour at least `width` pixels long (a chosen list item); {0, 0} when none.
+Point HighlightBar(const Desktop& desk, unsigned long dialog, int width) {
+  const Rect r = desk.Geometry(dialog);
+  for (int y = r.y + 30; y < r.y + r.height; y += 2) {
+    int run = 0;
+    for (int x = r.x; x < r.x + r.width; x += 2) {
+      run = desk.Pixel({x, y}) == kHighlight ? run + 2 : 0;
+      if (run >= width) return {x - run / 2, y};
+    }
+  }
+  return {};
+}
+
+// Return in the Group combo box presses OK, as a click on OK does: with a group typed, and
+// with a group picked from the list with the mouse (the one already chosen, which used to
+// leave the list open so that Return only closed it).
+TEST_P(EditorMenus, ReturnInTheGroupComboBoxPressesOk) {
+  desk_->Click({f_.x + 300, f_.y + 200});  // the frame's background
+  desk_->Keys("alt+f d");
+  ASSERT_NE(desk_->WaitWindow("^Save Icon As", 5000), 0u) << "the unnamed icon was not saved first";
+  desk_->Type("smile");
+  desk_->Keys("Return");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Save Icon As"));
+  unsigned long dialog = desk_->WaitWindow("^Add Program Manager Icon$", 5000);
+  ASSERT_NE(dialog, 0u) << "File > Add program item opened no dialog";
+  desk_->Type("smile");
+  desk_->Keys("Tab");
+  desk_->Type("c:\\smile.ico");
+  desk_->Keys("Tab");
+  desk_->Type("tools");
+  desk_->Keys("Return");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Add Program Manager Icon$"))
+      << "Return with a typed group did not press OK";
+
+  desk_->Click({f_.x + 300, f_.y + 200});
+  desk_->Keys("alt+f d");
+  dialog = desk_->WaitWindow("^Add Program Manager Icon$", 5000);
+  ASSERT_NE(dialog, 0u);
+  desk_->Type("smile");
+  desk_->Keys("Tab");
+  desk_->Type("c:\\smile.ico");
+  desk_->Keys("Tab alt+Down");
+  Point item;
+  for (int i = 0; i < 40 && !item.x; ++i) {
+    item = HighlightBar(*desk_, dialog, 100);
+    if (!item.x) usleep(50 * 1000);
+  }
+  ASSERT_NE(item.x, 0) << "Alt+Down showed no list with the chosen group";
+  desk_->Click(item);
+  EXPECT_TRUE(WaitFor(*desk_, item, kHighlight, false)) << "the pick left the list open";
+  desk_->Keys("Return");
+  EXPECT_TRUE(desk_->WaitWindowGone("^Add Program Manager Icon$"))
+      << "Return after a group picked from the list did not press OK";
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, EditorMenus, ::testing::Bool(), WmParamName);
