@@ -1,12 +1,13 @@
 // Menus and dialogs as a desktop user meets them: a menu opened with the mouse answers the
 // keyboard as one opened with Alt does, a click on another title switches menus at once,
 // the owner's caption stays active while its menu is open, and Return in a dialog's combo
-// box presses its default button.
+// box presses its default button; the viewer's About box shows its whole icon.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "desktop.h"
 #include "test_support.h"
@@ -193,6 +194,83 @@ TEST_P(EditorMenus, ReturnInTheGroupComboBoxPressesOk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, EditorMenus, ::testing::Bool(), WmParamName);
+
+// Where the screen, inside the rectangle, shows the 32 by 32 icon the window gives the
+// desktop (_NET_WM_ICON, its opaque pixels): "x y", or what went wrong.
+std::string FindDesktopIcon(const Desktop& desk, unsigned long window, Rect area) {
+  const std::string shot = desk.Dir() + "/about.png";
+  desk.Sh("timeout 10 import -window root '" + shot + "' 2>/dev/null");
+  const std::string script =
+      "import re, subprocess, sys\n"
+      "from PIL import Image\n"
+      "out = subprocess.run(['xprop', '-id', sys.argv[1], '-notype', '32c', '_NET_WM_ICON'],"
+      " capture_output=True, text=True).stdout\n"
+      "v = [int(n) for n in re.findall(r'\\d+', out.split('=', 1)[-1])]\n"
+      "if len(v) < 2 or v[0] != 32 or v[1] != 32: print('no 32 by 32 desktop icon'); sys.exit()\n"
+      "icon = v[2:2 + 32 * 32]\n"
+      "im = Image.open(sys.argv[2]).convert('RGB')\n"
+      "x0, y0, w, h = map(int, sys.argv[3:7])\n"
+      "best = (1 << 30, 0, 0)\n"
+      "for y in range(y0, y0 + h - 31):\n"
+      "  for x in range(x0, x0 + w - 31):\n"
+      "    bad = 0\n"
+      "    for k, a in enumerate(icon):\n"
+      "      if a >> 24 == 0: continue\n"
+      "      r, g, b = im.getpixel((x + k % 32, y + k // 32))\n"
+      "      if (r << 16 | g << 8 | b) != a & 0xFFFFFF:\n"
+      "        bad += 1\n"
+      "        if bad >= best[0]: break\n"
+      "    if bad < best[0]: best = (bad, x, y)\n"
+      "    if bad == 0: break\n"
+      "  if best[0] == 0: break\n"
+      "print('%d %d' % (best[1], best[2]) if best[0] == 0 else"
+      " 'best place %d,%d has %d wrong pixels' % (best[1], best[2], best[0]))\n";
+  return desk.Out("timeout 60 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" " +
+                  std::to_string(window) + " '" + shot + "' " + std::to_string(area.x) + " " +
+                  std::to_string(area.y) + " " + std::to_string(area.width) + " " +
+                  std::to_string(area.height) + " 2>&1");
+}
+
+class ViewerAbout : public ::testing::TestWithParam<std::tuple<bool, int>> {
+ protected:
+  void SetUp() override {
+    desk_ = std::make_unique<Desktop>(std::get<0>(GetParam()), std::get<1>(GetParam()));
+    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+  }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+  std::unique_ptr<Desktop> desk_;
+};
+
+// The About box shows the program's icon whole, as the desktop shows it, on a palette screen
+// and a true-colour one (its title's rectangle runs under the icon).
+TEST_P(ViewerAbout, AboutBoxShowsTheWholeIcon) {
+  ASSERT_GT(desk_->Start(OMBREL_EXE), 0);
+  const unsigned long main = desk_->WaitWindow("^Ombrel$");
+  ASSERT_NE(main, 0u) << "the viewer's window did not appear";
+  const Rect m = desk_->Geometry(main);
+  desk_->Click({m.x + m.width / 2, m.y + m.height / 2});
+  desk_->Keys("alt+f a");
+  unsigned long about = 0;
+  for (int i = 0; i < 100 && !about; ++i) {
+    for (unsigned long w : desk_->Windows("^Ombrel$"))
+      if (w != main) about = w;
+    if (!about) usleep(50 * 1000);
+  }
+  ASSERT_NE(about, 0u) << "File > About opened no box";
+  usleep(300 * 1000);  // its controls paint after it shows
+  const Rect a = desk_->Geometry(about);
+  const std::string found = FindDesktopIcon(*desk_, main, {a.x, a.y + 16, 64, 64});
+  EXPECT_NE(found.find(' '), std::string::npos) << found;
+  EXPECT_EQ(found.find("wrong"), std::string::npos) << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ViewerAbout,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(8, 24)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& p) {
+                           return WmName(std::get<0>(p.param)) + "Depth" +
+                                  std::to_string(std::get<1>(p.param));
+                         });
 
 }  // namespace
 }  // namespace e2e
