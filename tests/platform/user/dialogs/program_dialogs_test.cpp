@@ -1,7 +1,8 @@
 // The programs' own pictures and dialogs with the platform's fonts and drawing, on a palette
 // screen and a true-colour one: every icon resource shows exactly its own pixels, drawn with
 // DrawIcon and by an icon control of a dialog (also where a centred title runs under it, as
-// in the viewer's About box).
+// in the viewer's About box); and every text, button and list of every dialog template fits
+// its rectangle with the platform's fonts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -195,6 +196,80 @@ TEST_P(ProgramPictures, AboutBoxOfTheViewerShowsItsIcon) {
   const std::vector<std::uint32_t> before(after.size(), ground);
   EXPECT_EQ(Differences(*show, before, after, width, cr.left - dr.left, cr.top - dr.top), 0);
   DestroyWindow(d);
+}
+
+// What of a control's text does not fit its rectangle ("" when all of it does), measured
+// with the control's own font as the control lays it out.
+std::string Clipped(HWND control) {
+  char cls[32] = "", text[512] = "";
+  GetClassName(control, cls, sizeof cls);
+  const int n = GetWindowText(control, text, sizeof text);
+  const DWORD style = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE));
+  const DWORD kind = style & 0x0F;
+  RECT rc;
+  GetClientRect(control, &rc);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  auto single = [&](int room) {
+    RECT m{0, 0, 0, 0};
+    DrawText(dc, text, n, &m, DT_SINGLELINE | DT_CALCRECT);
+    return m.right <= room;
+  };
+  std::string why;
+  const std::string c = cls;
+  if (lstrcmpi(cls, "Static") == 0 && n > 0 && kind <= SS_RIGHT) {
+    RECT m{0, 0, rc.right, 0};
+    DrawText(dc, text, n, &m,
+             DT_WORDBREAK | DT_EXPANDTABS | DT_CALCRECT | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+    if (m.right > rc.right || m.bottom > rc.bottom)
+      why = "needs " + std::to_string(m.right) + " by " + std::to_string(m.bottom) + " in " +
+            std::to_string(rc.right) + " by " + std::to_string(rc.bottom);
+  } else if (lstrcmpi(cls, "Static") == 0 && n > 0 &&
+             (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP)) {
+    if (!single(rc.right) || tm.tmHeight > rc.bottom) why = "one line does not fit";
+  } else if (lstrcmpi(cls, "Button") == 0 && n > 0) {
+    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) {
+      // Inside the black frame (two pixels for the default button) and clear of the raised
+      // edge: one light column at the left, two shadow columns at the right.
+      const int frame = kind == BS_DEFPUSHBUTTON ? 2 : 1;
+      if (!single(rc.right - 2 * frame - 3) || tm.tmHeight > rc.bottom - 2 * frame - 3)
+        why = "button text does not fit";
+    } else if (kind == BS_GROUPBOX) {
+      if (!single(rc.right - 14)) why = "group title does not fit";
+    } else if (!single(rc.right - 16) || tm.tmHeight > rc.bottom) {
+      why = "text beside the box does not fit";
+    }
+  } else if (lstrcmpi(cls, "ListBox") == 0 || lstrcmpi(cls, "Edit") == 0 ||
+             lstrcmpi(cls, "ComboBox") == 0) {
+    if (tm.tmHeight > rc.bottom) why = "not one whole line high";
+  }
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return why.empty() ? why : c + " \"" + text + "\": " + why;
+}
+
+TEST_P(ProgramPictures, EveryDialogTemplateFitsItsTexts) {
+  int dialogs = 0;
+  for (const char* module : {"glintmark", "ombrel"}) {
+    const platform::core::ResourceTable* t = platform::core::FindResourceTable(module);
+    ASSERT_NE(t, nullptr) << module;
+    for (std::size_t i = 0; i < t->count; ++i) {
+      const platform::core::ResourceData& e = t->entries[i];
+      if (e.type != RT_DIALOG) continue;
+      const std::string name = e.name ? e.name : "#" + std::to_string(e.id);
+      HWND d = CreateDialog(session.Instance(), name.c_str(), 0, SilentDialogProc);
+      ASSERT_NE(d, 0) << module << " " << name;
+      ++dialogs;
+      for (HWND h = GetWindow(d, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        const std::string why = Clipped(h);
+        EXPECT_EQ(why, "") << module << " dialog " << name;
+      }
+      DestroyWindow(d);
+    }
+  }
+  EXPECT_GE(dialogs, 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ProgramPictures,
