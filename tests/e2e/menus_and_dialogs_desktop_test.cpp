@@ -1,7 +1,8 @@
 // Menus and dialogs as a desktop user meets them: a menu opened with the mouse answers the
 // keyboard as one opened with Alt does, a click on another title switches menus at once,
-// the owner's caption stays active while its menu is open, and Return in a dialog's combo
-// box presses its default button; the viewer's About box shows its whole icon.
+// the owner's caption stays active while its menu is open, Return in a dialog's combo box
+// presses its default button, a dialog's label shows whole; the viewer's About box shows its
+// whole icon.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -191,6 +192,24 @@ TEST_P(EditorMenus, ReturnInTheGroupComboBoxPressesOk) {
   desk_->Keys("Return");
   EXPECT_TRUE(desk_->WaitWindowGone("^Add Program Manager Icon$"))
       << "Return after a group picked from the list did not press OK";
+}
+
+// The Open .EXE dialog shows its label "Number of icons in file:" on its one line: the end
+// of the label, "file:", is written right of where "Number of icons in" ends.
+TEST_P(EditorMenus, OpenExeDialogShowsItsWholeLabel) {
+  desk_->Click({f_.x + 300, f_.y + 200});
+  desk_->Keys("alt+f e");
+  const unsigned long dialog = desk_->WaitWindow("^Open Exe File:$", 5000);
+  ASSERT_NE(dialog, 0u) << "File > Open .EXE opened no dialog";
+  usleep(300 * 1000);  // its controls paint after it shows
+  const Rect d = desk_->Geometry(dialog);
+  // The label's line lies 224 pixels below the client's top (caption and border above it),
+  // 8 pixels in; "file:" takes its last 24 pixels of 134.
+  int ink = 0;
+  for (int y = d.y + 238; y <= d.y + 266; ++y)
+    for (int x = d.x + 4 + 122; x <= d.x + 4 + 138; ++x) ink += desk_->Pixel({x, y}) == 0x000000;
+  EXPECT_GT(ink, 10) << "the label's end \"file:\" is not shown";
+  desk_->Keys("Escape");
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, EditorMenus, ::testing::Bool(), WmParamName);
