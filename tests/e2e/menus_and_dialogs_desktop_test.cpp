@@ -166,7 +166,7 @@ TEST_P(EditorMenus, ReturnInTheGroupComboBoxPressesOk) {
   ASSERT_NE(dialog, 0u) << "File > Add program item opened no dialog";
   desk_->Type("smile");
   desk_->Keys("Tab");
-  desk_->Type("c:\\smile.ico");
+  desk_->Type("\\smile.ico");  // unshifted keys only
   desk_->Keys("Tab");
   desk_->Type("tools");
   desk_->Keys("Return");
@@ -179,7 +179,7 @@ TEST_P(EditorMenus, ReturnInTheGroupComboBoxPressesOk) {
   ASSERT_NE(dialog, 0u);
   desk_->Type("smile");
   desk_->Keys("Tab");
-  desk_->Type("c:\\smile.ico");
+  desk_->Type("\\smile.ico");  // unshifted keys only
   desk_->Keys("Tab alt+Down");
   Point item;
   for (int i = 0; i < 40 && !item.x; ++i) {
