@@ -85,8 +85,7 @@ class Tracker {
     OpenPopup(menu, at, false, 0);
   }
 
-  void StartBar(int entry, bool open, bool select_first, bool by_press = false) {
-    if (by_press) clicked_entry_ = entry;
+  void StartBar(int entry, bool open, bool select_first) {
     SendMessage(owner_, WM_INITMENU, entries_[static_cast<std::size_t>(entry)].system ? system_ : bar_, 0);
     SelectEntry(entry, open, select_first);
   }
@@ -137,7 +136,8 @@ class Tracker {
           SetCursorPos(e.x, e.y);
           Hit hit = HitAt(POINT{e.x, e.y});
           if (hit.level > 0) moved_into_popup = true;
-          if (hit.entry >= 0 && hit.entry != current_entry_) clicked_entry_ = -1;
+          if (hit.entry >= 0 && hit.entry != current_entry_ && (button || !levels_.empty()))
+            hovered_entry_ = hit.entry;
           if (button || !levels_.empty()) TrackMouse(hit, true);
           break;
         }
@@ -150,14 +150,13 @@ class Tracker {
           if (hit.level < 0 && hit.entry < 0) {
             Close();
           } else if (hit.entry >= 0 && hit.entry == current_entry_ &&
-                     hit.entry == clicked_entry_ && levels_.size() > 1 &&
-                     !standalone_) {
-            Close();  // a second click on the title a click opened closes the menu
+                     hit.entry != hovered_entry_ && levels_.size() > 1 && !standalone_) {
+            Close();  // a click on the open title closes its menu
           } else {
-            // A click on another title, or on one the pointer has opened in passing, shows
-            // that title's menu.
+            // A click on another title, or on the one the pointer has just opened in
+            // passing, shows that title's menu.
             TrackMouse(hit, true);
-            if (hit.entry >= 0) clicked_entry_ = hit.entry;
+            hovered_entry_ = -1;
           }
           break;
         }
@@ -525,7 +524,7 @@ class Tracker {
   std::vector<BarEntry> entries_;
   std::vector<Level> levels_;
   int current_entry_ = -1;
-  int clicked_entry_ = -1;  // the title whose menu the last press opened
+  int hovered_entry_ = -1;  // the title whose menu the pointer opened in passing
   int bar_command_ = -1;
   bool standalone_ = false;
   bool done_ = false;
@@ -569,7 +568,7 @@ void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu) {
     entry = (t.SystemEntry() >= 0 ? 1 : 0) + index;
   }
   if (entry < 0) return;
-  t.StartBar(entry, true, false, true);
+  t.StartBar(entry, true, false);
   t.Run((GetKeyState(VK_LBUTTON) & 0x8000) != 0);
 }
 

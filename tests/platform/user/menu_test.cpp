@@ -221,6 +221,18 @@ TEST_F(MenuTest, AClickOnAnotherTitleSwitchesMenus) {
   EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u) << "the second click did not close the menu";
   EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
   EXPECT_EQ(OpenPopup(), 0);
+
+  // So does a click on the title of a menu the keyboard opened.
+  rec.Clear();
+  SetFocus(w);
+  session.Host().KeyDown(VK_MENU);
+  session.Host().Key('F');
+  session.Host().KeyUp(VK_MENU);
+  script.push_back([&] { session.Host().Click(file_title.x, file_title.y); });
+  script.push_back([&] { session.Host().Key(VK_DOWN); });
+  session.Pump();
+  EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u) << "the click did not close the menu";
+  EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
 }
 
 TEST_F(MenuTest, TheSystemMenuCarriesTheWindowCommands) {
