@@ -87,10 +87,12 @@ int ShowMenuBarHelp(POINT screen_point) {
   POINT p = screen_point;
   ScreenToClient(frame, &p);
   if (!(p.y > -20 && p.y < 0 && p.x > 0)) return 1;
-  static const char* const kTitleTexts[] = {
-      "File Access",          "Clipboard Functions",
-      "Choose Drawing Colors", "Choose Drawing Tools",
-      "Special Utilities and Popup Features", "Help Features"};
+  static const char* const kTitleTexts[] = {"File Access",
+                                            "Clipboard Functions",
+                                            "Choose Drawing Colors",
+                                            "Choose Drawing Tools",
+                                            "Special Utilities and Popup Features",
+                                            "Help Features"};
   // The bands are where the titles lie: each title's text in the system font with one
   // average character and a pixel of room on either side, as the menu bar lays them out.
   HMENU bar = GetMenu(frame);

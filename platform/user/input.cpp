@@ -230,8 +230,10 @@ void KeyEvent(const host::Event& e) {
   const int vk = e.virtual_key & 0xFF;
   const bool was_down = (s.keys[vk] & 0x80) != 0;
   if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) SyncModifiers(e);
-  if (vk == VK_MENU && down && !was_down) s.alt_spoiled = false;
-  else if (vk != VK_MENU && down) s.alt_spoiled = true;
+  if (vk == VK_MENU && down && !was_down)
+    s.alt_spoiled = false;
+  else if (vk != VK_MENU && down)
+    s.alt_spoiled = true;
   if (vk == VK_MENU && !down) s.alt_released_spoiled = s.alt_spoiled;
   SetKeyDown(vk, down);
   const bool alt = (s.keys[VK_MENU] & 0x80) != 0;

@@ -149,8 +149,8 @@ class Tracker {
           Hit hit = HitAt(POINT{e.x, e.y});
           if (hit.level < 0 && hit.entry < 0) {
             Close();
-          } else if (hit.entry >= 0 && hit.entry == current_entry_ &&
-                     hit.entry != hovered_entry_ && levels_.size() > 1 && !standalone_) {
+          } else if (hit.entry >= 0 && hit.entry == current_entry_ && hit.entry != hovered_entry_ &&
+                     levels_.size() > 1 && !standalone_) {
             Close();  // a click on the open title closes its menu
           } else {
             // A click on another title, or on the one the pointer has just opened in
@@ -332,8 +332,8 @@ class Tracker {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     at.x = std::clamp<int>(at.x, 0, std::max<int>(0, sw - size.cx));
     at.y = std::clamp<int>(at.y, 0, std::max<int>(0, sh - size.cy));
-    HWND win = CreateWindow(kMenuPopupClass, "", WS_POPUP, at.x, at.y, size.cx, size.cy, owner_, 0, 0,
-                            nullptr);
+    HWND win = CreateWindow(kMenuPopupClass, "", WS_POPUP, at.x, at.y, size.cx, size.cy, owner_, 0,
+                            0, nullptr);
     if (!win) return;
     SetWindowWord(win, 0, popup);
     SetWindowWord(win, 2, 0xFFFF);

@@ -56,9 +56,7 @@ class EditorMenus : public ::testing::TestWithParam<bool> {
   // The Edit menu's left margin, left of where the File menu's items are written.
   Point EditMenuMargin() const { return {f_.x + 46, f_.y + 70}; }
 
-  bool FileMenuShows(bool shows) const {
-    return WaitFor(*desk_, FileMenuMargin(), kWhite, shows);
-  }
+  bool FileMenuShows(bool shows) const { return WaitFor(*desk_, FileMenuMargin(), kWhite, shows); }
   void OpenFileByClick() {
     desk_->Click(Title(kFile));
     ASSERT_TRUE(FileMenuShows(true)) << "a click on File opened no menu";

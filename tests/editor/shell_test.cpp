@@ -202,9 +202,12 @@ TEST_F(EditorTest, HelpLineFollowsThePointerAndTheMenu) {
 TEST_F(EditorTest, MenuBarHelpBandsLieUnderTheirTitles) {
   HWND help = GetDlgItem(frame, ID_HELPLINE);
   HMENU bar = GetMenu(frame);
-  const char* const texts[] = {"File Access",          "Clipboard Functions",
-                               "Choose Drawing Colors", "Choose Drawing Tools",
-                               "Special Utilities and Popup Features", "Help Features"};
+  const char* const texts[] = {"File Access",
+                               "Clipboard Functions",
+                               "Choose Drawing Colors",
+                               "Choose Drawing Tools",
+                               "Special Utilities and Popup Features",
+                               "Help Features"};
   for (int x = 1; x < 340; x += 2) {
     POINT p{x, -5};
     ClientToScreen(frame, &p);

@@ -63,13 +63,13 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   // A menu's pop-up stays out of the window manager's hands: mapping it must not take the
   // keyboard or the active caption from the window whose menu it is.
   attrs.override_redirect = desc.menu ? True : False;
-  w.xid = XCreateWindow(s.display, s.root, w.frame.left * n, w.frame.top * n,
-                        static_cast<unsigned>(w.frame.Width() * n),
-                        static_cast<unsigned>(w.frame.Height() * n), 0, s.depth, InputOutput,
-                        s.visual,
-                        CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWCursor |
-                            CWEventMask | CWOverrideRedirect,
-                        &attrs);
+  w.xid =
+      XCreateWindow(s.display, s.root, w.frame.left * n, w.frame.top * n,
+                    static_cast<unsigned>(w.frame.Width() * n),
+                    static_cast<unsigned>(w.frame.Height() * n), 0, s.depth, InputOutput, s.visual,
+                    CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWCursor |
+                        CWEventMask | CWOverrideRedirect,
+                    &attrs);
 
   // The platform draws caption, borders and menu bar itself.
   const long motif[5] = {2 /* decorations field is set */, 0, 0 /* no decorations */, 0, 0};

@@ -328,7 +328,12 @@ TEST_F(ListTest, ReturnInAComboBoxPressesTheDefaultButton) {
     HWND combo;
     std::function<void(HWND)> reach;
   } cases[] = {
-      {"typed in the field", field, [&](HWND c) { SetFocus(c); Type("six"); Pump(d); }},
+      {"typed in the field", field,
+       [&](HWND c) {
+         SetFocus(c);
+         Type("six");
+         Pump(d);
+       }},
       {"another item picked with the mouse", field, [&](HWND c) { pick_by_mouse(c, false); }},
       {"the chosen item picked with the mouse", field, [&](HWND c) { pick_by_mouse(c, true); }},
       {"picked with the mouse, no field", list_only, [&](HWND c) { pick_by_mouse(c, false); }},

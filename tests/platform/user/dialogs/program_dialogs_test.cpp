@@ -221,8 +221,9 @@ std::string Clipped(HWND control) {
   const std::string c = cls;
   if (lstrcmpi(cls, "Static") == 0 && n > 0 && kind <= SS_RIGHT) {
     RECT m{0, 0, rc.right, 0};
-    DrawText(dc, text, n, &m,
-             DT_WORDBREAK | DT_EXPANDTABS | DT_CALCRECT | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+    DrawText(
+        dc, text, n, &m,
+        DT_WORDBREAK | DT_EXPANDTABS | DT_CALCRECT | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
     if (m.right > rc.right || m.bottom > rc.bottom)
       why = "needs " + std::to_string(m.right) + " by " + std::to_string(m.bottom) + " in " +
             std::to_string(rc.right) + " by " + std::to_string(rc.bottom);
