@@ -87,21 +87,35 @@ int ShowMenuBarHelp(POINT screen_point) {
   POINT p = screen_point;
   ScreenToClient(frame, &p);
   if (!(p.y > -20 && p.y < 0 && p.x > 0)) return 1;
-  const char* text;
-  if (p.x <= 37)
-    text = "File Access";
-  else if (p.x <= 79)
-    text = "Clipboard Functions";
-  else if (p.x <= 135)
-    text = "Choose Drawing Colors";
-  else if (p.x <= 189)
-    text = "Choose Drawing Tools";
-  else if (p.x <= 259)
-    text = "Special Utilities and Popup Features";
-  else if (p.x <= 299)
-    text = "Help Features";
-  else
-    text = "Select a Menu Item";
+  static const char* const kTitleTexts[] = {"File Access",
+                                            "Clipboard Functions",
+                                            "Choose Drawing Colors",
+                                            "Choose Drawing Tools",
+                                            "Special Utilities and Popup Features",
+                                            "Help Features"};
+  // The bands are where the titles lie: each title's text in the system font with one
+  // average character and a pixel of room on either side, as the menu bar lays them out.
+  HMENU bar = GetMenu(frame);
+  HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  const int count = bar ? GetMenuItemCount(bar) : 0;
+  const char* text = "Select a Menu Item";
+  int right = 0;
+  for (int i = 0; i < count && i < 6; ++i) {
+    char title[32], shown[32];
+    const int n = GetMenuString(bar, static_cast<UINT>(i), title, sizeof title, MF_BYPOSITION);
+    int k = 0;
+    for (int j = 0; j < n; ++j)
+      if (title[j] != '&') shown[k++] = title[j];
+    right += LOWORD(GetTextExtent(dc, shown, k)) + 2 * (tm.tmAveCharWidth + 1);
+    if (p.x < right) {
+      text = kTitleTexts[i];
+      break;
+    }
+  }
+  DeleteDC(dc);
   return SetHelpText(text);
 }
 

@@ -54,6 +54,7 @@ struct WindowDesc {
   std::string title;
   HostWindowId transient_for = 0;  // owner of an owned pop-up or a dialog
   bool popup = false;              // no taskbar entry of its own
+  bool menu = false;               // a menu's pop-up: above the others, never given the keyboard
   std::string class_name;          // the platform's window class, shown to other programs
   WindowRole role = WindowRole::Normal;
   // Made at the platform's default position: the desktop may place the window where it

@@ -292,7 +292,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam == VK_F10) SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
     case WM_SYSKEYUP:
-      if (wparam == VK_MENU && alt_alone) {
+      // The input also knows of keys a control took without passing them on (Alt+Down
+      // in a combo box).
+      if (wparam == VK_MENU && alt_alone && AltReleasedAlone()) {
         alt_alone = false;
         Window* top = TopLevelOf(*w);
         if (top) SendMessage(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);

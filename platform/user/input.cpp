@@ -16,6 +16,9 @@ namespace {
 struct InputState {
   std::array<std::uint8_t, 256> keys{};  // 0x80 down, 0x01 toggled
   HWND capture = 0;
+  // Another key or a press came while Alt was held (at the latest Alt release, for its
+  // message): that Alt was a modifier and opens no menu.
+  bool alt_spoiled = false, alt_released_spoiled = false;
   POINT cursor{0, 0};
   bool cursor_known = false;
   bool clipped = false;
@@ -137,6 +140,7 @@ void MouseEvent(const host::Event& e) {
   const bool down = e.type == host::EventType::ButtonDown;
   const bool up = e.type == host::EventType::ButtonUp;
   if (down || up) SetKeyDown(ButtonKey(e.button), down);
+  if (down) s.alt_spoiled = true;
 
   // With the capture, everything goes to the capturing window as client input.
   if (Window* cw = LookupWindow(s.capture)) {
@@ -226,6 +230,11 @@ void KeyEvent(const host::Event& e) {
   const int vk = e.virtual_key & 0xFF;
   const bool was_down = (s.keys[vk] & 0x80) != 0;
   if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) SyncModifiers(e);
+  if (vk == VK_MENU && down && !was_down)
+    s.alt_spoiled = false;
+  else if (vk != VK_MENU && down)
+    s.alt_spoiled = true;
+  if (vk == VK_MENU && !down) s.alt_released_spoiled = s.alt_spoiled;
   SetKeyDown(vk, down);
   const bool alt = (s.keys[VK_MENU] & 0x80) != 0;
   HWND target = GetFocus();
@@ -245,6 +254,8 @@ void KeyEvent(const host::Event& e) {
 }
 
 }  // namespace
+
+bool AltReleasedAlone() { return !S().alt_released_spoiled; }
 
 HWND CaptureWindow() { return LookupWindow(S().capture) ? S().capture : 0; }
 

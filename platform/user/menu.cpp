@@ -13,7 +13,16 @@
 namespace platform::user {
 namespace {
 
-constexpr int kBarPadding = 8;     // blank pixels on each side of a bar title
+// Blank pixels on each side of a bar title: one average character of the system font and a
+// pixel, so that programs can tell where each title lies from its text.
+int BarPadding() {
+  HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  DeleteDC(dc);
+  return tm.tmAveCharWidth + 1;
+}
 constexpr int kPopupItemHeight = 18;
 constexpr int kSeparatorHeight = 8;
 constexpr int kCheckColumn = 16;   // room for the check mark left of the text
@@ -124,8 +133,9 @@ std::vector<ItemBox> LayoutMenuBar(HMENU menu, int width) {
   for (std::size_t i = 0; i < m->items.size(); ++i) {
     const MenuItem& it = m->items[i];
     int underline;
-    int w = TextWidthOf(Visible(it.text, underline, nullptr)) + 2 * kBarPadding;
-    if (it.IsSeparator()) w = kBarPadding;
+    const int padding = BarPadding();
+    int w = TextWidthOf(Visible(it.text, underline, nullptr)) + 2 * padding;
+    if (it.IsSeparator()) w = padding;
     bool brk = (it.flags & (MF_MENUBARBREAK | MF_MENUBREAK)) != 0 && x > 0;
     if (brk || (x > 0 && x + w > width)) {
       x = 0;
@@ -159,7 +169,7 @@ void DrawMenuBarInto(HDC dc, HMENU menu, const RECT& bar, int highlighted) {
     COLORREF color = it.Inactive() && (it.flags & MF_GRAYED)
                          ? GetSysColor(COLOR_GRAYTEXT)
                          : GetSysColor(hi ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
-    DrawItemText(dc, it.text, r.left + kBarPadding, r.top + 1, color, 0);
+    DrawItemText(dc, it.text, r.left + BarPadding(), r.top + 1, color, 0);
   }
 }
 

@@ -12,8 +12,6 @@ namespace {
 
 bool menu_active = false;
 
-constexpr char kPopupClass[] = "PlatformMenuPopupWClass";
-
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT: {
@@ -31,12 +29,12 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void EnsurePopupClass() {
-  if (FindClass(kPopupClass)) return;
+  if (FindClass(kMenuPopupClass)) return;
   WNDCLASS wc{};
   wc.style = CS_SAVEBITS;
   wc.lpfnWndProc = PopupProc;
   wc.cbWndExtra = 4;
-  wc.lpszClassName = kPopupClass;
+  wc.lpszClassName = kMenuPopupClass;
   RegisterClass(&wc);
 }
 
@@ -117,8 +115,12 @@ class Tracker {
   // Runs until a command is chosen or the menu is closed. `mouse_down`: started by a press
   // that is still held.
   void Run(bool mouse_down) {
-      bool button = mouse_down;
+    bool button = mouse_down;
     bool moved_into_popup = false;
+    // The X server repeats the pointer's position after some key presses; only a real
+    // move may change the selection, or keys would lose theirs to a pointer left on a title.
+    POINT last{};
+    GetCursorPos(&last);
     while (!done_) {
       PresentAll();
       host::Event e;
@@ -129,29 +131,38 @@ class Tracker {
       }
       switch (e.type) {
         case host::EventType::MouseMove: {
+          if (e.x == last.x && e.y == last.y) break;
+          last = POINT{e.x, e.y};
           SetCursorPos(e.x, e.y);
           Hit hit = HitAt(POINT{e.x, e.y});
           if (hit.level > 0) moved_into_popup = true;
+          if (hit.entry >= 0 && hit.entry != current_entry_ && (button || !levels_.empty()))
+            hovered_entry_ = hit.entry;
           if (button || !levels_.empty()) TrackMouse(hit, true);
           break;
         }
         case host::EventType::ButtonDown: {
           SetCursorPos(e.x, e.y);
+          last = POINT{e.x, e.y};
           SetKeyDown(VK_LBUTTON, true);
           button = true;
           Hit hit = HitAt(POINT{e.x, e.y});
           if (hit.level < 0 && hit.entry < 0) {
             Close();
-          } else if (hit.entry >= 0 && hit.entry == current_entry_ && levels_.size() > 1 &&
-                     !standalone_) {
-            Close();  // a second click on the open title closes the menu
+          } else if (hit.entry >= 0 && hit.entry == current_entry_ && hit.entry != hovered_entry_ &&
+                     levels_.size() > 1 && !standalone_) {
+            Close();  // a click on the open title closes its menu
           } else {
+            // A click on another title, or on the one the pointer has just opened in
+            // passing, shows that title's menu.
             TrackMouse(hit, true);
+            hovered_entry_ = -1;
           }
           break;
         }
         case host::EventType::ButtonUp: {
           SetCursorPos(e.x, e.y);
+          last = POINT{e.x, e.y};
           SetKeyDown(VK_LBUTTON, false);
           button = false;
           Hit hit = HitAt(POINT{e.x, e.y});
@@ -321,10 +332,9 @@ class Tracker {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     at.x = std::clamp<int>(at.x, 0, std::max<int>(0, sw - size.cx));
     at.y = std::clamp<int>(at.y, 0, std::max<int>(0, sh - size.cy));
-    HWND win = CreateWindow(kPopupClass, "", WS_POPUP, at.x, at.y, size.cx, size.cy, owner_, 0, 0,
-                            nullptr);
+    HWND win = CreateWindow(kMenuPopupClass, "", WS_POPUP, at.x, at.y, size.cx, size.cy, owner_, 0,
+                            0, nullptr);
     if (!win) return;
-    if (Window* pw = LookupWindow(win)) pw->no_activate = true;
     SetWindowWord(win, 0, popup);
     SetWindowWord(win, 2, 0xFFFF);
     ShowWindow(win, SW_SHOWNA);
@@ -514,6 +524,7 @@ class Tracker {
   std::vector<BarEntry> entries_;
   std::vector<Level> levels_;
   int current_entry_ = -1;
+  int hovered_entry_ = -1;  // the title whose menu the pointer opened in passing
   int bar_command_ = -1;
   bool standalone_ = false;
   bool done_ = false;

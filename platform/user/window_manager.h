@@ -100,11 +100,15 @@ void TranslateHostEvent(const host::Event& e);
 void SetKeyDown(int vk, bool down);
 WPARAM MouseKeyFlags();
 HWND CaptureWindow();
+// False when another key or a button went down while the last released Alt was held.
+bool AltReleasedAlone();
 void ApplyCursor(HCURSOR cursor);
 
 // --- Menus (menu.cpp, menu_track.cpp) ---
 int MenuBarHeight(HMENU menu, int width);
 void DrawMenuBarInto(HDC dc, HMENU menu, const RECT& bar, int highlighted);
+// The class of a menu's pop-up window: shown above the others and never activated.
+inline constexpr char kMenuPopupClass[] = "PlatformMenuPopupWClass";
 void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu);
 void TrackMenuFromKeyboard(HWND hwnd, WPARAM key);
 HMENU MakeSystemMenu(Window& w);

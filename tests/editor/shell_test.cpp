@@ -187,8 +187,7 @@ TEST_F(EditorTest, HelpLineFollowsThePointerAndTheMenu) {
     int x;
     const char* text;
   };
-  for (const Band& b : {Band{37, "File Access"}, Band{38, "Clipboard Functions"},
-                        Band{260, "Help Features"}, Band{300, "Select a Menu Item"}}) {
+  for (const Band& b : {Band{1, "File Access"}, Band{330, "Select a Menu Item"}}) {
     POINT p{b.x, -5};
     ClientToScreen(frame, &p);
     SendMessage(frame, WM_NCMOUSEMOVE, HTMENU, MAKELONG(p.x, p.y));
@@ -196,6 +195,41 @@ TEST_F(EditorTest, HelpLineFollowsThePointerAndTheMenu) {
   }
   SendMessage(frame, WM_NCMOUSEMOVE, HTCAPTION, 0);
   EXPECT_EQ(Text(help), "Glintmark!");
+}
+
+// Along the whole menu bar, the help line names the menu that a click at the same point
+// opens: the bands are where the titles are drawn.
+TEST_F(EditorTest, MenuBarHelpBandsLieUnderTheirTitles) {
+  HWND help = GetDlgItem(frame, ID_HELPLINE);
+  HMENU bar = GetMenu(frame);
+  const char* const texts[] = {"File Access",
+                               "Clipboard Functions",
+                               "Choose Drawing Colors",
+                               "Choose Drawing Tools",
+                               "Special Utilities and Popup Features",
+                               "Help Features"};
+  for (int x = 1; x < 340; x += 2) {
+    POINT p{x, -5};
+    ClientToScreen(frame, &p);
+    SendMessage(frame, WM_NCMOUSEMOVE, HTMENU, MAKELONG(p.x, p.y));
+    const std::string shown = Text(help);
+    int opened = -1;
+    host().Click(p.x, p.y);
+    steps.push_back([&] {
+      for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        char cls[64];
+        GetClassName(h, cls, sizeof cls);
+        if (std::string(cls) != "PlatformMenuPopupWClass" || !IsWindowVisible(h)) continue;
+        for (int i = 0; i < GetMenuItemCount(bar); ++i)
+          if (GetSubMenu(bar, i) == static_cast<HMENU>(GetWindowWord(h, 0))) opened = i;
+      }
+      host().Key(VK_ESCAPE);
+      host().Key(VK_ESCAPE);
+    });
+    session.Pump();
+    const std::string want = opened >= 0 && opened < 6 ? texts[opened] : "Select a Menu Item";
+    EXPECT_EQ(shown, want) << "at x " << x;
+  }
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ void State::Translate(XEvent& ev) {
       }
       const MouseButton button = ButtonOf(b.button);
       if (button == kind::kNoButton) break;
-      if (ev.type == ButtonPress && w && !WindowManagerRunning()) {
+      if (ev.type == ButtonPress && w && !w->menu && !WindowManagerRunning()) {
         // Nobody else gives the keyboard to the window that was clicked.
         ErrorTrap trap(display);
         XSetInputFocus(display, w->xid, RevertToParent, b.time);

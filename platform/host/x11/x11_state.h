@@ -79,6 +79,7 @@ struct WindowRecord {
   bool resizable = true;
   int min_width = 0, min_height = 0;  // platform pixels; 0: no limit
   bool accepts_files = false;
+  bool menu = false;  // override-redirect: the window manager neither frames nor focuses it
   Surface source;  // the last presented surface, platform pixels, where it is kept
   bool presented = false;
   PresentTiles tiles;  // which parts of the image are up to date and which may be shown

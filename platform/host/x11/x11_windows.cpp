@@ -124,6 +124,7 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   w.resizable = desc.resizable;
   w.min_width = desc.min_width;
   w.min_height = desc.min_height;
+  w.menu = desc.menu;
   const int n = s.scale;
 
   XSetWindowAttributes attrs{};
@@ -135,11 +136,16 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   attrs.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                      ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
                      PropertyChangeMask;
-  w.xid = XCreateWindow(
-      s.display, s.root, w.frame.left * n, w.frame.top * n,
-      static_cast<unsigned>(w.frame.Width() * n), static_cast<unsigned>(w.frame.Height() * n), 0,
-      s.depth, InputOutput, s.visual,
-      CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWCursor | CWEventMask, &attrs);
+  // A menu's pop-up stays out of the window manager's hands: mapping it must not take the
+  // keyboard or the active caption from the window whose menu it is.
+  attrs.override_redirect = desc.menu ? True : False;
+  w.xid =
+      XCreateWindow(s.display, s.root, w.frame.left * n, w.frame.top * n,
+                    static_cast<unsigned>(w.frame.Width() * n),
+                    static_cast<unsigned>(w.frame.Height() * n), 0, s.depth, InputOutput, s.visual,
+                    CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWCursor |
+                        CWEventMask | CWOverrideRedirect,
+                    &attrs);
 
   // The platform draws caption, borders and menu bar itself.
   const long motif[5] = {2 /* decorations field is set */, 0, 0 /* no decorations */, 0, 0};
@@ -150,7 +156,7 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
 
   XWMHints* wm = XAllocWMHints();
   wm->flags = InputHint | StateHint;
-  wm->input = True;
+  wm->input = desc.menu ? False : True;
   wm->initial_state = NormalState;
   XSetWMHints(s.display, w.xid, wm);
   XFree(wm);
@@ -372,7 +378,9 @@ void X11Host::RaiseWindow(HostWindowId window) {
   WindowRecord* w = s.Find(window);
   if (!w || s.lost) return;
   XRaiseWindow(s.display, w->xid);
-  if (s.WindowManagerRunning()) {
+  if (w->menu) {
+    // Raised only: the keyboard stays with the window whose menu it shows.
+  } else if (s.WindowManagerRunning()) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = w->xid;

@@ -336,9 +336,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         if (code == LBN_SELCHANGE) {
           ShowSelection(hwnd);
           if (IsWindow(hwnd)) Notify(hwnd, CBN_SELCHANGE);
-          // A pick with the mouse closes the list once the press is handled.
-          if (IsWindow(hwnd) && GetKeyState(VK_LBUTTON) < 0)
-            PostMessage(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
         } else if (code == LBN_DBLCLK) {
           ShowList(hwnd, false);
           Notify(hwnd, CBN_DBLCLK);

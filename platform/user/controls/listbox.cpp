@@ -385,6 +385,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (S(hwnd).tracking) {
         S(hwnd).tracking = false;
         ReleaseCapture();
+        // The list of a combo box closes when the pick ends, also on the item that was
+        // already chosen: else the next Return would only close it.
+        if (HWND combo = DroppedComboOf(hwnd)) SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
       }
       return 0;
     case WM_LBUTTONDBLCLK: {

@@ -26,6 +26,31 @@ void LoadIconFromText(HWND hwnd, LPCSTR text) {
   States()[hwnd].icon = icon;
 }
 
+// An icon control lying above this one in the dialog (an icon beside a centred title, the
+// title's rectangle running under it) shows on top: drawn again over what this one painted.
+void DrawIconsAbove(HWND hwnd, HDC dc) {
+  HWND parent = GetParent(hwnd);
+  if (!parent || !(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return;
+  RECT mine;
+  GetWindowRect(hwnd, &mine);
+  for (HWND h = GetWindow(parent, GW_CHILD); h && h != hwnd; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (Kind(h) != SS_ICON || !IsWindowVisible(h)) continue;
+    auto it = States().find(h);
+    if (it == States().end() || !it->second.icon) continue;
+    char cls[16] = "";
+    GetClassName(h, cls, sizeof cls);
+    if (lstrcmpi(cls, "Static") != 0) continue;
+    RECT r, overlap;
+    GetWindowRect(h, &r);
+    if (!IntersectRect(&overlap, &r, &mine)) continue;
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    OffsetRect(&r, -origin.x, -origin.y);
+    FillRect(dc, &r, ControlColors(h, dc, CTLCOLOR_STATIC));
+    DrawIcon(dc, r.left, r.top, it->second.icon);
+  }
+}
+
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -80,6 +105,7 @@ void Paint(HWND hwnd) {
       break;
     }
   }
+  if (kind != SS_ICON) DrawIconsAbove(hwnd, dc);
   EndPaint(hwnd, &ps);
 }
 

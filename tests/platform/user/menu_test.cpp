@@ -167,6 +167,74 @@ TEST_F(MenuTest, MnemonicsOpenAndChooseAndEscapeBacksOut) {
   EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
 }
 
+// A menu opened by a click answers the keyboard as one opened by Alt, even with the pointer
+// resting on its title (the desktop repeats the pointer's position now and then).
+TEST_F(MenuTest, AMenuOpenedByAClickAnswersTheKeyboard) {
+  POINT title = TitlePoint(12);
+  session.Host().Click(title.x, title.y);
+  for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_UP, VK_RETURN, VK_RETURN}) {
+    script.push_back([&, key] {
+      session.Host().MoveMouse(title.x, title.y);
+      session.Host().Key(key);
+    });
+  }
+  session.Pump();
+  auto cmd = Of(WM_COMMAND);
+  ASSERT_EQ(cmd.size(), 1u) << "New, Open, Recent, Exit, back to Recent, into it: One";
+  EXPECT_EQ(cmd[0].wParam, 201);
+
+  rec.Clear();
+  session.Host().Click(title.x, title.y);
+  script.push_back([&] { session.Host().Key('X'); });
+  session.Pump();
+  ASSERT_EQ(Of(WM_COMMAND).size(), 1u) << "the mnemonic chose nothing";
+  EXPECT_EQ(Of(WM_COMMAND)[0].wParam, 103);
+}
+
+// With a menu open, a click on another title opens that one, also when the pointer has
+// passed over it on its way; a click on the title a click opened closes its menu.
+TEST_F(MenuTest, AClickOnAnotherTitleSwitchesMenus) {
+  const POINT file_title = TitlePoint(12), edit_title = TitlePoint(55);
+  for (bool pass_over_first : {false, true}) {
+    SCOPED_TRACE(pass_over_first ? "moved there first" : "clicked at once");
+    rec.Clear();
+    session.Host().Click(file_title.x, file_title.y);
+    script.push_back([&, pass_over_first] {
+      if (pass_over_first) session.Host().MoveMouse(edit_title.x, edit_title.y);
+      session.Host().Click(edit_title.x, edit_title.y);
+    });
+    script.push_back([&] { session.Host().Key(VK_DOWN); });
+    script.push_back([&] { session.Host().Key(VK_RETURN); });
+    session.Pump();
+    auto popups = Of(WM_INITMENUPOPUP);
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(popups.back().wParam, edit);
+    auto cmd = Of(WM_COMMAND);
+    ASSERT_EQ(cmd.size(), 1u) << "the Edit menu did not stay open";
+    EXPECT_EQ(cmd[0].wParam, 301);
+  }
+  rec.Clear();
+  session.Host().Click(file_title.x, file_title.y);
+  script.push_back([&] { session.Host().Click(file_title.x, file_title.y); });
+  script.push_back([&] { session.Host().Key(VK_DOWN); });  // the bar is left: no menu
+  session.Pump();
+  EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u) << "the second click did not close the menu";
+  EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
+  EXPECT_EQ(OpenPopup(), 0);
+
+  // So does a click on the title of a menu the keyboard opened.
+  rec.Clear();
+  SetFocus(w);
+  session.Host().KeyDown(VK_MENU);
+  session.Host().Key('F');
+  session.Host().KeyUp(VK_MENU);
+  script.push_back([&] { session.Host().Click(file_title.x, file_title.y); });
+  script.push_back([&] { session.Host().Key(VK_DOWN); });
+  session.Pump();
+  EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u) << "the click did not close the menu";
+  EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
+}
+
 TEST_F(MenuTest, TheSystemMenuCarriesTheWindowCommands) {
   SetFocus(w);
   session.Host().KeyDown(VK_MENU);

@@ -238,6 +238,45 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeCancels) {
   DestroyWindow(d);
 }
 
+// A control that keeps Return for itself (DLGC_WANTALLKEYS) gets the key and its character;
+// the default button, whose number is not IDOK here, stays unpressed. From an edit field the
+// same Return presses that default button.
+int keeper_returns = 0, keeper_chars = 0;
+LRESULT KeeperProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+  if (message == WM_KEYDOWN && wparam == VK_RETURN) ++keeper_returns;
+  if (message == WM_CHAR && wparam == '\r') ++keeper_chars;
+  return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+TEST_F(DialogTest, ReturnGoesToAControlThatKeepsItElseToTheDefaultButton) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = KeeperProc;
+  wc.lpszClassName = "KeepsReturn";
+  RegisterClass(&wc);
+  Template t;
+  t.items = {
+      {5, 5, 60, 12, 101, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kEdit, "", ""},
+      {5, 20, 60, 12, 102, WS_VISIBLE | WS_TABSTOP, 0, "", "KeepsReturn"},
+      {70, 60, 40, 14, 3030, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kButton, "OK", ""},
+  };
+  resources.Add("KEEPER", t);
+  recorder.on_command = [](HWND, int, WORD) { return false; };
+  HWND d = Open("KEEPER");
+  SetFocus(GetDlgItem(d, 102));
+  Key(VK_RETURN);
+  Pump(d);
+  EXPECT_EQ(keeper_returns, 1);
+  EXPECT_EQ(keeper_chars, 1);
+  EXPECT_EQ(recorder.Count(3030, BN_CLICKED) + recorder.Count(IDOK, BN_CLICKED), 0);
+  SetFocus(GetDlgItem(d, 101));
+  Key(VK_RETURN);
+  Pump(d);
+  EXPECT_EQ(recorder.Count(3030, BN_CLICKED), 1) << "the default button numbered 3030";
+  EXPECT_EQ(keeper_returns, 1);
+  DestroyWindow(d);
+}
+
 TEST_F(DialogTest, FocusedPushButtonWearsTheDefaultFrame) {
   resources.Add("FORM", FormTemplate());
   HWND d = Open("FORM");

@@ -278,6 +278,82 @@ TEST_F(ListTest, AltDownDropsTheListAndEnterOrEscapeCloseIt) {
   }
 }
 
+// Return in a combo box presses the dialog's default button however its text got there:
+// typed, picked from the list with the mouse, or picked with the keyboard (where the first
+// Return only closes the list).
+TEST_F(ListTest, ReturnInAComboBoxPressesTheDefaultButton) {
+  Fill(3, {"one", "two"}, CB_ADDSTRING);
+  Fill(4, {"red", "green"}, CB_ADDSTRING);
+  HWND field = GetDlgItem(d, 3), list_only = GetDlgItem(d, 4);
+  auto list_of = [](HWND combo) {
+    for (HWND h = GetWindow(combo, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+      char cls[16];
+      GetClassName(h, cls, sizeof cls);
+      if (lstrcmpi(cls, "ListBox") == 0) return h;
+    }
+    return HWND{0};
+  };
+  // Drops the list with the arrow button and clicks item 0 (the chosen one, or another).
+  auto pick_by_mouse = [&](HWND combo, bool already_chosen, bool drop_by_keys = false) {
+    SendMessage(combo, CB_SETCURSEL, already_chosen ? 0 : 1, 0);
+    RECT client;
+    GetClientRect(combo, &client);
+    if (drop_by_keys) {
+      SetFocus(combo);
+      host().KeyDown(VK_MENU);
+      Key(VK_DOWN);
+      host().KeyUp(VK_MENU);
+    } else {
+      ClickAt(combo, client.right - 3, client.bottom / 2);
+    }
+    Pump(d);
+    host().AdvanceClock(1000);
+    ClickAt(list_of(combo), 5, 3);
+    Pump(d);
+    RECT r;
+    GetWindowRect(combo, &r);
+    EXPECT_LT(r.bottom - r.top, 30) << "the pick left the list open";
+  };
+  auto pick_by_keys = [&](HWND combo) {
+    SetFocus(combo);
+    host().KeyDown(VK_MENU);
+    Key(VK_DOWN);
+    host().KeyUp(VK_MENU);
+    Key(VK_DOWN);
+    Key(VK_RETURN);  // closes the list only
+    Pump(d);
+  };
+  const struct {
+    const char* how;
+    HWND combo;
+    std::function<void(HWND)> reach;
+  } cases[] = {
+      {"typed in the field", field,
+       [&](HWND c) {
+         SetFocus(c);
+         Type("six");
+         Pump(d);
+       }},
+      {"another item picked with the mouse", field, [&](HWND c) { pick_by_mouse(c, false); }},
+      {"the chosen item picked with the mouse", field, [&](HWND c) { pick_by_mouse(c, true); }},
+      {"picked with the mouse, no field", list_only, [&](HWND c) { pick_by_mouse(c, false); }},
+      {"the chosen item picked, no field", list_only, [&](HWND c) { pick_by_mouse(c, true); }},
+      {"the chosen item picked after Alt+Down", field,
+       [&](HWND c) { pick_by_mouse(c, true, true); }},
+      {"picked with the keys", field, pick_by_keys},
+      {"picked with the keys, no field", list_only, pick_by_keys},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    recorder.commands.clear();
+    c.reach(c.combo);
+    ASSERT_EQ(recorder.Count(IDOK, BN_CLICKED), 0);
+    Key(VK_RETURN);
+    Pump(d);
+    EXPECT_EQ(recorder.Count(IDOK, BN_CLICKED), 1) << "Return did not press OK";
+  }
+}
+
 TEST_F(ListTest, DropDownListShowsItsItemAsText) {
   Fill(4, {"red", "green"}, CB_ADDSTRING);
   EXPECT_EQ(L(4, CB_SETCURSEL, 1), 1);

@@ -1,0 +1,293 @@
+// Menus and dialogs as a desktop user meets them: a menu opened with the mouse answers the
+// keyboard as one opened with Alt does, a click on another title switches menus at once,
+// the owner's caption stays active while its menu is open, Return in a dialog's combo box
+// presses its default button, a dialog's label shows whole; the viewer's About box shows its
+// whole icon.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "desktop.h"
+#include "test_support.h"
+
+namespace e2e {
+namespace {
+
+constexpr Rgb kWhite = 0xFFFFFF, kHighlight = 0x000080, kActiveCaption = 0x000080;
+
+// Polls until the pixel shows (or, with `shows` false, stops showing) the colour.
+bool WaitFor(const Desktop& desk, Point p, Rgb rgb, bool shows, int timeout_ms = 3000) {
+  for (int waited = 0;; waited += 50) {
+    if ((desk.Pixel(p) == rgb) == shows) return true;
+    if (waited >= timeout_ms) return false;
+    usleep(50 * 1000);
+  }
+}
+
+class EditorMenus : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    desk_ = std::make_unique<Desktop>(GetParam());
+    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    pid_ = desk_->Start(GLINTMARK_EXE);
+    ASSERT_GT(pid_, 0);
+    frame_ = desk_->WaitWindow("^GLINTMARK");
+    ASSERT_NE(frame_, 0u) << "the editor's window did not appear";
+    ASSERT_NE(desk_->WaitWindow("^Tools$"), 0u) << "the Tools palette did not open";
+    f_ = desk_->Geometry(frame_);
+    ASSERT_TRUE(WaitFor(*desk_, Title(kFile), kWhite, true)) << "the menu bar was not drawn";
+    ASSERT_TRUE(WaitFor(*desk_, Caption(), kActiveCaption, true))
+        << "the editor did not start active";
+  }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+
+  static constexpr int kFile = 0, kEdit = 1;
+  // A point of the caption clear of its text, and of a menu-bar title clear of its letters
+  // (white, or the highlight's dark blue while the title is selected).
+  Point Caption() const { return {f_.x + 60, f_.y + 8}; }
+  Point Title(int title) const { return {f_.x + (title == kFile ? 15 : 60), f_.y + 24}; }
+  // The File menu: its left margin, and the empty right part of item `i`'s row.
+  Point FileMenuMargin() const { return {f_.x + 10, f_.y + 90}; }
+  Point FileItem(int i) const { return {f_.x + 150, f_.y + 51 + 18 * i}; }
+  // The Edit menu's left margin, left of where the File menu's items are written.
+  Point EditMenuMargin() const { return {f_.x + 46, f_.y + 70}; }
+
+  bool FileMenuShows(bool shows) const { return WaitFor(*desk_, FileMenuMargin(), kWhite, shows); }
+  void OpenFileByClick() {
+    desk_->Click(Title(kFile));
+    ASSERT_TRUE(FileMenuShows(true)) << "a click on File opened no menu";
+  }
+
+  std::unique_ptr<Desktop> desk_;
+  pid_t pid_ = -1;
+  unsigned long frame_ = 0;
+  Rect f_;
+};
+
+TEST_P(EditorMenus, MenuOpenedByAClickAnswersTheKeyboard) {
+  OpenFileByClick();
+  // The pop-up does not take the activation from its owner.
+  EXPECT_EQ(desk_->Pixel(Caption()), kActiveCaption) << "the caption turned inactive";
+  usleep(300 * 1000);
+  EXPECT_EQ(desk_->Pixel(Caption()), kActiveCaption) << "the caption turned inactive";
+
+  desk_->Keys("Down");
+  EXPECT_TRUE(WaitFor(*desk_, FileItem(0), kHighlight, true)) << "Down selected no first item";
+  desk_->Keys("Down");
+  EXPECT_TRUE(WaitFor(*desk_, FileItem(1), kHighlight, true)) << "Down did not move on";
+  EXPECT_NE(desk_->Pixel(FileItem(0)), kHighlight);
+  desk_->Keys("Up");
+  EXPECT_TRUE(WaitFor(*desk_, FileItem(0), kHighlight, true)) << "Up did not move back";
+  desk_->Keys("Down Return");
+  ASSERT_NE(desk_->WaitWindow("^Open Icon File", 5000), 0u) << "Return chose no item";
+  desk_->Keys("Escape");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Open Icon File"));
+
+  // A mnemonic letter chooses its item.
+  OpenFileByClick();
+  desk_->Keys("a");
+  ASSERT_NE(desk_->WaitWindow("^Save Icon As", 5000), 0u) << "the letter A chose no item";
+  desk_->Keys("Escape");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Save Icon As"));
+
+  // Escape closes the menu, a second one leaves the menu bar: the frame has the keys again.
+  OpenFileByClick();
+  desk_->Keys("Escape");
+  EXPECT_TRUE(FileMenuShows(false)) << "Escape did not close the menu";
+  desk_->Keys("Escape");
+  EXPECT_TRUE(WaitFor(*desk_, Title(kFile), kWhite, true)) << "the title stayed selected";
+  desk_->Keys("alt+f x");
+  int code = -1;
+  EXPECT_TRUE(desk_->WaitExit(pid_, code)) << "File > Exit by the keyboard did not end it";
+}
+
+TEST_P(EditorMenus, ClickOnAnotherTitleSwitchesMenusAtOnce) {
+  OpenFileByClick();
+  desk_->Click(Title(kEdit));
+  EXPECT_TRUE(WaitFor(*desk_, Title(kEdit), kHighlight, true)) << "Edit was not selected";
+  EXPECT_TRUE(WaitFor(*desk_, EditMenuMargin(), kWhite, true)) << "the Edit menu did not open";
+  EXPECT_TRUE(FileMenuShows(false)) << "the File menu stayed";
+  EXPECT_EQ(desk_->Pixel(Caption()), kActiveCaption) << "the caption turned inactive";
+  // And back: the keyboard works in the menu reached by the click.
+  desk_->Click(Title(kFile));
+  EXPECT_TRUE(FileMenuShows(true)) << "a click on File did not switch back";
+  desk_->Keys("Down");
+  EXPECT_TRUE(WaitFor(*desk_, FileItem(0), kHighlight, true)) << "Down selected no item";
+  // A second click on the title closes its menu.
+  desk_->Click(Title(kFile));
+  EXPECT_TRUE(FileMenuShows(false)) << "a click on the open title did not close its menu";
+}
+
+TEST_P(EditorMenus, MenuBarAnswersTheFirstClickAfterEscape) {
+  for (const char* keys : {"Escape", "Escape Escape"}) {
+    SCOPED_TRACE(keys);
+    OpenFileByClick();
+    desk_->Keys(keys);
+    ASSERT_TRUE(FileMenuShows(false)) << "Escape did not close the menu";
+    desk_->Click(Title(kFile));
+    EXPECT_TRUE(FileMenuShows(true)) << "the first click after Escape opened nothing";
+    desk_->Keys("Escape Escape");
+    ASSERT_TRUE(FileMenuShows(false));
+    ASSERT_TRUE(WaitFor(*desk_, Title(kFile), kWhite, true));
+  }
+}
+
+// The middle of the first row of the dialog, below its caption, that shows a bar of the
+// highlight's colour at least `width` pixels long (a chosen list item); {0, 0} when none.
+Point HighlightBar(const Desktop& desk, unsigned long dialog, int width) {
+  const Rect r = desk.Geometry(dialog);
+  for (int y = r.y + 30; y < r.y + r.height; y += 2) {
+    int run = 0;
+    for (int x = r.x; x < r.x + r.width; x += 2) {
+      run = desk.Pixel({x, y}) == kHighlight ? run + 2 : 0;
+      if (run >= width) return {x - run / 2, y};
+    }
+  }
+  return {};
+}
+
+// Return in the Group combo box presses OK, as a click on OK does: with a group typed, and
+// with a group picked from the list with the mouse (the one already chosen, which used to
+// leave the list open so that Return only closed it).
+TEST_P(EditorMenus, ReturnInTheGroupComboBoxPressesOk) {
+  desk_->Click({f_.x + 300, f_.y + 200});  // the frame's background
+  desk_->Keys("alt+f d");
+  ASSERT_NE(desk_->WaitWindow("^Save Icon As", 5000), 0u) << "the unnamed icon was not saved first";
+  desk_->Type("smile");
+  desk_->Keys("Return");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Save Icon As"));
+  unsigned long dialog = desk_->WaitWindow("^Add Program Manager Icon$", 5000);
+  ASSERT_NE(dialog, 0u) << "File > Add program item opened no dialog";
+  desk_->Type("smile");
+  desk_->Keys("Tab");
+  desk_->Type("\\smile.ico");  // unshifted keys only
+  desk_->Keys("Tab");
+  desk_->Type("tools");
+  desk_->Keys("Return");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Add Program Manager Icon$"))
+      << "Return with a typed group did not press OK";
+
+  desk_->Click({f_.x + 300, f_.y + 200});
+  desk_->Keys("alt+f d");
+  dialog = desk_->WaitWindow("^Add Program Manager Icon$", 5000);
+  ASSERT_NE(dialog, 0u);
+  desk_->Type("smile");
+  desk_->Keys("Tab");
+  desk_->Type("\\smile.ico");  // unshifted keys only
+  desk_->Keys("Tab alt+Down");
+  Point item;
+  for (int i = 0; i < 40 && !item.x; ++i) {
+    item = HighlightBar(*desk_, dialog, 100);
+    if (!item.x) usleep(50 * 1000);
+  }
+  ASSERT_NE(item.x, 0) << "Alt+Down showed no list with the chosen group";
+  desk_->Click(item);
+  EXPECT_TRUE(WaitFor(*desk_, item, kHighlight, false)) << "the pick left the list open";
+  desk_->Keys("Return");
+  EXPECT_TRUE(desk_->WaitWindowGone("^Add Program Manager Icon$"))
+      << "Return after a group picked from the list did not press OK";
+}
+
+// The Open .EXE dialog shows its label "Number of icons in file:" on its one line: the end
+// of the label, "file:", is written right of where "Number of icons in" ends.
+TEST_P(EditorMenus, OpenExeDialogShowsItsWholeLabel) {
+  desk_->Click({f_.x + 300, f_.y + 200});
+  desk_->Keys("alt+f e");
+  const unsigned long dialog = desk_->WaitWindow("^Open Exe File:$", 5000);
+  ASSERT_NE(dialog, 0u) << "File > Open .EXE opened no dialog";
+  usleep(300 * 1000);  // its controls paint after it shows
+  const Rect d = desk_->Geometry(dialog);
+  // The label's line lies 224 pixels below the client's top (caption and border above it),
+  // 8 pixels in; "file:" takes its last 24 pixels of 134.
+  int ink = 0;
+  for (int y = d.y + 238; y <= d.y + 266; ++y)
+    for (int x = d.x + 4 + 122; x <= d.x + 4 + 138; ++x) ink += desk_->Pixel({x, y}) == 0x000000;
+  EXPECT_GT(ink, 10) << "the label's end \"file:\" is not shown";
+  desk_->Keys("Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, EditorMenus, ::testing::Bool(), WmParamName);
+
+// Where the screen, inside the rectangle, shows the 32 by 32 icon the window gives the
+// desktop (_NET_WM_ICON, its opaque pixels): "x y", or what went wrong.
+std::string FindDesktopIcon(const Desktop& desk, unsigned long window, Rect area) {
+  const std::string shot = desk.Dir() + "/about.png";
+  desk.Sh("timeout 10 import -window root '" + shot + "' 2>/dev/null");
+  const std::string script =
+      "import re, subprocess, sys\n"
+      "from PIL import Image\n"
+      "out = subprocess.run(['xprop', '-id', sys.argv[1], '-notype', '32c', '_NET_WM_ICON'],"
+      " capture_output=True, text=True).stdout\n"
+      "v = [int(n) for n in re.findall(r'\\d+', out.split('=', 1)[-1])]\n"
+      "if len(v) < 2 or v[0] != 32 or v[1] != 32: print('no 32 by 32 desktop icon'); sys.exit()\n"
+      "icon = v[2:2 + 32 * 32]\n"
+      "im = Image.open(sys.argv[2]).convert('RGB')\n"
+      "x0, y0, w, h = map(int, sys.argv[3:7])\n"
+      "best = (1 << 30, 0, 0)\n"
+      "for y in range(y0, y0 + h - 31):\n"
+      "  for x in range(x0, x0 + w - 31):\n"
+      "    bad = 0\n"
+      "    for k, a in enumerate(icon):\n"
+      "      if a >> 24 == 0: continue\n"
+      "      r, g, b = im.getpixel((x + k % 32, y + k // 32))\n"
+      "      if (r << 16 | g << 8 | b) != a & 0xFFFFFF:\n"
+      "        bad += 1\n"
+      "        if bad >= best[0]: break\n"
+      "    if bad < best[0]: best = (bad, x, y)\n"
+      "    if bad == 0: break\n"
+      "  if best[0] == 0: break\n"
+      "print('%d %d' % (best[1], best[2]) if best[0] == 0 else"
+      " 'best place %d,%d has %d wrong pixels' % (best[1], best[2], best[0]))\n";
+  return desk.Out("timeout 60 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" " +
+                  std::to_string(window) + " '" + shot + "' " + std::to_string(area.x) + " " +
+                  std::to_string(area.y) + " " + std::to_string(area.width) + " " +
+                  std::to_string(area.height) + " 2>&1");
+}
+
+class ViewerAbout : public ::testing::TestWithParam<std::tuple<bool, int>> {
+ protected:
+  void SetUp() override {
+    desk_ = std::make_unique<Desktop>(std::get<0>(GetParam()), std::get<1>(GetParam()));
+    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+  }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+  std::unique_ptr<Desktop> desk_;
+};
+
+// The About box shows the program's icon whole, as the desktop shows it, on a palette screen
+// and a true-colour one (its title's rectangle runs under the icon).
+TEST_P(ViewerAbout, AboutBoxShowsTheWholeIcon) {
+  ASSERT_GT(desk_->Start(OMBREL_EXE), 0);
+  const unsigned long main = desk_->WaitWindow("^Ombrel$");
+  ASSERT_NE(main, 0u) << "the viewer's window did not appear";
+  const Rect m = desk_->Geometry(main);
+  desk_->Click({m.x + m.width / 2, m.y + m.height / 2});
+  desk_->Keys("alt+f a");
+  unsigned long about = 0;
+  for (int i = 0; i < 100 && !about; ++i) {
+    for (unsigned long w : desk_->Windows("^Ombrel$"))
+      if (w != main) about = w;
+    if (!about) usleep(50 * 1000);
+  }
+  ASSERT_NE(about, 0u) << "File > About opened no box";
+  usleep(300 * 1000);  // its controls paint after it shows
+  const Rect a = desk_->Geometry(about);
+  const std::string found = FindDesktopIcon(*desk_, main, {a.x, a.y + 16, 64, 64});
+  EXPECT_NE(found.find(' '), std::string::npos) << found;
+  EXPECT_EQ(found.find("wrong"), std::string::npos) << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ViewerAbout,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(8, 24)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& p) {
+                           return WmName(std::get<0>(p.param)) + "Depth" +
+                                  std::to_string(std::get<1>(p.param));
+                         });
+
+}  // namespace
+}  // namespace e2e
