@@ -74,7 +74,9 @@ enum class EventType : std::uint8_t {
                  // right after a KeyDown is that press's character (TranslateMessage
                  // makes it the press's WM_CHAR), any other Char is text of its own
   CloseRequest,  // the desktop asks the window to close
-  SessionEnd,    // the desktop session is ending
+  SessionEnd,    // the desktop asks whether the session may end (the programs may refuse)
+  Terminate,     // the program is told to end (SIGTERM, SIGHUP): the session ends for it now,
+                 // without refusal; signal_number says which signal
   FocusIn,
   FocusOut,
   Moved,         // the desktop moved or resized the window (frame holds the new rectangle)
@@ -97,6 +99,7 @@ struct Event {
   bool shift = false, control = false, alt = false;
   std::uint32_t time_ms = 0;       // host time stamp, for double clicks
   PixelRect rect;             // Moved: new frame; Expose: damaged area
+  int signal_number = 0;      // Terminate: the signal that ends the program
 };
 
 // A monochrome cursor image with its hot spot (AND and XOR masks, one byte a pixel, 0 or 1).

@@ -177,6 +177,8 @@ class Tracker {
           break;
         default:
           TranslateHostEvent(e);
+          // The session ended while the menu was open: the menu closes for the quit.
+          if (bool quitting = false; PendingQuitCode(quitting), quitting) Close();
           break;
       }
     }

@@ -386,16 +386,13 @@ bool X11Host::WaitEvent(Event& event, int timeout_ms) {
       return true;
     }
     const int sig = SignalPipeReadEnd();
-    if (sig >= 0) {
-      char buffer[16];
-      if (read(sig, buffer, sizeof buffer) > 0) {
-        SignalTaken();
-        Event e;
-        e.type = EventType::SessionEnd;
-        e.time_ms = s.Now();
-        s.Queue(e);
-        continue;
-      }
+    if (const int signo = TakeSignal()) {
+      Event e;
+      e.type = EventType::Terminate;
+      e.signal_number = signo;
+      e.time_ms = s.Now();
+      s.Queue(e);
+      continue;
     }
     while (!s.lost && XPending(s.display) > 0) {
       XEvent ev;

@@ -217,9 +217,12 @@ struct ErrorTrap {
 Time ServerTime(State& s);  // a fresh server time stamp (a property round trip)
 
 bool DisplayIsLost(Display* display);  // the connection broke
-// The end-of-session signals reach the event loop through a pipe; SignalTaken says the
-// loop has turned one into an event.
+// x11_session.cpp: SIGTERM and SIGHUP reach the event loop through a pipe, watched with the
+// display's connection; TakeSignal reads the signal that came (0: none). Handlers are set
+// while any host is open.
+void InstallSignalHandlers();
+void RemoveSignalHandlers();
 int SignalPipeReadEnd();
-void SignalTaken();
+int TakeSignal();
 
 }  // namespace platform::host::x11
