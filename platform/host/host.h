@@ -153,6 +153,10 @@ class Host {
   // Sounds the desktop's bell (the platform's warning beep).
   virtual void Beep() {}
 
+  // The windows' answer to a SessionEnd event (true: the session may end), for a desktop
+  // that waits for it.
+  virtual void SessionEndAnswered(bool /*may_end*/) {}
+
   // Lets the desktop move or size a window interactively, starting at the pointer position
   // (screen coordinates); hit_code is the platform's hit-test code of the part that was
   // grabbed (caption, a border or a corner). The host reports the new frame with Moved

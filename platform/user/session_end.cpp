@@ -24,6 +24,7 @@ void SendEndSession() {
   }
   for (HWND h : list)
     if (LookupWindow(h)) CallProc(h, WM_ENDSESSION, ok ? TRUE : FALSE, 0);
+  if (host::HasHost()) host::CurrentHost().SessionEndAnswered(ok);
   if (ok) PostQuitMessage(0);
 }
 

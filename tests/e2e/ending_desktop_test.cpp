@@ -1,7 +1,8 @@
 // Programs ended from outside, as a desktop ends them at logout or a service manager stops
 // them: SIGTERM and SIGHUP end them within a few seconds whatever they are doing (idle, a
 // menu open, a dialog or the save question waiting), and the icon editor keeps unsaved work
-// as a recovery copy that its next start offers to open.
+// as a recovery copy that its next start offers to open. A session manager's logout asks
+// the editor's save question, and its die message ends the programs like SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <tuple>
 
 #include "desktop.h"
+#include "session_manager.h"
 #include "test_support.h"
 
 namespace e2e {
@@ -259,6 +261,72 @@ TEST_P(EndingEditor, NoDiscardsTheRecoveryCopyOfUntitledWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, EndingEditor, ::testing::Bool(), WmParamName);
+
+// --- Logout through the desktop's session manager.
+
+class EndingSession : public EndingDesktop, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool StartManaged(Editor& ed) {
+    ed.pid = desk_->Start(GLINTMARK_EXE, {},
+                          {"SESSION_MANAGER=" + sm_.Address(),
+                           "ICEAUTHORITY=" + desk_->Dir() + "/ice-authority"});
+    // Registered, and its first checkpoint done.
+    return sm_.WaitFor([&] { return sm_.registered == 1 && sm_.saves_done == 1; }, 10000) &&
+           Locate(*desk_, ed) && desk_->WaitPixel(ed.Cell(0, 0), kTeal);
+  }
+  SessionManager sm_;
+};
+
+TEST_P(EndingSession, LogoutAsksTheSaveQuestionAndTheAnswerGoesToTheSessionManager) {
+  if (!Up(GetParam())) GTEST_SKIP() << "Xvfb or openbox did not start";
+  ASSERT_TRUE(sm_.Ok()) << "no session manager could listen";
+  Editor ed;
+  ASSERT_TRUE(StartManaged(ed)) << "the editor did not register with the session manager";
+  ASSERT_TRUE(Draw(*desk_, ed, 6, 6));
+
+  // Cancel: the logout is cancelled, the editor stays with its work.
+  sm_.Logout(true);
+  ASSERT_TRUE(sm_.WaitFor([&] { return sm_.interact_requests == 1; }, 5000))
+      << "the editor did not ask to talk to the user";
+  ASSERT_TRUE(Answer(*desk_, "^Changes have been made", "Escape")) << "no save question";
+  ASSERT_TRUE(sm_.WaitFor([&] { return sm_.saves_done == 2; }, 5000));
+  ASSERT_EQ(sm_.interact_cancelled.size(), 1u);
+  EXPECT_TRUE(sm_.interact_cancelled[0]) << "Cancel did not cancel the logout";
+  EXPECT_TRUE(desk_->Running(ed.pid));
+
+  // No: the logout goes on, and the editor ends without keeping the work.
+  sm_.Logout(true);
+  ASSERT_TRUE(sm_.WaitFor([&] { return sm_.interact_requests == 2; }, 5000));
+  ASSERT_TRUE(Answer(*desk_, "^Changes have been made", "n"));
+  ASSERT_TRUE(sm_.WaitFor([&] { return sm_.saves_done == 3; }, 5000));
+  ASSERT_EQ(sm_.interact_cancelled.size(), 2u);
+  EXPECT_FALSE(sm_.interact_cancelled[1]);
+  int code = -1;
+  ASSERT_TRUE(desk_->WaitExit(ed.pid, code, kEndMs));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(FileIn(Home(), "UNTITLED-RECOVERED.ICO").empty()) << "No kept a copy";
+}
+
+TEST_P(EndingSession, DieAfterALogoutWithoutQuestionsKeepsTheWorkAndEnds) {
+  if (!Up(GetParam())) GTEST_SKIP() << "Xvfb or openbox did not start";
+  ASSERT_TRUE(sm_.Ok()) << "no session manager could listen";
+  Editor ed;
+  ASSERT_TRUE(StartManaged(ed)) << "the editor did not register with the session manager";
+  ASSERT_TRUE(Draw(*desk_, ed, 6, 6));
+  sm_.Logout(false);  // nobody may be asked: saved at once
+  ASSERT_TRUE(sm_.WaitFor([&] { return sm_.saves_done == 2; }, 5000));
+  EXPECT_EQ(sm_.interact_requests, 0);
+  EXPECT_TRUE(desk_->Windows("^Changes have been made").empty());
+  sm_.Die();
+  sm_.WaitFor([] { return false; }, 200);  // let the message go out
+  int code = -1;
+  ASSERT_TRUE(desk_->WaitExit(ed.pid, code, kEndMs)) << "still running after the die message";
+  const std::string copy = FileIn(Home(), "UNTITLED-RECOVERED.ICO");
+  ASSERT_FALSE(copy.empty()) << "the work was not kept";
+  EXPECT_EQ(IconPixel(copy, 6, 6), 0xFFFF0000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, EndingSession, ::testing::Bool(), WmParamName);
 
 // --- Many starts, each ended by a signal at another moment of its start-up.
 

@@ -122,6 +122,7 @@ State::~State() {
   } else {
     for (auto& [id, w] : windows) FreeImage(w.image);  // our side of the shared memory
   }
+  CloseSessionManager();
   // On a lost connection this only frees our side: the library sends nothing more.
   XCloseDisplay(display);
   // The address may come back for another connection, which is not lost.
@@ -262,6 +263,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   s->lookup = BuildPaletteLookup(*s->packer, s->palette);
   s->EventTime(ServerTime(*s));
   InstallSignalHandlers();
+  s->OpenSessionManager();
   return std::unique_ptr<X11Host>(new X11Host(std::move(s)));
 }
 

@@ -411,8 +411,12 @@ bool X11Host::WaitEvent(Event& event, int timeout_ms) {
       wait = static_cast<int>(timeout_ms - spent);
     }
     XFlush(s.display);
-    pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {sig, POLLIN, 0}};
-    poll(fds, sig >= 0 ? 2 : 1, wait);
+    // A closed pipe or no session manager is -1, which poll passes over.
+    pollfd fds[3] = {{ConnectionNumber(s.display), POLLIN, 0},
+                     {sig, POLLIN, 0},
+                     {s.SessionManagerFd(), POLLIN, 0}};
+    poll(fds, 3, wait);
+    if (fds[2].revents) s.ProcessSessionManager();
     if (fds[0].revents & (POLLHUP | POLLERR)) {
       // The next read reports the broken connection through the I/O error handler.
       XNoOp(s.display);

@@ -152,6 +152,14 @@ struct State {
 
   bool lost = false;  // the display went away
 
+  // x11_session.cpp: the desktop's session manager (XSMP), when SESSION_MANAGER names one.
+  void* session_manager = nullptr;  // its connection
+  bool session_answer_due = false;  // it let us ask the user: it waits for the windows' answer
+  void OpenSessionManager();
+  void CloseSessionManager();
+  int SessionManagerFd() const;     // -1: none
+  void ProcessSessionManager();     // its messages, when its connection has some
+
   ~State();
 
   WindowRecord* Find(HostWindowId id) {
