@@ -282,6 +282,16 @@ TEST_P(EndingSession, LogoutAsksTheSaveQuestionAndTheAnswerGoesToTheSessionManag
   ASSERT_TRUE(sm_.Ok()) << "no session manager could listen";
   Editor ed;
   ASSERT_TRUE(StartManaged(ed)) << "the editor did not register with the session manager";
+  // Its windows name their client leader, which carries the id; the window manager is not
+  // asked to send WM_SAVE_YOURSELF as well.
+  const std::string frame = std::to_string(ed.frame);
+  std::string leader =
+      desk_->Out("xprop -id " + frame + " WM_CLIENT_LEADER | sed -n 's/.*# //p' | tr -d '\\n'");
+  ASSERT_EQ(leader.rfind("0x", 0), 0u) << "no client leader: " << leader;
+  EXPECT_NE(desk_->Out("xprop -id " + leader + " SM_CLIENT_ID").find("SM_CLIENT_ID(STRING) = \""),
+            std::string::npos);
+  EXPECT_EQ(desk_->Out("xprop -id " + frame + " WM_PROTOCOLS").find("WM_SAVE_YOURSELF"),
+            std::string::npos);
   ASSERT_TRUE(Draw(*desk_, ed, 6, 6));
 
   // Cancel: the logout is cancelled, the editor stays with its work.

@@ -155,6 +155,8 @@ void State::OpenSessionManager() {
     XChangeProperty(display, helper, id, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(client_id),
                     static_cast<int>(std::strlen(client_id)));
+    XChangeProperty(display, helper, XInternAtom(display, "WM_CLIENT_LEADER", False), XA_WINDOW,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&helper), 1);
     std::free(client_id);
   }
 }
