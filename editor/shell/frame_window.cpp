@@ -5,6 +5,7 @@
 #include "editor/shell/commands.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/help_line.h"
+#include "editor/shell/recovery.h"
 
 namespace {
 
@@ -102,9 +103,18 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       EditorState.AnimationStep = 1;
       return 0;
-    case WM_CLOSE:
     case WM_QUERYENDSESSION:
+      // Ended without being asked: nobody is there to answer, and the work is kept as a
+      // recovery copy when the end comes.
+      if (lparam & ENDSESSION_CRITICAL) return DefWindowProc(hwnd, message, wparam, lparam);
       if (MayClose(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+      return 0;
+    case WM_CLOSE:
+      if (MayClose(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+      return 0;
+    case WM_ENDSESSION:
+      if (wparam && (lparam & ENDSESSION_CRITICAL) && EditorState.IsModified)
+        KeepRecoveryCopy(hwnd);
       return 0;
     case WM_ERASEBKGND:
       PaintFrameBackground(hwnd, static_cast<HDC>(wparam));

@@ -3,6 +3,7 @@
 #include "editor/canvas/image.h"
 #include "editor/palette/toolbox.h"
 #include "editor/shell/editor_state.h"
+#include "editor/shell/recovery.h"
 #include "editor/shell/startup.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show) {
@@ -21,6 +22,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show
     WorkBitmap = 0;
     return 0;
   }
+  OfferRecoveryCopy(FindWindow(FRAME_CLASS, nullptr));
   MSG msg;
   if (command_line && command_line[0]) {
     // A file named on the command line (the desktop's "Open with") opens as File > Open

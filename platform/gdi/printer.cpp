@@ -2,12 +2,16 @@
 // and where the pages go: picture files in a folder, or one PDF document for a print queue.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/print_queue.h"
@@ -60,51 +64,100 @@ std::string FileStem(const std::string& job) {
   return out.substr(0, 64);
 }
 
-// Writes the page as a bottom-up 24-bit BMP; a new file beside the old one first.
-bool WritePage(const Surface& page, const std::filesystem::path& path) {
-  const int row = (page.Width() * 3 + 3) & ~3;
-  const std::uint32_t image = static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(page.Height());
-  std::vector<std::uint8_t> out(54 + static_cast<std::size_t>(image), 0);
-  auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put(2, 54 + image, 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<std::uint32_t>(page.Width()), 4);
-  put(22, static_cast<std::uint32_t>(page.Height()), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  put(34, image, 4);
-  put(38, static_cast<std::uint32_t>(kDpi * 10000 / 254), 4);
-  put(42, static_cast<std::uint32_t>(kDpi * 10000 / 254), 4);
-  for (int y = 0; y < page.Height(); ++y) {
-    std::uint8_t* dst = out.data() + 54 + static_cast<std::size_t>(page.Height() - 1 - y) * row;
-    const std::uint32_t* src = page.Row32(y);
-    for (int x = 0; x < page.Width(); ++x) {
-      dst[x * 3] = static_cast<std::uint8_t>(src[x]);
-      dst[x * 3 + 1] = static_cast<std::uint8_t>(src[x] >> 8);
-      dst[x * 3 + 2] = static_cast<std::uint8_t>(src[x] >> 16);
+// A page goes out in bands of this many rows; the abort procedure runs between them.
+constexpr int kBandRows = 64;
+
+// How long the printer takes for each band: GLINTMARK_OMBREL_PRINT_BAND_MS, default 0 (a
+// slow printer, to see and try the Cancel Printing box on a fast machine).
+int BandMilliseconds() {
+  const char* v = std::getenv("GLINTMARK_OMBREL_PRINT_BAND_MS");
+  if (!v || !*v) return 0;
+  const long ms = std::strtol(v, nullptr, 10);
+  return ms > 0 ? static_cast<int>(std::min(ms, 10000L)) : 0;
+}
+
+// The page as a bottom-up 24-bit BMP, made band by band.
+class PageFile {
+ public:
+  explicit PageFile(const Surface& page)
+      : page_(page), row_((page.Width() * 3 + 3) & ~3),
+        out_(54 + static_cast<std::size_t>(row_) * static_cast<std::size_t>(page.Height()), 0) {
+    const std::uint32_t image =
+        static_cast<std::uint32_t>(row_) * static_cast<std::uint32_t>(page.Height());
+    auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) out_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out_[0] = 'B';
+    out_[1] = 'M';
+    put(2, 54 + image, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(page.Width()), 4);
+    put(22, static_cast<std::uint32_t>(page.Height()), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, image, 4);
+    put(38, static_cast<std::uint32_t>(kDpi * 10000 / 254), 4);
+    put(42, static_cast<std::uint32_t>(kDpi * 10000 / 254), 4);
+  }
+
+  void Rows(int top, int bottom) {
+    for (int y = top; y < bottom && y < page_.Height(); ++y) {
+      std::uint8_t* dst =
+          out_.data() + 54 + static_cast<std::size_t>(page_.Height() - 1 - y) * row_;
+      const std::uint32_t* src = page_.Row32(y);
+      for (int x = 0; x < page_.Width(); ++x) {
+        dst[x * 3] = static_cast<std::uint8_t>(src[x]);
+        dst[x * 3 + 1] = static_cast<std::uint8_t>(src[x] >> 8);
+        dst[x * 3 + 2] = static_cast<std::uint8_t>(src[x] >> 16);
+      }
     }
   }
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temp = path;
-  temp += ".part";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!f) {
-      f.close();
-      std::filesystem::remove(temp, ec);
-      return false;
+
+  // A new file beside the old one first: a page is there whole or not at all.
+  bool Write(const std::filesystem::path& path) const {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::filesystem::path temp = path;
+    temp += ".part";
+    {
+      std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+      if (!f) return false;
+      f.write(reinterpret_cast<const char*>(out_.data()), static_cast<std::streamsize>(out_.size()));
+      if (!f) {
+        f.close();
+        std::filesystem::remove(temp, ec);
+        return false;
+      }
     }
+    std::filesystem::rename(temp, path, ec);
+    return !ec;
   }
-  std::filesystem::rename(temp, path, ec);
-  return !ec;
+
+ private:
+  const Surface& page_;
+  int row_;
+  std::vector<std::uint8_t> out_;
+};
+
+// Runs the abort procedure: false when it says stop. It may delete the context: `p` is then
+// null (and the answer false).
+bool GoOn(HDC handle, PrinterState*& p) {
+  if (!p->abort_proc) return true;
+  const bool go_on = p->abort_proc(handle, 0) != FALSE;
+  DeviceContext* dc = LookupDC(handle);
+  p = dc && dc->printer ? dc->printer.get() : nullptr;
+  return go_on && p;
+}
+
+// A band takes the printer its time; the program's messages keep flowing meanwhile.
+bool WaitForBand(HDC handle, PrinterState*& p, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    ::usleep(10 * 1000);
+    if (!GoOn(handle, p)) return false;
+  }
+  return true;
 }
 
 // Keeps the page, red first, for the document that goes to the print queue.
@@ -233,21 +286,31 @@ int Escape(HDC handle, int escape, int in_size, LPCSTR in_data, void* /*out_data
       p->spooled.Clear();
       p->queue = ChosenPrintFolder().empty() ? FindPrintQueue(p->device) : std::string();
       ClearPage(p->page);
+      // The program's cancel box is up by now: it paints before the first page is drawn.
+      if (!GoOn(handle, p)) {
+        if (p) DropDocument(*p);
+        return SP_APPABORT;
+      }
       return 1;
     case NEWFRAME: {
       if (!p->in_document) return SP_ERROR;
-      // The page goes out; the abort procedure keeps the program's messages flowing and may stop.
-      const bool go_on = !p->abort_proc || p->abort_proc(handle, 0);
-      // The procedure may have deleted the context.
-      dc = LookupDC(handle);
-      if (!dc || !dc->printer) return go_on ? SP_ERROR : SP_APPABORT;
-      p = dc->printer.get();
-      if (!go_on) {
-        DropDocument(*p);
-        return SP_APPABORT;
+      // The page goes out band by band. Between bands the abort procedure keeps the
+      // program's messages flowing (its cancel box paints and answers) and may stop the job:
+      // then no page is written.
+      const int band_ms = BandMilliseconds();
+      const bool to_file = p->queue.empty();
+      std::optional<PageFile> file;
+      if (to_file) file.emplace(p->page);
+      for (int top = 0; top < p->page.Height(); top += kBandRows) {
+        if (!GoOn(handle, p) || (band_ms > 0 && !WaitForBand(handle, p, band_ms))) {
+          if (!p) return SP_APPABORT;
+          DropDocument(*p);
+          return SP_APPABORT;
+        }
+        if (file) file->Rows(top, top + kBandRows);
       }
       ++p->page_number;
-      bool kept = p->queue.empty() ? WritePage(p->page, PagePath(p->job, p->page_number)) : SpoolPage(*p);
+      const bool kept = to_file ? file->Write(PagePath(p->job, p->page_number)) : SpoolPage(*p);
       ClearPage(p->page);
       return kept ? 1 : SP_OUTOFDISK;
     }

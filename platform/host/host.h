@@ -90,7 +90,9 @@ enum class EventType : std::uint8_t {
                  // right after a KeyDown is that press's character (TranslateMessage
                  // makes it the press's WM_CHAR), any other Char is text of its own
   CloseRequest,  // the desktop asks the window to close
-  SessionEnd,    // the desktop session is ending
+  SessionEnd,    // the desktop asks whether the session may end (the programs may refuse)
+  Terminate,     // the program is told to end (SIGTERM, SIGHUP): the session ends for it now,
+                 // without refusal; signal_number says which signal
   FocusIn,
   FocusOut,
   Moved,         // the desktop moved or resized the window (frame holds the new rectangle)
@@ -121,6 +123,7 @@ struct Event {
   std::uint32_t message = 0;  // ForeignMessage: the message and its parameters
   std::uint32_t wparam = 0;
   std::int32_t lparam = 0;
+  int signal_number = 0;      // Terminate: the signal that ends the program
 };
 
 // A monochrome cursor image with its hot spot (AND and XOR masks, one byte a pixel, 0 or 1).
@@ -182,6 +185,10 @@ class Host {
 
   // Sounds the desktop's bell (the platform's warning beep).
   virtual void Beep() {}
+
+  // The windows' answer to a SessionEnd event (true: the session may end), for a desktop
+  // that waits for it.
+  virtual void SessionEndAnswered(bool /*may_end*/) {}
 
   // Lets the desktop move or size a window interactively, starting at the pointer position
   // (screen coordinates); hit_code is the platform's hit-test code of the part that was

@@ -2,11 +2,14 @@
 // programs (and the user's editor) always see each other's changes.
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "platform/kernel/default_printer.h"
+#include "platform/kernel/name_space.h"
+#include "platform/kernel/settings_folder.h"
 #include "platform/kernel/win_ini.h"
 
 namespace {
@@ -108,4 +111,23 @@ UINT GetProfileInt(LPCSTR section, LPCSTR key, int default_value) {
   std::uint32_t n = 0;
   while (*p >= '0' && *p <= '9') n = n * 10u + static_cast<std::uint32_t>(*p++ - '0');
   return static_cast<UINT>(negative ? 0u - n : n);
+}
+
+UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
+  std::error_code ec;
+  const std::string folder =
+      std::filesystem::absolute(platform::kernel::SettingsFolder(), ec).lexically_normal().string();
+  if (ec || folder.empty()) return 0;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) return 0;
+  std::string shown = folder;
+  const auto resolved = platform::kernel::ResolveDosPath(folder);
+  if (resolved.name && resolved.name->drive >= 0) shown = resolved.name->dos_path;
+  while (shown.size() > 3 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
+  if (!buffer || shown.size() + 1 > size) {
+    if (buffer && size) buffer[0] = '\0';
+    return static_cast<UINT>(shown.size() + 1);
+  }
+  std::memcpy(buffer, shown.c_str(), shown.size() + 1);
+  return static_cast<UINT>(shown.size());
 }

@@ -8,6 +8,7 @@
 
 #include "platform/user/cursor_icon.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/session_end.h"
 #include "platform/user/window_manager.h"
 
 namespace platform::user {
@@ -359,6 +360,9 @@ void TranslateHostEvent(const host::Event& e) {
       break;
     case host::EventType::SessionEnd:
       SendEndSession();
+      break;
+    case host::EventType::Terminate:
+      EndSessionForSignal(e.signal_number);
       break;
     case host::EventType::FocusIn:
       if (HWND h = WindowOfHost(e.window)) {

@@ -186,9 +186,14 @@ class Tracker {
           TranslateHostEvent(e);
           Close();
           break;
-        default:
+        default: {
           TranslateHostEvent(e);
+          // The session ended while the menu was open: the menu closes for the quit.
+          bool quitting = false;
+          PendingQuitCode(quitting);
+          if (quitting) Close();
           break;
+        }
       }
     }
     Finish();

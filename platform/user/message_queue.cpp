@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/user/message_queue.h"
+#include "platform/user/session_end.h"
 #include "platform/user/window_manager.h"
 
 namespace platform::user {
@@ -202,20 +203,6 @@ int PendingQuitCode(bool& pending) {
   return Q().quit_code;
 }
 
-void SendEndSession() {
-  std::vector<HWND> list = TopLevelOrder();
-  bool ok = true;
-  for (HWND h : list) {
-    if (LookupWindow(h) && !CallProc(h, WM_QUERYENDSESSION, 0, 0)) {
-      ok = false;
-      break;
-    }
-  }
-  for (HWND h : list)
-    if (LookupWindow(h)) CallProc(h, WM_ENDSESSION, ok ? TRUE : FALSE, 0);
-  if (ok) PostQuitMessage(0);
-}
-
 int MsUntilNextTimerPublic() { return MsUntilNextTimer(); }
 
 void ResetQueue() {
@@ -226,6 +213,7 @@ void ResetQueue() {
   q.quit = false;
   q.quit_code = 0;
   q.timers.clear();
+  ResetSessionEnd();
 }
 
 }  // namespace platform::user

@@ -1,17 +1,24 @@
 #include "platform/user/modal_loop.h"
 
 #include "platform/user/message_queue.h"
+#include "platform/user/session_end.h"
 #include "platform/user/window_manager.h"
 
 namespace platform::user {
 
 bool RunModalLoop(const std::function<bool()>& done, const ModalLoopOptions& options) {
+  // Nobody answers once a signal is ending the program: the loop does not start.
+  if (SessionEndIsForced()) return false;
   const bool owner_was_disabled =
       options.owner && IsWindow(options.owner) && !IsWindowEnabled(options.owner);
   if (options.owner && !owner_was_disabled) EnableWindow(options.owner, FALSE);
   if (options.dialog && IsWindow(options.dialog)) SetActiveWindow(options.dialog);
   bool quit = false;
   while (!done()) {
+    if (SessionEndIsForced()) {
+      quit = true;
+      break;
+    }
     MSG msg;
     if (!FindMessage(msg, 0, 0, 0, true)) {
       WaitForMessage();

@@ -1,7 +1,11 @@
 // main() of the programs: installs the host (the desktop's X11 display, or the headless
 // screen when GLINTMARK_OMBREL_HOST=headless), then runs the program's WinMain with the
 // command-line arguments joined by spaces (in the platform's code page), and returns its
-// exit code.
+// exit code. A program ended by a signal ends the way the signal would have ended it, once
+// its windows have been told.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +14,36 @@
 #include "platform/core/code_page.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/user.h"
+#include "platform/user/session_end.h"
 #include "platform/user/test_session.h"
 #ifdef HAVE_X11_HOST
 #include "platform/host/x11/x11_host.h"
 #endif
 
+namespace {
+
+// After WM_ENDSESSION: the host lets go of the desktop (its windows leave the screen, its
+// entries of the shared palette are freed), then the signal takes its own course.
+void EndForSignal(int signal_number) {
+  platform::host::ReleaseHost();
+  std::fflush(nullptr);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace platform;
+  user::SetProgramEnd(EndForSignal);
   const char* mode = std::getenv("GLINTMARK_OMBREL_HOST");
   if (mode && std::strcmp(mode, "headless") == 0) {
     std::unique_ptr<host::HeadlessHost> headless =

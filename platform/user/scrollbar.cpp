@@ -207,6 +207,9 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
         break;
       }
       if (e.type == host::EventType::MouseMove) SetCursorPos(e.x, e.y);
+      // The desktop's requests and the signals are not the held button's: they go on.
+      if (e.type == host::EventType::Terminate || e.type == host::EventType::SessionEnd)
+        TranslateHostEvent(e);
     }
   }
   if (LookupWindow(hwnd)) send(SB_ENDSCROLL, 0);

@@ -88,7 +88,6 @@ void SetAppActive(bool active);
 // --- Messages (message_queue.cpp) ---
 void RemoveMessagesFor(HWND hwnd);
 void KillTimersOf(HWND hwnd);
-void SendEndSession();
 std::uint32_t Now();
 void SetInputState(HWND capture);
 // Reads host events into messages; blocks up to timeout_ms when there is nothing (-1: until

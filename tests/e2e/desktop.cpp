@@ -146,7 +146,9 @@ pid_t Desktop::Start(const std::string& exe, const std::vector<std::string>& arg
   std::vector<std::string> all = {"DISPLAY=" + name_, "GLINTMARK_OMBREL_HOME=" + dir_ + "/home",
                                   "GLINTMARK_OMBREL_DRIVES=C=" + DriveC() + ";Z=/",
                                   "GLINTMARK_OMBREL_SCREEN_DEPTH=" + std::to_string(depth_),
-                                  "GLINTMARK_OMBREL_SCALE=1"};
+                                  "GLINTMARK_OMBREL_SCALE=1",
+                                  // Not the session manager of the desktop the tests run in.
+                                  "SESSION_MANAGER="};
   all.insert(all.end(), env.begin(), env.end());
   std::vector<std::string> argv = {exe};
   argv.insert(argv.end(), args.begin(), args.end());

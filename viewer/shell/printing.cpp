@@ -129,6 +129,15 @@ BOOL PRINTDLGPROC(HWND dialog, UINT message, WPARAM, LPARAM) {
 BOOL VIEWERABORTPROC(HDC, int) {
   MSG msg;
   while (!Job.Abort && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // The program is ending: the job stops, and the quit is left for the main loop.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      Job.Abort = 1;
+      EnableWindow(Job.Owner, TRUE);
+      if (Job.Dialog) DestroyWindow(Job.Dialog);
+      Job.Dialog = 0;
+      break;
+    }
     if (!Job.Dialog || !IsDialogMessage(Job.Dialog, &msg)) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);

@@ -34,6 +34,8 @@ void TrackSelection(HWND window, int x, int y) {
       // A drag whose capture was taken away (another window, a closed window) ends here
       // instead of waiting for a release that will never come to it.
       if (GetCapture() != window) break;
+      // Nor does it outlast the program: once it is quitting, no release comes any more.
+      if (PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) break;
       WaitMessage();
       continue;
     }

@@ -318,6 +318,13 @@ void HeadlessHost::EndSession() {
   events_.push_back(Stamp(e));
 }
 
+void HeadlessHost::Terminate(int signal_number) {
+  Event e;
+  e.type = EventType::Terminate;
+  e.signal_number = signal_number;
+  events_.push_back(Stamp(e));
+}
+
 const HeadlessHost::WindowRecord* HeadlessHost::Window(HostWindowId window) const {
   auto it = windows_.find(window);
   return it == windows_.end() ? nullptr : &it->second;

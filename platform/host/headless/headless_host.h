@@ -56,6 +56,7 @@ class HeadlessHost : public Host {
   void TypeChar(std::uint8_t character);
   void RequestClose(HostWindowId window);
   void EndSession();
+  void Terminate(int signal_number);  // as the X11 host reports SIGTERM or SIGHUP
   void Inject(const Event& event);  // any event, as given (time stamped when 0)
 
   // --- Virtual clock: time passes only when a test says so, or when the platform waits

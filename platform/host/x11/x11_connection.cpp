@@ -1,9 +1,5 @@
 // The connection to the X server: opening it and choosing the visual, errors that are
-// expected, a connection that breaks, the session-ending signals, the server's clock.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
+// expected, a connection that breaks, the server's clock.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -55,55 +51,6 @@ SystemPalette DefaultPalette() {
   return p;
 }
 
-// SIGTERM and SIGHUP end the session: the handler only writes to a pipe the event loop
-// watches, and the loop turns it into a SessionEnd event.
-int g_signal_pipe[2] = {-1, -1};
-int g_signal_users = 0;  // hosts alive; the handlers stay while any is
-struct sigaction g_old_term {
-}, g_old_hup{};
-
-// Set by the handler, cleared when the event loop takes the event: a second signal while
-// the first is still unread means the program is not reading its events, and it ends the
-// way the signal would have ended it without us.
-volatile sig_atomic_t g_signal_unread = 0;
-
-void OnSignal(int signo) {
-  if (g_signal_unread) {
-    signal(signo, SIG_DFL);
-    raise(signo);
-    return;
-  }
-  g_signal_unread = 1;
-  if (g_signal_pipe[1] >= 0) {
-    const char c = 1;
-    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &c, 1);
-  }
-}
-
-void InstallSignalHandlers() {
-  if (g_signal_users++ > 0) return;
-  if (pipe(g_signal_pipe) != 0) return;
-  for (int fd : g_signal_pipe) {
-    fcntl(fd, F_SETFL, O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, &g_old_term);
-  sigaction(SIGHUP, &sa, &g_old_hup);
-}
-
-void RemoveSignalHandlers() {
-  if (g_signal_users == 0 || --g_signal_users > 0 || g_signal_pipe[0] < 0) return;
-  sigaction(SIGTERM, &g_old_term, nullptr);
-  sigaction(SIGHUP, &g_old_hup, nullptr);
-  close(g_signal_pipe[0]);
-  close(g_signal_pipe[1]);
-  g_signal_pipe[0] = g_signal_pipe[1] = -1;
-}
-
 double ResourceDpi(Display* display) {
   const char* resources = XResourceManagerString(display);
   if (!resources) return 0;
@@ -113,9 +60,6 @@ double ResourceDpi(Display* display) {
 }
 
 }  // namespace
-
-int SignalPipeReadEnd() { return g_signal_pipe[0]; }
-void SignalTaken() { g_signal_unread = 0; }
 
 bool DisplayIsLost(Display* display) {
   return std::find(g_lost_displays.begin(), g_lost_displays.end(), display) !=
@@ -178,6 +122,7 @@ State::~State() {
   } else {
     for (auto& [id, w] : windows) FreeImage(w.image);  // our side of the shared memory
   }
+  CloseSessionManager();
   // On a lost connection this only frees our side: the library sends nothing more.
   XCloseDisplay(display);
   // The address may come back for another connection, which is not lost.
@@ -334,6 +279,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   s->lookup = BuildPaletteLookup(*s->packer, s->palette);
   s->EventTime(ServerTime(*s));
   InstallSignalHandlers();
+  s->OpenSessionManager();
   return std::unique_ptr<X11Host>(new X11Host(std::move(s)));
 }
 

@@ -393,16 +393,13 @@ bool X11Host::WaitEvent(Event& event, int timeout_ms) {
       return true;
     }
     const int sig = SignalPipeReadEnd();
-    if (sig >= 0) {
-      char buffer[16];
-      if (read(sig, buffer, sizeof buffer) > 0) {
-        SignalTaken();
-        Event e;
-        e.type = EventType::SessionEnd;
-        e.time_ms = s.Now();
-        s.Queue(e);
-        continue;
-      }
+    if (const int signo = TakeSignal()) {
+      Event e;
+      e.type = EventType::Terminate;
+      e.signal_number = signo;
+      e.time_ms = s.Now();
+      s.Queue(e);
+      continue;
     }
     while (!s.lost && XPending(s.display) > 0) {
       XEvent ev;
@@ -424,8 +421,12 @@ bool X11Host::WaitEvent(Event& event, int timeout_ms) {
     // Flushing may have read events into Xlib's queue, where the socket no longer shows
     // them: waiting on it then would leave them there (a drop's data, say) until the next.
     if (XEventsQueued(s.display, QueuedAlready) > 0) continue;
-    pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {sig, POLLIN, 0}};
-    poll(fds, sig >= 0 ? 2 : 1, wait);
+    // A closed pipe or no session manager is -1, which poll passes over.
+    pollfd fds[3] = {{ConnectionNumber(s.display), POLLIN, 0},
+                     {sig, POLLIN, 0},
+                     {s.SessionManagerFd(), POLLIN, 0}};
+    poll(fds, 3, wait);
+    if (fds[2].revents) s.ProcessSessionManager();
     if (fds[0].revents & (POLLHUP | POLLERR)) {
       // The next read reports the broken connection through the I/O error handler.
       XNoOp(s.display);

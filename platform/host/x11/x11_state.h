@@ -173,6 +173,14 @@ struct State {
 
   bool lost = false;  // the display went away
 
+  // x11_session.cpp: the desktop's session manager (XSMP), when SESSION_MANAGER names one.
+  void* session_manager = nullptr;  // its connection
+  bool session_answer_due = false;  // it let us ask the user: it waits for the windows' answer
+  void OpenSessionManager();
+  void CloseSessionManager();
+  int SessionManagerFd() const;     // -1: none
+  void ProcessSessionManager();     // its messages, when its connection has some
+
   ~State();
 
   WindowRecord* Find(HostWindowId id) {
@@ -252,9 +260,12 @@ struct ErrorTrap {
 Time ServerTime(State& s);  // a fresh server time stamp (a property round trip)
 
 bool DisplayIsLost(Display* display);  // the connection broke
-// The end-of-session signals reach the event loop through a pipe; SignalTaken says the
-// loop has turned one into an event.
+// x11_session.cpp: SIGTERM and SIGHUP reach the event loop through a pipe, watched with the
+// display's connection; TakeSignal reads the signal that came (0: none). Handlers are set
+// while any host is open.
+void InstallSignalHandlers();
+void RemoveSignalHandlers();
 int SignalPipeReadEnd();
-void SignalTaken();
+int TakeSignal();
 
 }  // namespace platform::host::x11

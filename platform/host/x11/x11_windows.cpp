@@ -170,8 +170,13 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   SetClientMachine(s.display, w.xid);
 
   std::vector<Atom> protocols = {s.atoms.wm_delete_window, s.atoms.net_wm_ping};
-  if (!desc.transient_for) protocols.push_back(s.atoms.wm_save_yourself);
+  // A program that a session manager knows hears of the logout from it, and its windows
+  // name the window that carries its client id.
+  if (!desc.transient_for && !s.session_manager) protocols.push_back(s.atoms.wm_save_yourself);
   XSetWMProtocols(s.display, w.xid, protocols.data(), static_cast<int>(protocols.size()));
+  if (s.session_manager)
+    XChangeProperty(s.display, w.xid, XInternAtom(s.display, "WM_CLIENT_LEADER", False), XA_WINDOW,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&s.helper), 1);
 
   const long pid = static_cast<long>(getpid());
   XChangeProperty(s.display, w.xid, s.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,

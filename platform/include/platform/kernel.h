@@ -198,6 +198,11 @@ BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
 // The value read as a decimal number (leading blanks and a sign allowed, reading stops at
 // the first non-digit; 0 when there is none), or the default when the key is absent.
 UINT GetProfileInt(LPCSTR section, LPCSTR key, int default_value);
+// The folder that holds WIN.INI (made when it is missing), without a trailing "\": in DOS
+// form when it lies on a mapped drive, else as its host path, which the file calls take
+// too. Returns its length; when the buffer is too small, the size it needs (zero included)
+// and an empty buffer; 0 when it cannot be made.
+UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 
 // ---- Atoms -----------------------------------------------------------------------------
 //

@@ -224,6 +224,10 @@ constexpr UINT WM_QUERYOPEN = 0x0013;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_ENDSESSION = 0x0016;
+// The second parameter of WM_QUERYENDSESSION and WM_ENDSESSION when the program is being
+// ended (a signal) rather than asked: the end cannot be refused, nobody is there to answer
+// a question, and the program ends when WM_ENDSESSION returns.
+constexpr LPARAM ENDSESSION_CRITICAL = 0x40000000;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_WININICHANGE = 0x001A;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;

@@ -47,10 +47,11 @@ void WriteFile(const fs::path& path, const std::string& text) {
 }
 
 int g_abort_calls = 0;
-int g_stop_at_call = 0;  // the abort procedure's call that says stop; 0: never
+int g_page = 0;          // the page being made
+int g_stop_at_page = 0;  // the page during which the abort procedure says stop; 0: never
 BOOL StoppingAbortProc(HDC, int) {
   ++g_abort_calls;
-  return g_abort_calls == g_stop_at_call ? FALSE : TRUE;
+  return g_stop_at_page != 0 && g_page == g_stop_at_page ? FALSE : TRUE;
 }
 
 class PrintQueueTest : public GdiTest {
@@ -77,7 +78,8 @@ esac)sh");
     setenv("GLINTMARK_OMBREL_HOME", (root_ / "home").c_str(), 1);
     unsetenv("GLINTMARK_OMBREL_PRINT_DIR");
     g_abort_calls = 0;
-    g_stop_at_call = 0;
+    g_page = 0;
+    g_stop_at_page = 0;
   }
   void TearDown() override {
     fs::remove_all(root_);
@@ -278,7 +280,7 @@ TEST_F(PrintQueueTest, AStoppedOrUnfinishedDocumentSubmitsNothing) {
   Queues("office\n", "");
   struct Case {
     const char* what;
-    int stop_at_call;   // the abort procedure's answer
+    int stop_at_page;   // the page during which the abort procedure says stop
     bool abort_doc;     // ABORTDOC after the pages
     bool delete_dc;     // the context deleted with the document open
     int pages;
@@ -292,10 +294,13 @@ TEST_F(PrintQueueTest, AStoppedOrUnfinishedDocumentSubmitsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_abort_calls = 0;
-    g_stop_at_call = c.stop_at_call;
+    g_page = 0;
+    g_stop_at_page = c.stop_at_page;
     HDC pr = StartDocument("office", "Stopped");
-    for (int i = 1; i <= c.pages; ++i)
-      EXPECT_EQ(Page(pr, {0, 0, 50, 50}, RGB(0, 0, 0)), i == c.stop_at_call ? SP_APPABORT : 1);
+    for (int i = 1; i <= c.pages; ++i) {
+      g_page = i;
+      EXPECT_EQ(Page(pr, {0, 0, 50, 50}, RGB(0, 0, 0)), i == c.stop_at_page ? SP_APPABORT : 1);
+    }
     if (c.abort_doc) {
       EXPECT_GT(Escape(pr, ABORTDOC, 0, nullptr, nullptr), 0);
     }

@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 
 int g_abort_calls = 0;
 bool g_abort_answer = true;
+int g_stop_at_call = 0;  // the call from which the procedure says stop; 0: never
 BOOL TestAbortProc(HDC, int) {
   ++g_abort_calls;
+  if (g_stop_at_call && g_abort_calls >= g_stop_at_call) return FALSE;
   return g_abort_answer ? TRUE : FALSE;
 }
 
@@ -29,6 +31,7 @@ class PrinterTest : public GdiTest {
     setenv("GLINTMARK_OMBREL_PRINT_DIR", dir_.c_str(), 1);
     g_abort_calls = 0;
     g_abort_answer = true;
+    g_stop_at_call = 0;
   }
   void TearDown() override {
     unsetenv("GLINTMARK_OMBREL_PRINT_DIR");
@@ -56,8 +59,10 @@ TEST_F(PrinterTest, APageGoesOutAsAPictureOnNewFrame) {
   SetViewportExt(pr, 300, 300);
   RECT r{0, 0, 10, 10};
   FillRect(pr, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const int before = g_abort_calls;
   EXPECT_EQ(Escape(pr, NEWFRAME, 0, nullptr, nullptr), 1);
-  EXPECT_EQ(g_abort_calls, 1);
+  // Asked between the page's bands, so that the program's cancel box answers throughout.
+  EXPECT_GE(g_abort_calls - before, h / 100) << "the abort procedure was asked too seldom";
   EXPECT_GT(Escape(pr, ENDDOC, 0, nullptr, nullptr), 0);
   EXPECT_TRUE(DeleteDC(pr));
 
@@ -75,15 +80,23 @@ TEST_F(PrinterTest, APageGoesOutAsAPictureOnNewFrame) {
 }
 
 TEST_F(PrinterTest, AnAbortProcedureThatSaysStopEndsTheJobWithoutAPage) {
-  HDC pr = CreateDC("PSCRIPT", "Office Printer", "LPT1:", nullptr);
-  Escape(pr, SETABORTPROC, 0, reinterpret_cast<LPCSTR>(&TestAbortProc), nullptr);
-  Escape(pr, STARTDOC, 3, "job", nullptr);
-  g_abort_answer = false;
-  EXPECT_EQ(Escape(pr, NEWFRAME, 0, nullptr, nullptr), SP_APPABORT);
-  EXPECT_EQ(Escape(pr, ENDDOC, 0, nullptr, nullptr), SP_ERROR);  // the job is gone
-  EXPECT_GT(Escape(pr, ABORTDOC, 0, nullptr, nullptr), 0);
-  EXPECT_FALSE(fs::exists(dir_ / "job-1.bmp"));
-  DeleteDC(pr);
+  // Stopped at the page's first band, and half-way through it: no page file, whole or part.
+  for (const int stop_in_page : {1, 10}) {
+    SCOPED_TRACE(stop_in_page);
+    HDC pr = CreateDC("PSCRIPT", "Office Printer", "LPT1:", nullptr);
+    Escape(pr, SETABORTPROC, 0, reinterpret_cast<LPCSTR>(&TestAbortProc), nullptr);
+    g_abort_calls = 0;
+    EXPECT_GT(Escape(pr, STARTDOC, 3, "job", nullptr), 0);
+    EXPECT_EQ(g_abort_calls, 1) << "the program's cancel box is not let paint at the start";
+    g_stop_at_call = g_abort_calls + stop_in_page;
+    EXPECT_EQ(Escape(pr, NEWFRAME, 0, nullptr, nullptr), SP_APPABORT);
+    EXPECT_EQ(g_abort_calls, g_stop_at_call) << "asked again after it said stop";
+    EXPECT_EQ(Escape(pr, ENDDOC, 0, nullptr, nullptr), SP_ERROR);  // the job is gone
+    EXPECT_GT(Escape(pr, ABORTDOC, 0, nullptr, nullptr), 0);
+    EXPECT_TRUE(!fs::exists(dir_) || fs::is_empty(dir_));
+    DeleteDC(pr);
+    g_stop_at_call = 0;
+  }
 }
 
 TEST_F(PrinterTest, EscapesOutsideADocumentOrOnTheDisplayAreRefused) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/core/resources.h"
+#include "platform/user/message_queue.h"
 #include "platform/user/test_session.h"
 #include "tests/platform/user/recorder.h"
 
@@ -266,6 +267,25 @@ TEST_F(MenuTest, APopupMenuTrackedOnItsOwnPostsTheChosenCommand) {
   EXPECT_EQ(cmd[0].wParam, 502);
   EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u);
   EXPECT_FALSE(TrackPopupMenu(0x4321, 0, 0, 0, 0, w, nullptr)) << "not a menu";
+  DestroyMenu(popup);
+}
+
+// The desktop ends the session while a menu is open: the menu closes for the quit, without
+// waiting for the key that the script holds in reserve.
+TEST_F(MenuTest, TheSessionEndingWhileAMenuIsOpenClosesIt) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenu(popup, MF_STRING, 501, "&Alpha");
+  SetFocus(w);
+  session.Host().EndSession();
+  script.push_back([this] { session.Host().Key(VK_ESCAPE); });
+  TrackPopupMenu(popup, TPM_LEFTALIGN, 100, 100, 0, w, nullptr);
+  EXPECT_EQ(script.size(), 1u) << "the menu stayed open until a key closed it";
+  EXPECT_EQ(OpenPopup(), 0);
+  EXPECT_TRUE(Of(WM_COMMAND).empty());
+  bool quitting = false;
+  platform::user::PendingQuitCode(quitting);
+  EXPECT_TRUE(quitting);
+  script.clear();
   DestroyMenu(popup);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/user/modal_loop.h"
+#include "platform/user/session_end.h"
 #include "platform/user/test_session.h"
 #include "tests/platform/user/recorder.h"
 
@@ -129,6 +130,45 @@ TEST_F(ModalLoopTest, TheSessionEndingAsksEveryWindowThenEnds) {
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end->wParam, TRUE);
   EXPECT_TRUE(session.QuitSeen());
+}
+
+// A signal ends the session from inside whatever loop reads it: the windows are told
+// that the end cannot be refused, a question asked meanwhile does not wait, and the
+// program's end is called with the signal.
+int g_ended_by = 0;
+void RecordProgramEnd(int signal_number) { g_ended_by = signal_number; }
+
+TEST_F(ModalLoopTest, ASignalEndsTheSessionFromInsideAModalLoopWithoutWaiting) {
+  g_ended_by = 0;
+  platform::user::SetProgramEnd(RecordProgramEnd);
+  bool question_returned = false;
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+    if (h == owner && m == WM_QUERYENDSESSION) {
+      // A window that asks anyway: its modal loop must not wait for an answer.
+      question_returned = !platform::user::RunModalLoop([] { return false; });
+      r = FALSE;  // and a refusal changes nothing
+      return true;
+    }
+    return false;
+  };
+  session.Host().Terminate(15);
+  EXPECT_FALSE(platform::user::RunModalLoop([] { return false; }))
+      << "the outer modal loop ends too";
+  platform::user::SetProgramEnd(nullptr);
+  EXPECT_TRUE(question_returned);
+  const Record* query = rec.Last(WM_QUERYENDSESSION);
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->lParam, ENDSESSION_CRITICAL);
+  const Record* end = rec.Last(WM_ENDSESSION);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->wParam, TRUE);
+  EXPECT_EQ(end->lParam, ENDSESSION_CRITICAL);
+  EXPECT_EQ(g_ended_by, 15);
+  // A second request of the desktop's while ending asks nobody again.
+  rec.Clear();
+  session.Host().EndSession();
+  session.Pump();
+  EXPECT_EQ(rec.Count(WM_QUERYENDSESSION), 0);
 }
 
 }  // namespace

@@ -104,31 +104,58 @@ TEST_P(WindowTest, DesktopRequestsArriveAsCloseAndSessionEndEvents) {
 
   server_.SendProtocol(host_->NativeWindow(id), "WM_SAVE_YOURSELF");
   EXPECT_TRUE(WaitFor(*host_, EventType::SessionEnd, e));
-
-  // The session manager's signal, as at log-out: asked about, not killed.
-  ASSERT_EQ(raise(SIGTERM), 0);
-  EXPECT_TRUE(WaitFor(*host_, EventType::SessionEnd, e));
-  ASSERT_EQ(raise(SIGHUP), 0);
-  EXPECT_TRUE(WaitFor(*host_, EventType::SessionEnd, e));
 }
 
-TEST(SessionSignalTest, ProgramThatStopsReadingEventsStillEndsOnASecondSignal) {
+// The signals that end a program, each in a child of its own (the first one commits the
+// process to ending): what the child saw, and how it ended.
+struct SignalCase {
+  const char* name;
+  int signo;
+  bool second;      // a second signal follows once the first was read
+  bool read_first;  // the first signal is read as an event at all
+};
+
+class SessionSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SessionSignalTest, TheFirstSignalIsATerminateEventAndNothingKeepsTheProgramAlive) {
+  const SignalCase c = GetParam();
   XServer server;
   ASSERT_TRUE(server.Ok());
   const pid_t child = fork();
   if (child == 0) {
+    // Started with the signal blocked, as a parent's mask may leave it: it still comes.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, c.signo);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
     std::string error;
     auto host = X11Host::Open(server.Name().c_str(), error);
     if (!host) _exit(1);
-    raise(SIGTERM);  // becomes a SessionEnd event that nobody reads
-    raise(SIGTERM);
-    _exit(0);
+    raise(c.signo);
+    if (c.read_first) {
+      Event e;
+      if (!WaitFor(*host, EventType::Terminate, e)) _exit(2);
+      if (e.signal_number != c.signo) _exit(3);
+    }
+    if (c.second) raise(c.signo);
+    // Busy, reading no more events: the grace time runs out.
+    for (;;) pause();
   }
   ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  // Ended the way the signal ends a program, not by the child's own exits above.
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo) << "status " << status;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionSignalTest,
+    ::testing::Values(SignalCase{"TermReadThenAgain", SIGTERM, true, true},
+                      SignalCase{"HupReadThenAgain", SIGHUP, true, true},
+                      SignalCase{"TermNeverRead", SIGTERM, true, false},
+                      SignalCase{"TermReadThenStuck", SIGTERM, false, true},
+                      SignalCase{"HupNeverRead", SIGHUP, false, false}),
+    [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 TEST_P(WindowTest, FrameChangesEitherWayKeepPlatformAndDesktopInStep) {
   const HostWindowId id = ShownWindow(PixelRect{50, 50, 250, 200}, 0x808080);

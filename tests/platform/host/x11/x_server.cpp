@@ -49,6 +49,9 @@ void Stop(pid_t& pid, int sig) {
 }  // namespace
 
 XServer::XServer(std::vector<std::string> extra, const std::string& screen) {
+  // The hosts these tests open are no clients of the session manager of the desktop the
+  // tests may run in.
+  unsetenv("SESSION_MANAGER");
   int fds[2];
   if (pipe(fds) != 0) return;
   std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
