@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 // The platform's run-length codec: pure functions over byte buffers, the same ones its
@@ -97,6 +98,56 @@ bool ReadSource(const BYTE* p, DWORD block_size, Source* s) {
   return true;
 }
 
+// A working block of the platform's memory, within its budget like every image-sized
+// buffer, locked while it lives and freed with it unless handed over.
+class WorkBlock {
+ public:
+  WorkBlock() = default;
+  WorkBlock(const WorkBlock&) = delete;
+  WorkBlock& operator=(const WorkBlock&) = delete;
+  ~WorkBlock() { Release(); }
+  // A zero-filled block of `bytes`; false when the budget or the machine refuses.
+  bool Allocate(unsigned long long bytes) {
+    Release();
+    if (bytes == 0 || bytes > 0xFFFFFFFFull) return false;
+    handle_ = GlobalAlloc(GHND, static_cast<DWORD>(bytes));
+    if (!handle_) return false;
+    data_ = static_cast<BYTE*>(GlobalLock(handle_));
+    if (!data_) Release();
+    return data_ != nullptr;
+  }
+  // Resizes the block to `bytes`, keeping what fits (it may move). Unlocked while it is
+  // resized, so that the old storage goes at once rather than at the last unlock.
+  bool Resize(unsigned long long bytes) {
+    if (!handle_ || bytes == 0 || bytes > 0xFFFFFFFFull) return false;
+    GlobalUnlock(handle_);
+    const bool resized =
+        GlobalReAlloc(handle_, static_cast<DWORD>(bytes), GMEM_MOVEABLE | GMEM_ZEROINIT) != 0;
+    data_ = static_cast<BYTE*>(GlobalLock(handle_));
+    return resized && data_ != nullptr;
+  }
+  BYTE* Data() const { return data_; }
+  // Hands the block over, unlocked.
+  HGLOBAL Take() {
+    if (handle_ && data_) GlobalUnlock(handle_);
+    const HGLOBAL h = handle_;
+    handle_ = 0;
+    data_ = nullptr;
+    return h;
+  }
+
+ private:
+  void Release() {
+    if (!handle_) return;
+    if (data_) GlobalUnlock(handle_);
+    GlobalFree(handle_);
+    handle_ = 0;
+    data_ = nullptr;
+  }
+  HGLOBAL handle_ = 0;
+  BYTE* data_ = nullptr;
+};
+
 // One row of uncompressed source bits (row 0 the bottom row), read in place when the block
 // holds all of it; the part a short block lacks reads as zero.
 class PackedRows {
@@ -117,40 +168,81 @@ class PackedRows {
   std::vector<BYTE> scratch_;
 };
 
-// Every pixel index of an indexed source, one a byte, bottom row first.
-std::unique_ptr<BYTE[]> IndexPlane(const Source& s) {
-  const std::size_t w = static_cast<std::size_t>(s.width);
-  const std::size_t count = w * static_cast<std::size_t>(s.height);
-  std::unique_ptr<BYTE[]> plane(new (std::nothrow) BYTE[count]());
-  if (!plane) return plane;
-  if (s.compression != BI_RGB) {
+// The pixel indices of an indexed source, one a byte, a row at a time (row 0 the bottom
+// row). Packed rows are unpacked as they are asked for; a run-length stream, whose moves
+// may reach any row, is decoded once into a plane of the platform's memory.
+class IndexRows {
+ public:
+  explicit IndexRows(const Source& s)
+      : s_(s), packed_(s), row_(static_cast<std::size_t>(s.width)) {}
+  // False when the plane a run-length source needs cannot be had.
+  bool Open() {
+    if (s_.compression == BI_RGB) return true;
+    const unsigned long long count =
+        static_cast<unsigned long long>(s_.width) * static_cast<unsigned long long>(s_.height);
+    if (!plane_.Allocate(count)) return false;
     IndexImage image;
-    image.pixels = plane.get();
-    image.width = s.width;
-    image.height = s.height;
-    image.stride = static_cast<std::ptrdiff_t>(w);
-    DecodeRle(s.compression == BI_RLE8 ? RleKind::Rle8 : RleKind::Rle4, s.data, s.size, image);
-    return plane;
+    image.pixels = plane_.Data();
+    image.width = s_.width;
+    image.height = s_.height;
+    image.stride = static_cast<std::ptrdiff_t>(s_.width);
+    DecodeRle(s_.compression == BI_RLE8 ? RleKind::Rle8 : RleKind::Rle4, s_.data, s_.size, image);
+    return true;
   }
-  PackedRows rows(s);
-  for (int y = 0; y < s.height; ++y) {
-    const BYTE* in = rows.Row(y);
-    BYTE* out = plane.get() + static_cast<std::size_t>(y) * w;
-    for (int x = 0; x < s.width; ++x) {
-      switch (s.bits) {
-        case 1:
-          out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1;
-          break;
-        case 4:
-          out[x] = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
-          break;
-        default:
-          out[x] = in[x];
-          break;
+  const BYTE* Row(int y) {
+    if (plane_.Data())
+      return plane_.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s_.width);
+    const BYTE* in = packed_.Row(y);
+    if (s_.bits == 8) return in;
+    BYTE* out = row_.data();
+    for (int x = 0; x < s_.width; ++x) {
+      out[x] = s_.bits == 1
+                   ? static_cast<BYTE>((in[x >> 3] >> (7 - (x & 7))) & 1)
+                   : static_cast<BYTE>((x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4));
+    }
+    return out;
+  }
+
+ private:
+  const Source& s_;
+  PackedRows packed_;
+  WorkBlock plane_;
+  std::vector<BYTE> row_;
+};
+
+// The distinct colours of a picture, in the order they are first met, while there are no
+// more of them than a depth of at most 4 bits can hold.
+class ColorSet {
+ public:
+  explicit ColorSet(UINT most) : most_(std::min<UINT>(most, kRoom)) {}
+  // False once the picture holds more colours than the set may.
+  bool Add(DWORD rgb) {
+    if (count_ > 0 && rgb == last_) return true;
+    for (UINT i = 0; i < count_; ++i) {
+      if (colors_[i] == rgb) {
+        last_ = rgb;
+        return true;
       }
     }
+    if (count_ == most_) return false;
+    colors_[count_++] = rgb;
+    last_ = rgb;
+    return true;
   }
-  return plane;
+  UINT Count() const { return count_; }
+  DWORD At(UINT i) const { return colors_[i]; }
+
+ private:
+  static constexpr UINT kRoom = 16;
+  UINT most_;
+  UINT count_ = 0;
+  DWORD last_ = 0;
+  std::array<DWORD, kRoom> colors_{};
+};
+
+RGBQUAD QuadOf(DWORD rgb) {
+  return RGBQUAD{static_cast<BYTE>(rgb), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb >> 16),
+                 0};
 }
 
 // The entry of a colour table nearest to a colour, remembered per colour: a picture asks
@@ -239,47 +331,57 @@ void PackRow(const BYTE* indices, int width, WORD bits, BYTE* out) {
   }
 }
 
-}  // namespace
-
-HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const RGBQUAD* table,
-                        UINT table_count, BOOL* exact) {
-  if (!IsForm(bit_count, compression) || source == 0) return 0;
-  const BYTE* p = static_cast<const BYTE*>(GlobalLock(source));
-  if (!p) return 0;
-  struct Unlock {
-    HGLOBAL h;
-    ~Unlock() { GlobalUnlock(h); }
-  } unlock{source};
+// The conversion itself; the caller turns a refused allocation anywhere in it into 0.
+HGLOBAL Convert(const BYTE* p, DWORD block_size, DWORD compression, WORD bit_count,
+                const RGBQUAD* table, UINT table_count, BOOL* exact) {
   Source s;
-  if (!ReadSource(p, GlobalSize(source), &s)) return 0;
-
+  if (!ReadSource(p, block_size, &s)) return 0;
   const std::size_t width = static_cast<std::size_t>(s.width);
-  std::unique_ptr<BYTE[]> plane;
+  std::optional<IndexRows> index_rows;
   if (s.bits <= 8) {
-    plane = IndexPlane(s);
-    if (!plane) return 0;
+    index_rows.emplace(s);
+    if (!index_rows->Open()) return 0;
   }
 
   // The new colour table, and for an indexed source the index every old index becomes.
   const UINT full = bit_count <= 8 ? 1u << bit_count : 0;
+  std::array<bool, 256> used{};
   bool keep = false;
   if (s.bits <= 8 && bit_count <= 8) {
-    const std::size_t count = width * static_cast<std::size_t>(s.height);
-    const BYTE highest = count ? *std::max_element(plane.get(), plane.get() + count) : 0;
-    keep = highest < full;
+    for (int y = 0; y < s.height; ++y) {
+      const BYTE* row = index_rows->Row(y);
+      for (std::size_t x = 0; x < width; ++x) used[row[x]] = true;
+    }
+    keep = std::find(used.begin() + full, used.end(), true) == used.end();
   }
   std::vector<RGBQUAD> colors;
   if (keep) {
-    for (UINT i = 0; i < s.colors && i < full; ++i) {
-      const DWORD c = s.ColorOf(i);
-      colors.push_back(
-          RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0});
-    }
+    for (UINT i = 0; i < s.colors && i < full; ++i) colors.push_back(QuadOf(s.ColorOf(i)));
     // The table is written in full, the entries the image lacks black: some readers take a
     // two-entry black and white table for a picture of one bit a pixel whatever the header
     // says, and misread the rows.
     colors.resize(full, RGBQUAD{0, 0, 0, 0});
-  } else if (bit_count <= 8) {
+  } else if (bit_count == 1 || bit_count == 4) {
+    // A picture of no more colours than the depth holds keeps every one of them: its table
+    // is those colours, in the order they are first met, the last repeated to fill it.
+    ColorSet found(full);
+    bool fits = true;
+    if (s.bits <= 8) {
+      for (UINT i = 0; i < 256 && fits; ++i)
+        if (used[i]) fits = found.Add(s.ColorOf(i));
+    } else {
+      PackedRows rows(s);
+      for (int y = 0; y < s.height && fits; ++y) {
+        const BYTE* c = rows.Row(y);
+        for (std::size_t x = 0; x < width && fits; ++x, c += 3) fits = found.Add(Rgb(c[2], c[1], c[0]));
+      }
+    }
+    if (fits && found.Count() > 0) {
+      for (UINT i = 0; i < found.Count(); ++i) colors.push_back(QuadOf(found.At(i)));
+      colors.resize(full, colors.back());
+    }
+  }
+  if (colors.empty() && bit_count <= 8) {
     if (table == nullptr || table_count == 0 || table_count > full) return 0;
     colors.assign(table, table + table_count);
   }
@@ -312,35 +414,36 @@ HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const
   h.biClrImportant = keep && s.important <= colors.size() ? s.important : 0;
   const DWORD stride = DibRowStride(static_cast<DWORD>(s.width), bit_count);
   const DWORD table_bytes = static_cast<DWORD>(colors.size() * sizeof(RGBQUAD));
+  const unsigned long long head = sizeof h + table_bytes;
+  const unsigned long long plain = static_cast<unsigned long long>(stride) * s.height;
 
-  // The new bits, row by row from the bottom: uncompressed straight into a buffer of the
-  // whole size, run-length encoded into a stream that grows as the rows need.
-  std::vector<BYTE> bits;
+  // The new block, in the platform's memory from the start: uncompressed at its whole size,
+  // run-length encoded grown as the rows need (a row never takes more than RleRowBound).
+  const std::size_t row_bound = RleRowBound(s.width);
+  const unsigned long long most = head + static_cast<unsigned long long>(row_bound) * s.height;
+  unsigned long long capacity =
+      compression == BI_RGB ? head + plain : std::min(most, head + plain / 2 + row_bound);
+  WorkBlock out;
+  if (!out.Allocate(capacity)) return 0;
+  unsigned long long end = head;
   PackedRows rgb_rows(s);
   std::vector<BYTE> indices(width);
-  std::vector<BYTE> encoded(compression != BI_RGB ? RleRowBound(s.width) : 0);
   const RleKind kind = compression == BI_RLE8 ? RleKind::Rle8 : RleKind::Rle4;
-  if (compression == BI_RGB) {
-    bits.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(s.height), 0);
-  } else {
-    bits.reserve(static_cast<std::size_t>(stride) * static_cast<std::size_t>(s.height) / 2);
-  }
   for (int y = 0; y < s.height; ++y) {
-    const BYTE* in_indices =
-        s.bits <= 8 ? plane.get() + static_cast<std::size_t>(y) * width : nullptr;
+    const BYTE* in_indices = s.bits <= 8 ? index_rows->Row(y) : nullptr;
     const BYTE* in_rgb = s.bits == 24 ? rgb_rows.Row(y) : nullptr;
-    BYTE* out =
-        compression == BI_RGB ? bits.data() + static_cast<std::size_t>(y) * stride : nullptr;
+    BYTE* row = compression == BI_RGB ? out.Data() + head + static_cast<std::size_t>(y) * stride
+                                      : nullptr;
     if (bit_count == 24) {
+      if (in_rgb) {
+        std::memcpy(row, in_rgb, 3 * width);
+        continue;
+      }
       for (std::size_t x = 0; x < width; ++x) {
-        if (in_rgb) {
-          std::memcpy(out + 3 * x, in_rgb + 3 * x, 3);
-        } else {
-          const DWORD c = s.ColorOf(in_indices[x]);
-          out[3 * x] = static_cast<BYTE>(c);
-          out[3 * x + 1] = static_cast<BYTE>(c >> 8);
-          out[3 * x + 2] = static_cast<BYTE>(c >> 16);
-        }
+        const DWORD c = s.ColorOf(in_indices[x]);
+        row[3 * x] = static_cast<BYTE>(c);
+        row[3 * x + 1] = static_cast<BYTE>(c >> 8);
+        row[3 * x + 2] = static_cast<BYTE>(c >> 16);
       }
       continue;
     }
@@ -353,28 +456,44 @@ HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const
         indices[x] = nearest(Rgb(c[2], c[1], c[0]), &inexact);
       }
     }
-    if (out) {
-      PackRow(indices.data(), s.width, bit_count, out);
-    } else {
-      BYTE* end = EncodeRleRow(kind, indices.data(), s.width, y + 1 == s.height, encoded.data());
-      bits.insert(bits.end(), encoded.data(), end);
+    if (row) {
+      PackRow(indices.data(), s.width, bit_count, row);
+      continue;
     }
+    if (capacity - end < row_bound) {
+      const unsigned long long grown = std::min(most, capacity + capacity / 2 + row_bound);
+      if (!out.Resize(grown)) return 0;
+      capacity = grown;
+    }
+    BYTE* at = out.Data() + end;
+    end += static_cast<std::size_t>(
+        EncodeRleRow(kind, indices.data(), s.width, y + 1 == s.height, at) - at);
   }
-  h.biSizeImage = static_cast<DWORD>(bits.size());
-
-  const unsigned long long total =
-      static_cast<unsigned long long>(sizeof h) + table_bytes + bits.size();
-  HGLOBAL result = total > 0xFFFFFFFFull ? 0 : GlobalAlloc(GHND, static_cast<DWORD>(total));
-  if (!result) return 0;
-  BYTE* q = static_cast<BYTE*>(GlobalLock(result));
-  if (!q) {
-    GlobalFree(result);
+  if (compression == BI_RGB) {
+    end = head + plain;
+  } else if (!out.Resize(end)) {
     return 0;
   }
-  std::memcpy(q, &h, sizeof h);
-  if (table_bytes) std::memcpy(q + sizeof h, colors.data(), table_bytes);
-  if (!bits.empty()) std::memcpy(q + sizeof h + table_bytes, bits.data(), bits.size());
-  GlobalUnlock(result);
+  h.biSizeImage = static_cast<DWORD>(end - head);
+  std::memcpy(out.Data(), &h, sizeof h);
+  if (table_bytes) std::memcpy(out.Data() + sizeof h, colors.data(), table_bytes);
   if (exact) *exact = inexact ? FALSE : TRUE;
+  return out.Take();
+}
+
+}  // namespace
+
+HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const RGBQUAD* table,
+                        UINT table_count, BOOL* exact) {
+  if (!IsForm(bit_count, compression) || source == 0) return 0;
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(source));
+  if (!p) return 0;
+  HGLOBAL result = 0;
+  try {
+    result = Convert(p, GlobalSize(source), compression, bit_count, table, table_count, exact);
+  } catch (const std::bad_alloc&) {
+    result = 0;  // the small buffers of a row or a table can be refused too
+  }
+  GlobalUnlock(source);
   return result;
 }

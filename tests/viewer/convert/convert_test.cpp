@@ -185,8 +185,20 @@ TEST(OmbrelConvert, EveryFormatWrittenDecodesToTheSourcePixels) {
       const int kept_bits = t.bits == 0 ? src.bits : t.bits;
       // A 24-bit image has no colour table: at fewer bits it takes the viewer's fixed spread
       // of colours.
-      if (kept_bits >= 24 || (src.bits < 24 && source_colors.size() <= (1u << kept_bits))) {
+      // At 1 and 4 bits a picture's colours that fit are kept whatever its depth; more
+      // colours take the standard table of the depth.
+      const bool fit = source_colors.size() <= (1u << std::min(kept_bits, 8)) &&
+                       (src.bits < 24 || kept_bits < 8);
+      if (kept_bits >= 24 || fit) {
         EXPECT_EQ(magick, source);  // nothing the target can hold is lost
+      } else if (kept_bits < 8) {
+        const std::set<std::uint32_t> standard =
+            kept_bits == 1 ? std::set<std::uint32_t>{0x000000, 0xFFFFFF}
+                           : std::set<std::uint32_t>{0x000000, 0x800000, 0x008000, 0x808000,
+                                                     0x000080, 0x800080, 0x008080, 0x808080,
+                                                     0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                                     0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        for (std::uint32_t c : magick) ASSERT_TRUE(standard.count(c)) << std::hex << c;
       } else {
         // Fewer colours: each pixel takes one of the colours of the image's own palette.
         const Outcome again = Convert("--bits 8 " + Quote(PathOf(src)) + " " + Quote(dir.Path("p.bmp")), dir);

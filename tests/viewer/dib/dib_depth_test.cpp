@@ -277,13 +277,15 @@ TEST(DibDepth, EveryFormToEveryForm) {
       GlobalFree(out);
     }
   }
-  // The true-colour image at 1 bit reaches entries 0 and 1 only: white is exact, the rest not.
+  // A picture of one colour fits 1 bit: its table is that colour twice, and not the given one.
   HGLOBAL all_white = viewer_test::MakePackedDib(IndexImage{2, 1, 24, {0xFFFFFF, 0xFFFFFF}, {}});
   BOOL exact = FALSE;
   HGLOBAL one = ConvertDibDepth(all_white, BI_RGB, 1, reduction.data(), 2, &exact);
   ASSERT_NE(one, 0);
   EXPECT_EQ(exact, TRUE);
-  EXPECT_EQ(viewer_test::ReadPackedDib(one).pixels, (std::vector<std::uint32_t>{1, 1}));
+  const IndexImage white = viewer_test::ReadPackedDib(one);
+  EXPECT_EQ(white.pixels, (std::vector<std::uint32_t>{0, 0}));
+  EXPECT_EQ(viewer_test::RgbOf(white), (std::vector<std::uint32_t>{0xFFFFFF, 0xFFFFFF}));
   GlobalFree(one);
   GlobalFree(all_white);
   for (Source& s : sources) GlobalFree(s.dib);
