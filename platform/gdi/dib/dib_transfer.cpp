@@ -565,22 +565,28 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                        const BITMAPINFO* info, UINT usage) {
   std::optional<DibFormat> size = ReadDibInfo(header, ColorUse::Rgb, nullptr);
   if (!size) return 0;
-  Surface surface(size->width, size->height, ScreenFormat());
+  std::optional<ColorUse> use = UseOf(usage);
+  if ((init & CBM_INIT) && !use) return 0;
+  // The bitmap first, within the memory budget, then its pixels drawn into it.
+  HBITMAP bitmap = CreateEmptyBitmap(size->width, size->height, ScreenFormat());
+  Surface* surface = SurfaceOfBitmap(bitmap);
+  if (!surface) return 0;
   if (init & CBM_INIT) {
-    std::optional<ColorUse> use = UseOf(usage);
-    if (!use) return 0;
     std::optional<DibSource> src =
         OpenDibSource(info, bits, 0, static_cast<UINT>(kMaxDimension), *use);
-    if (!src) return 0;
+    if (!src) {
+      DeleteObject(bitmap);
+      return 0;
+    }
     FallbackContext fallback;
     const DeviceContext& context = ContextOr(dc, fallback);
     if (src->format.bit_count <= 8) {
       // Pixels a run-length stream does not reach show colour index 0.
-      FillSurface(surface,
-                  IndexPixels(context, src->format, src->table, src->use, surface.Format())[0]);
+      FillSurface(*surface,
+                  IndexPixels(context, src->format, src->table, src->use, surface->Format())[0]);
     }
-    DrawDib(*src, context, surface, surface.Bounds(), OnBitmap(src->format));
+    DrawDib(*src, context, *surface, surface->Bounds(), OnBitmap(src->format));
   }
-  surface.TakeDamage();
-  return CreateBitmapFromSurface(std::move(surface));
+  surface->TakeDamage();
+  return bitmap;
 }
