@@ -11,8 +11,9 @@ namespace platform::gdi {
 namespace {
 
 constexpr int kMaxSide = 0x7FFF;  // the BITMAP record holds 16-bit sizes
-// Beyond the sides' limit, the memory budget decides how large a bitmap may be.
-constexpr std::int64_t kMaxBytes = std::int64_t{1} << 32;
+// Within the sides' limit, the memory budget decides how large a bitmap may be, up to the
+// most one block of memory may hold.
+constexpr std::int64_t kMaxBytes = std::int64_t{1} << 30;
 
 // The 16 colours of 4-bit device bitmaps.
 constexpr COLORREF kFourBitColors[16] = {

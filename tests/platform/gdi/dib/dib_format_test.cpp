@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"TopDownRows", InfoHeader({.height = -5}), false, 0, 0},
         HeaderCase{"ZeroWidth", InfoHeader({.width = 0}), false, 0, 0},
         HeaderCase{"WiderThan16BitCoordinates", InfoHeader({.width = 40000}), false, 0, 0},
-        HeaderCase{"AbsurdPixelCount", InfoHeader({.width = 30000, .height = 30000}), false, 0, 0},
+        // As large as 16-bit coordinates go: the memory budget, not the header, decides.
+        HeaderCase{"LargestPicture", InfoHeader({.width = 32767, .height = 32767}), true, 256, 32768},
         HeaderCase{"CoreZeroHeight", CoreHeader(3, 0, 8), false, 0, 0}),
     [](const ::testing::TestParamInfo<HeaderCase>& p) { return std::string(p.param.name); });
 
