@@ -245,74 +245,87 @@ RGBQUAD QuadOf(DWORD rgb) {
                  0};
 }
 
-// The entry of a colour table nearest to a colour, remembered per colour: a picture asks
-// for the same colours again and again. The search walks the entries in order of green
-// from the colour's own green outwards, and stops each way once the green difference
-// alone is farther than the best entry found.
+// The entry of a colour table nearest to a colour (least sum of squared differences, the
+// first of equally near entries). The colour cube is cut into 32 x 32 x 32 cells; the first
+// colour asked for in a cell makes the cell's list of candidates, the entries that can be
+// nearest to some colour of the cell: those no farther from the cell than the farthest
+// point of the cell is from the entry whose farthest point is nearest. A colour is then
+// matched exactly among its cell's few candidates.
 class NearestEntry {
  public:
   NearestEntry(const RGBQUAD* table, UINT count) {
-    for (UINT i = 0; i < count; ++i) entries_.push_back(Entry{table[i], static_cast<WORD>(i)});
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-      return a.color.rgbGreen < b.color.rgbGreen;
-    });
-    keys_.fill(kEmpty);
+    for (UINT i = 0; i < count; ++i)
+      colors_.push_back(static_cast<std::uint32_t>(table[i].rgbRed) << 16 |
+                        static_cast<std::uint32_t>(table[i].rgbGreen) << 8 | table[i].rgbBlue);
   }
   // The index; `inexact` is set when the entry's colour differs from the colour.
   BYTE operator()(DWORD rgb, bool* inexact) {
-    const std::size_t slot = (rgb * 2654435761u >> 20) & (kSlots - 1);
-    if (keys_[slot] != rgb) {
-      keys_[slot] = rgb;
-      values_[slot] = Search(rgb);
+    if (colors_.empty()) {
+      *inexact = true;
+      return 0;
     }
-    if (values_[slot] & kInexact) *inexact = true;
-    return static_cast<BYTE>(values_[slot]);
+    const std::size_t cell = ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F);
+    if (cells_.empty()) cells_.assign(kCells, kUnknown);
+    std::uint32_t span = cells_[cell];
+    if (span == kUnknown) span = cells_[cell] = MakeCell(cell);
+    const BYTE* c = candidates_.data() + (span >> 9);
+    const std::uint32_t n = span & 0x1FF;
+    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+              b = static_cast<int>(rgb & 0xFF);
+    int best_d = std::numeric_limits<int>::max();
+    BYTE best = 0;
+    for (std::uint32_t k = 0; k < n; ++k) {  // candidates in table order: ties keep the first
+      const std::uint32_t e = colors_[c[k]];
+      const int dr = r - static_cast<int>(e >> 16), dg = g - static_cast<int>((e >> 8) & 0xFF),
+                db = b - static_cast<int>(e & 0xFF);
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < best_d) {
+        best_d = d;
+        best = c[k];
+      }
+    }
+    if (best_d != 0) *inexact = true;
+    return best;
   }
 
  private:
-  struct Entry {
-    RGBQUAD color;
-    WORD index;
-  };
-  static constexpr std::size_t kSlots = 4096;
-  static constexpr DWORD kEmpty = 0xFFFFFFFFu;  // no 0x00RRGGBB colour
-  static constexpr WORD kInexact = 0x100;
+  static constexpr std::size_t kCells = 32768;
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
 
-  WORD Search(DWORD rgb) const {
-    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
-              b = static_cast<int>(rgb & 0xFF);
-    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(entries_.size());
-    if (n == 0) return kInexact;
-    std::ptrdiff_t up =
-        std::lower_bound(entries_.begin(), entries_.end(), g,
-                         [](const Entry& e, int v) { return e.color.rgbGreen < v; }) -
-        entries_.begin();
-    std::ptrdiff_t down = up - 1;
-    int best_d = std::numeric_limits<int>::max();
-    int best = 0x7FFF;
-    // An entry as far or farther in green alone cannot be nearer; one exactly as far may
-    // still tie with a lower index, so the walk stops only past that.
-    auto consider = [&](const Entry& e) {
-      const int dg = g - e.color.rgbGreen;
-      if (dg * dg > best_d) return false;
-      const int dr = r - e.color.rgbRed, db = b - e.color.rgbBlue;
-      const int d = dr * dr + dg * dg + db * db;
-      if (d < best_d || (d == best_d && e.index < best)) {
-        best_d = d;
-        best = e.index;
+  // The candidates of a cell, appended to the shared list: offset << 9 | count.
+  std::uint32_t MakeCell(std::size_t cell) {
+    const int lo[3] = {static_cast<int>(cell >> 10) * 8, static_cast<int>((cell >> 5) & 31) * 8,
+                       static_cast<int>(cell & 31) * 8};
+    auto channel = [](std::uint32_t e, int i) { return static_cast<int>((e >> (16 - 8 * i)) & 0xFF); };
+    // Squared distance from an entry to the nearest and to the farthest point of the cell.
+    auto near_far = [&](std::uint32_t e, int* nearest, int* farthest) {
+      *nearest = *farthest = 0;
+      for (int i = 0; i < 3; ++i) {
+        const int v = channel(e, i), a = lo[i], z = lo[i] + 7;
+        const int in = v < a ? a - v : v > z ? v - z : 0;
+        const int out = std::max(std::abs(v - a), std::abs(v - z));
+        *nearest += in * in;
+        *farthest += out * out;
       }
-      return true;
     };
-    while (up < n || down >= 0) {
-      if (up < n && !consider(entries_[static_cast<std::size_t>(up++)])) up = n;
-      if (down >= 0 && !consider(entries_[static_cast<std::size_t>(down--)])) down = -1;
+    int bound = std::numeric_limits<int>::max();
+    for (std::uint32_t e : colors_) {
+      int nearest, farthest;
+      near_far(e, &nearest, &farthest);
+      bound = std::min(bound, farthest);
     }
-    return static_cast<WORD>(best | (best_d != 0 ? kInexact : 0));
+    const std::size_t first = candidates_.size();
+    for (std::size_t i = 0; i < colors_.size(); ++i) {
+      int nearest, farthest;
+      near_far(colors_[i], &nearest, &farthest);
+      if (nearest <= bound) candidates_.push_back(static_cast<BYTE>(i));
+    }
+    return static_cast<std::uint32_t>(first) << 9 | static_cast<std::uint32_t>(candidates_.size() - first);
   }
 
-  std::vector<Entry> entries_;
-  std::array<DWORD, kSlots> keys_;
-  std::array<WORD, kSlots> values_{};
+  std::vector<std::uint32_t> colors_;
+  std::vector<std::uint32_t> cells_;
+  std::vector<BYTE> candidates_;
 };
 
 void PackRow(const BYTE* indices, int width, WORD bits, BYTE* out) {
