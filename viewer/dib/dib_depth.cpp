@@ -344,12 +344,50 @@ void PackRow(const BYTE* indices, int width, WORD bits, BYTE* out) {
   }
 }
 
+// An RLE8 image uncompressed at 8 bits keeps its indices and its table: the stream is
+// decoded straight into the new block's rows, with no plane of indices between.
+HGLOBAL DecodeInPlace(const Source& s, BOOL* exact) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = s.width;
+  h.biHeight = s.height;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RGB;
+  h.biXPelsPerMeter = static_cast<LONG>(s.x_resolution);
+  h.biYPelsPerMeter = static_cast<LONG>(s.y_resolution);
+  h.biClrImportant = s.important <= 256 ? s.important : 0;
+  const DWORD stride = DibRowStride(static_cast<DWORD>(s.width), 8);
+  const unsigned long long head = sizeof h + 256 * sizeof(RGBQUAD);
+  const unsigned long long plain = static_cast<unsigned long long>(stride) * s.height;
+  h.biSizeImage = static_cast<DWORD>(plain);
+  WorkBlock out;
+  if (!out.Allocate(head + plain)) return 0;
+  std::memcpy(out.Data(), &h, sizeof h);
+  // The table in full, the entries the image lacks black (as for any kept table).
+  for (UINT i = 0; i < 256; ++i) {
+    const RGBQUAD q = QuadOf(s.ColorOf(i));
+    std::memcpy(out.Data() + sizeof h + i * sizeof(RGBQUAD), &q, sizeof q);
+  }
+  IndexImage image;
+  image.pixels = out.Data() + head;
+  image.width = s.width;
+  image.height = s.height;
+  image.stride = static_cast<std::ptrdiff_t>(stride);
+  DecodeRle(RleKind::Rle8, s.data, s.size, image);
+  if (exact) *exact = TRUE;
+  return out.Take();
+}
+
 // The conversion itself; the caller turns a refused allocation anywhere in it into 0.
 HGLOBAL Convert(const BYTE* p, DWORD block_size, DWORD compression, WORD bit_count,
                 const RGBQUAD* table, UINT table_count, BOOL* exact) {
   Source s;
   if (!ReadSource(p, block_size, &s)) return 0;
   const std::size_t width = static_cast<std::size_t>(s.width);
+  if (s.compression == BI_RLE8 && bit_count == 8 && compression == BI_RGB) {
+    return DecodeInPlace(s, exact);
+  }
   std::optional<IndexRows> index_rows;
   if (s.bits <= 8) {
     index_rows.emplace(s);
