@@ -211,7 +211,7 @@ void CompareReduction(const std::string& photo) {
   const BYTE* sp = static_cast<const BYTE*>(GlobalLock(source));
   const BYTE* sbits = sp + DibBitsOffset(sp);
   const DWORD sstride = DibRowStride(static_cast<DWORD>(h.biWidth), 24);
-  std::size_t same = 0, tie = 0, worse = 0;
+  std::size_t same = 0, tie = 0, ours_nearer = 0, peer_nearer = 0;
   auto distance = [&](const BYTE* c, int i) {
     const int db = c[0] - table[i].rgbBlue, dg = c[1] - table[i].rgbGreen, dr = c[2] - table[i].rgbRed;
     return dr * dr + dg * dg + db * db;
@@ -222,12 +222,14 @@ void CompareReduction(const std::string& photo) {
     const int o = static_cast<BYTE>(ai[k]), p = static_cast<BYTE>(bi[k]);
     if (o == p) ++same;
     else if (distance(c, o) == distance(c, p)) ++tie;
-    else ++worse;
+    else if (distance(c, o) < distance(c, p)) ++ours_nearer;
+    else ++peer_nearer;
   }
   GlobalUnlock(source);
   GlobalFree(source);
-  std::printf("# reduce_24_to_8: %zu pixels the same entry, %zu an equally near one, %zu differ\n",
-              same, tie, worse);
+  std::printf("# reduce_24_to_8: %zu pixels the same entry, %zu an equally near one; "
+              "%zu nearer in ours, %zu nearer in Pillow's\n",
+              same, tie, ours_nearer, peer_nearer);
   const double o = Median(ours);
   std::printf("BENCH reduce_24_to_8 ours=%.1f Mpixel/s peer=pillow:%.1f Mpixel/s ratio=%.2f\n",
               pixels / o / 1e6, pixels / peer / 1e6, peer / o);
@@ -236,7 +238,9 @@ void CompareReduction(const std::string& photo) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "reduce": the reduction against Pillow only.
+  const bool reduce_only = argc > 1 && std::string(argv[1]) == "reduce";
   g_dir = "bench-convert-data";
   Run("mkdir -p " + g_dir);
   double load[3] = {};
@@ -266,7 +270,8 @@ int main() {
       {"bmp24_to_bmp8", photo, "--bits 8", "-dither None -remap '" + spread + "' -type Palette", "BMP3:",
        "bmp", false, mb24},
   };
-  for (const Conversion& c : conversions) Compare(c);
+  if (!reduce_only)
+    for (const Conversion& c : conversions) Compare(c);
   CompareReduction(photo);
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // The platform's run-length codec: pure functions over byte buffers, the same ones its
@@ -249,14 +251,17 @@ RGBQUAD QuadOf(DWORD rgb) {
 // first of equally near entries). The colour cube is cut into 32 x 32 x 32 cells; the first
 // colour asked for in a cell makes the cell's list of candidates, the entries that can be
 // nearest to some colour of the cell: those no farther from the cell than the farthest
-// point of the cell is from the entry whose farthest point is nearest. A colour is then
-// matched exactly among its cell's few candidates.
+// point of the cell is from the entry whose farthest point is nearest. Within a cell each
+// 4 x 4 x 4 block of colours, when first asked for, keeps the candidates that pass the same
+// test for the block: one of them is the answer for all its colours, more make a table of
+// the block's 64 exact answers. Every later colour is then one or two lookups.
 class NearestEntry {
  public:
   NearestEntry(const RGBQUAD* table, UINT count) {
     for (UINT i = 0; i < count; ++i)
       colors_.push_back(static_cast<std::uint32_t>(table[i].rgbRed) << 16 |
                         static_cast<std::uint32_t>(table[i].rgbGreen) << 8 | table[i].rgbBlue);
+    MakeGrid();
   }
   // The index; `inexact` is set when the entry's colour differs from the colour.
   BYTE operator()(DWORD rgb, bool* inexact) {
@@ -264,49 +269,219 @@ class NearestEntry {
       *inexact = true;
       return 0;
     }
+    // Most 4 x 4 x 4 blocks of colours have one nearest entry for all of them; the others
+    // get a table of the 64 answers. Either way a colour is looked up.
+    if (fine_.empty()) fine_.assign(kFine, 0);
+    const std::size_t block = ((rgb >> 6) & 0x3F000) | ((rgb >> 4) & 0xFC0) | ((rgb >> 2) & 0x3F);
+    std::uint32_t known = fine_[block];
+    if (known == 0) known = fine_[block] = MakeBlock(rgb);
+    const BYTE e = (known & kOne)
+                       ? static_cast<BYTE>(known)
+                       : tables_[(known & ~kTable) + (((rgb >> 12) & 0x30) | ((rgb >> 6) & 0x0C) | (rgb & 0x03))];
+    if (colors_[e] != rgb) *inexact = true;
+    return e;
+  }
+
+  // A row of `n` blue-green-red pixels to their indices.
+  void Row(const BYTE* bgr, std::size_t n, BYTE* out, bool* inexact) {
+    if (colors_.empty()) {
+      std::fill(out, out + n, BYTE{0});
+      if (n) *inexact = true;
+      return;
+    }
+    if (grid_) {
+      GridRow(bgr, n, out, inexact);
+      return;
+    }
+    if (fine_.empty()) fine_.assign(kFine, 0);
+    // The tables in locals: the bytes written could alias the members as far as the
+    // compiler knows, which would have it load them again for every pixel.
+    std::uint32_t* fine = fine_.data();
+    const BYTE* tables = tables_.data();
+    const std::uint32_t* colors = colors_.data();
+    bool off = false;
+    for (std::size_t x = 0; x < n; ++x, bgr += 3) {
+      const DWORD rgb = static_cast<DWORD>(bgr[2]) << 16 | static_cast<DWORD>(bgr[1]) << 8 | bgr[0];
+      const std::size_t block = ((rgb >> 6) & 0x3F000) | ((rgb >> 4) & 0xFC0) | ((rgb >> 2) & 0x3F);
+      std::uint32_t known = fine[block];
+      if (known == 0) [[unlikely]] {
+        known = fine[block] = MakeBlock(rgb);
+        tables = tables_.data();
+      }
+      const BYTE e = (known & kOne) ? static_cast<BYTE>(known)
+                                    : tables[(known & ~kTable) + (((rgb >> 12) & 0x30) |
+                                                                  ((rgb >> 6) & 0x0C) | (rgb & 0x03))];
+      off |= colors[e] != rgb;
+      out[x] = e;
+    }
+    if (off) *inexact = true;
+  }
+
+ private:
+  // A table that holds every combination of a few reds, greens and blues once each (as
+  // the fixed 3-3-2 palette does) is a grid: the distance adds up channel by channel, so
+  // the nearest entries are those of the nearest value in each channel, found in tables of
+  // 256. Where a channel's value lies half way between two, the first of the entries the
+  // combinations give is taken.
+  void MakeGrid() {
+    if (colors_.size() < 2) return;
+    std::vector<int> values[3];
+    for (std::uint32_t e : colors_)
+      for (int c = 0; c < 3; ++c) values[c].push_back(static_cast<int>((e >> (16 - 8 * c)) & 0xFF));
+    for (auto& v : values) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+    }
+    const std::size_t n[3] = {values[0].size(), values[1].size(), values[2].size()};
+    if (n[0] * n[1] * n[2] != colors_.size()) return;
+    std::vector<int> at(colors_.size(), -1);
+    const std::size_t scale[3] = {n[1] * n[2], n[2], 1};
+    for (std::size_t i = 0; i < colors_.size(); ++i) {
+      std::size_t slot = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int v = static_cast<int>((colors_[i] >> (16 - 8 * c)) & 0xFF);
+        slot += static_cast<std::size_t>(std::lower_bound(values[c].begin(), values[c].end(), v) -
+                                         values[c].begin()) * scale[c];
+      }
+      if (at[slot] >= 0) return;  // a colour twice: no grid
+      at[slot] = static_cast<int>(i);
+    }
+    grid_entries_.assign(at.begin(), at.end());
+    for (int c = 0; c < 3; ++c) {
+      for (int v = 0; v < 256; ++v) {
+        const auto& vs = values[c];
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < vs.size(); ++k)
+          if (std::abs(vs[k] - v) < std::abs(vs[best] - v)) best = k;
+        std::uint32_t step = static_cast<std::uint32_t>(best * scale[c]);
+        // The other value as near (one at most: the values are distinct).
+        for (std::size_t k = 0; k < vs.size(); ++k) {
+          if (k != best && std::abs(vs[k] - v) == std::abs(vs[best] - v)) {
+            step |= kHalfWay;
+            grid_other_[c][static_cast<std::size_t>(v)] = static_cast<std::uint16_t>(k * scale[c]);
+          }
+        }
+        if (vs[best] != v) step |= kOff;
+        grid_step_[c][static_cast<std::size_t>(v)] = step;
+      }
+    }
+    grid_ = true;
+  }
+
+  void GridRow(const BYTE* bgr, std::size_t n, BYTE* out, bool* inexact) const {
+    const std::uint32_t* sr = grid_step_[0].data();
+    const std::uint32_t* sg = grid_step_[1].data();
+    const std::uint32_t* sb = grid_step_[2].data();
+    const int* entries = grid_entries_.data();
+    std::uint32_t flags = 0;
+    for (std::size_t x = 0; x < n; ++x, bgr += 3) {
+      const std::uint32_t r = sr[bgr[2]], g = sg[bgr[1]], b = sb[bgr[0]];
+      const std::uint32_t all = r | g | b;
+      flags |= all;
+      if (!(all & kHalfWay)) [[likely]] {
+        out[x] = static_cast<BYTE>(entries[(r & kSlot) + (g & kSlot) + (b & kSlot)]);
+        continue;
+      }
+      int best = 256;
+      for (int k = 0; k < 8; ++k) {
+        if (((k & 1) && !(r & kHalfWay)) || ((k & 2) && !(g & kHalfWay)) || ((k & 4) && !(b & kHalfWay)))
+          continue;
+        const std::uint32_t slot = ((k & 1) ? grid_other_[0][bgr[2]] : (r & kSlot)) +
+                                   ((k & 2) ? grid_other_[1][bgr[1]] : (g & kSlot)) +
+                                   ((k & 4) ? grid_other_[2][bgr[0]] : (b & kSlot));
+        best = std::min(best, entries[slot]);
+      }
+      out[x] = static_cast<BYTE>(best);
+    }
+    if (flags & kOff) *inexact = true;
+  }
+
+  static constexpr std::uint32_t kSlot = 0xFFFF;
+  static constexpr std::uint32_t kHalfWay = 0x10000;  // another value of the channel as near
+  static constexpr std::uint32_t kOff = 0x20000;      // the value is not the channel's own
+  bool grid_ = false;
+  std::vector<int> grid_entries_;  // the entry of each combination
+  std::array<std::array<std::uint32_t, 256>, 3> grid_step_{};  // nearest value's slot | flags
+  std::array<std::array<std::uint16_t, 256>, 3> grid_other_{};  // the other as near, if any
+
+  static constexpr std::size_t kCells = 32768;
+  static constexpr std::size_t kFine = 262144;
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kOne = 0x80000000u;    // a block of one nearest entry (low byte)
+  static constexpr std::uint32_t kTable = 0x40000000u;  // | offset of the block's 64 answers
+
+  // The candidates of the cell of a colour: offset << 9 | count.
+  std::uint32_t Span(DWORD rgb) {
     const std::size_t cell = ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F);
     if (cells_.empty()) cells_.assign(kCells, kUnknown);
     std::uint32_t span = cells_[cell];
     if (span == kUnknown) span = cells_[cell] = MakeCell(cell);
-    const BYTE* c = candidates_.data() + (span >> 9);
-    const std::uint32_t n = span & 0x1FF;
-    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
-              b = static_cast<int>(rgb & 0xFF);
-    int best_d = std::numeric_limits<int>::max();
-    BYTE best = 0;
-    for (std::uint32_t k = 0; k < n; ++k) {  // candidates in table order: ties keep the first
-      const std::uint32_t e = colors_[c[k]];
-      const int dr = r - static_cast<int>(e >> 16), dg = g - static_cast<int>((e >> 8) & 0xFF),
-                db = b - static_cast<int>(e & 0xFF);
-      const int d = dr * dr + dg * dg + db * db;
-      if (d < best_d) {
-        best_d = d;
-        best = c[k];
-      }
-    }
-    if (best_d != 0) *inexact = true;
-    return best;
+    return span;
   }
 
- private:
-  static constexpr std::size_t kCells = 32768;
-  static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+  // What the 4 x 4 x 4 block of a colour holds: its one nearest entry when only one
+  // candidate of its cell is no farther from the block than the bound (as for a cell), else
+  // a table of the answers for its 64 colours (red, green, blue, two bits each).
+  [[gnu::noinline]] std::uint32_t MakeBlock(DWORD rgb) {
+    const std::uint32_t span = Span(rgb);
+    const BYTE* c = candidates_.data() + (span >> 9);
+    const std::uint32_t n = span & 0x1FF;
+    const int lo[3] = {static_cast<int>((rgb >> 16) & 0xFC), static_cast<int>((rgb >> 8) & 0xFC),
+                       static_cast<int>(rgb & 0xFC)};
+    int bound = std::numeric_limits<int>::max();
+    int nearest[256];
+    for (std::uint32_t k = 0; k < n; ++k) {
+      int near = 0, far = 0;
+      NearFar(colors_[c[k]], lo, 3, &near, &far);
+      nearest[k] = near;
+      bound = std::min(bound, far);
+    }
+    // The block's own candidates, in table order.
+    BYTE own[256];
+    std::uint32_t count = 0;
+    for (std::uint32_t k = 0; k < n; ++k)
+      if (nearest[k] <= bound) own[count++] = c[k];
+    if (count == 1) return kOne | own[0];
+    const std::size_t at = tables_.size();
+    tables_.resize(at + 64);
+    for (int i = 0; i < 64; ++i) {
+      const int r = lo[0] + ((i >> 4) & 3), g = lo[1] + ((i >> 2) & 3), b = lo[2] + (i & 3);
+      int best_d = std::numeric_limits<int>::max();
+      BYTE best = own[0];
+      for (std::uint32_t k = 0; k < count; ++k) {  // ties keep the first
+        const std::uint32_t e = colors_[own[k]];
+        const int dr = r - static_cast<int>(e >> 16), dg = g - static_cast<int>((e >> 8) & 0xFF),
+                  db = b - static_cast<int>(e & 0xFF);
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best_d) {
+          best_d = d;
+          best = own[k];
+        }
+      }
+      tables_[at + static_cast<std::size_t>(i)] = best;
+    }
+    return kTable | static_cast<std::uint32_t>(at);
+  }
+
+  // Squared distance from an entry to the nearest and to the farthest point of the block
+  // lo .. lo + size in each channel.
+  static void NearFar(std::uint32_t e, const int* lo, int size, int* nearest, int* farthest) {
+    *nearest = *farthest = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int v = static_cast<int>((e >> (16 - 8 * i)) & 0xFF), a = lo[i], z = lo[i] + size;
+      const int in = v < a ? a - v : v > z ? v - z : 0;
+      const int out = std::max(std::abs(v - a), std::abs(v - z));
+      *nearest += in * in;
+      *farthest += out * out;
+    }
+  }
 
   // The candidates of a cell, appended to the shared list: offset << 9 | count.
   std::uint32_t MakeCell(std::size_t cell) {
     const int lo[3] = {static_cast<int>(cell >> 10) * 8, static_cast<int>((cell >> 5) & 31) * 8,
                        static_cast<int>(cell & 31) * 8};
-    auto channel = [](std::uint32_t e, int i) { return static_cast<int>((e >> (16 - 8 * i)) & 0xFF); };
-    // Squared distance from an entry to the nearest and to the farthest point of the cell.
     auto near_far = [&](std::uint32_t e, int* nearest, int* farthest) {
-      *nearest = *farthest = 0;
-      for (int i = 0; i < 3; ++i) {
-        const int v = channel(e, i), a = lo[i], z = lo[i] + 7;
-        const int in = v < a ? a - v : v > z ? v - z : 0;
-        const int out = std::max(std::abs(v - a), std::abs(v - z));
-        *nearest += in * in;
-        *farthest += out * out;
-      }
+      NearFar(e, lo, 7, nearest, farthest);
     };
     int bound = std::numeric_limits<int>::max();
     for (std::uint32_t e : colors_) {
@@ -325,6 +500,8 @@ class NearestEntry {
 
   std::vector<std::uint32_t> colors_;
   std::vector<std::uint32_t> cells_;
+  std::vector<std::uint32_t> fine_;  // per block: 0 not yet known, kOne | entry, kTable | at
+  std::vector<BYTE> tables_;         // the 64 answers of each block that has a table
   std::vector<BYTE> candidates_;
 };
 
@@ -377,6 +554,54 @@ HGLOBAL DecodeInPlace(const Source& s, BOOL* exact) {
   DecodeRle(RleKind::Rle8, s.data, s.size, image);
   if (exact) *exact = TRUE;
   return out.Take();
+}
+
+// Rows y0 .. y1 - 1 of a 24-bit source reduced to `colors` into uncompressed rows of
+// `bit_count` bits at `bits`. True when some pixel did not keep its colour.
+bool ReduceRows(const Source& s, const std::vector<RGBQUAD>& colors, WORD bit_count, BYTE* bits,
+                DWORD stride, int y0, int y1) {
+  NearestEntry nearest(colors.data(), static_cast<UINT>(colors.size()));
+  PackedRows rows(s);
+  std::vector<BYTE> indices(bit_count < 8 ? static_cast<std::size_t>(s.width) : 0);
+  bool inexact = false;
+  for (int y = y0; y < y1; ++y) {
+    BYTE* row = bits + static_cast<std::size_t>(y) * stride;
+    if (bit_count == 8) {
+      nearest.Row(rows.Row(y), static_cast<std::size_t>(s.width), row, &inexact);
+    } else {
+      nearest.Row(rows.Row(y), static_cast<std::size_t>(s.width), indices.data(), &inexact);
+      PackRow(indices.data(), s.width, bit_count, row);
+    }
+  }
+  return inexact;
+}
+
+// The same for the whole picture, a band of rows a thread when it is large: rows are
+// independent, and each band finds its colours with tables of its own.
+bool ReduceInBands(const Source& s, const std::vector<RGBQUAD>& colors, WORD bit_count, BYTE* bits,
+                   DWORD stride) {
+  constexpr long long kBandPixels = 1 << 20;
+  constexpr long long kMostBands = 8;
+  const long long pixels = static_cast<long long>(s.width) * s.height;
+  const long long bands =
+      std::max<long long>(1, std::min<long long>({std::max(1u, std::thread::hardware_concurrency()),
+                                                  kMostBands, pixels / kBandPixels, s.height}));
+  std::vector<char> inexact(static_cast<std::size_t>(bands), 0);
+  auto band = [&](long long b) {
+    const int y0 = static_cast<int>(s.height * b / bands), y1 = static_cast<int>(s.height * (b + 1) / bands);
+    inexact[static_cast<std::size_t>(b)] = ReduceRows(s, colors, bit_count, bits, stride, y0, y1) ? 1 : 0;
+  };
+  std::vector<std::thread> helpers;
+  for (long long b = 1; b < bands; ++b) {
+    try {
+      helpers.emplace_back(band, b);
+    } catch (const std::system_error&) {
+      band(b);
+    }
+  }
+  band(0);
+  for (std::thread& t : helpers) t.join();
+  return std::find(inexact.begin(), inexact.end(), 1) != inexact.end();
 }
 
 // The conversion itself; the caller turns a refused allocation anywhere in it into 0.
@@ -472,15 +697,21 @@ HGLOBAL Convert(const BYTE* p, DWORD block_size, DWORD compression, WORD bit_cou
   // run-length encoded grown as the rows need (a row never takes more than RleRowBound).
   const std::size_t row_bound = RleRowBound(s.width);
   const unsigned long long most = head + static_cast<unsigned long long>(row_bound) * s.height;
+  // A stream seldom outgrows the plain size; the pages it leaves unwritten cost nothing,
+  // while growing would hold the old block and the new one at once.
   unsigned long long capacity =
-      compression == BI_RGB ? head + plain : std::min(most, head + plain / 2 + row_bound);
+      compression == BI_RGB ? head + plain : std::min(most, head + plain + row_bound);
   WorkBlock out;
   if (!out.Allocate(capacity)) return 0;
   unsigned long long end = head;
   PackedRows rgb_rows(s);
   std::vector<BYTE> indices(width);
   const RleKind kind = compression == BI_RLE8 ? RleKind::Rle8 : RleKind::Rle4;
-  for (int y = 0; y < s.height; ++y) {
+  if (s.bits == 24 && bit_count <= 8 && compression == BI_RGB) {
+    inexact = ReduceInBands(s, colors, bit_count, out.Data() + head, stride);
+    end = head + plain;
+  }
+  for (int y = 0; y < s.height && !(s.bits == 24 && bit_count <= 8 && compression == BI_RGB); ++y) {
     const BYTE* in_indices = s.bits <= 8 ? index_rows->Row(y) : nullptr;
     const BYTE* in_rgb = s.bits == 24 ? rgb_rows.Row(y) : nullptr;
     BYTE* row = compression == BI_RGB ? out.Data() + head + static_cast<std::size_t>(y) * stride
@@ -498,14 +729,15 @@ HGLOBAL Convert(const BYTE* p, DWORD block_size, DWORD compression, WORD bit_cou
       }
       continue;
     }
-    for (std::size_t x = 0; x < width; ++x) {
-      if (in_indices) {
+    if (in_indices) {
+      for (std::size_t x = 0; x < width; ++x) {
         indices[x] = new_index[in_indices[x]];
         if (index_inexact[in_indices[x]]) inexact = true;
-      } else {
-        const BYTE* c = in_rgb + 3 * x;
-        indices[x] = nearest(Rgb(c[2], c[1], c[0]), &inexact);
       }
+    } else {
+      // At 8 bits uncompressed the indices go straight into the new row.
+      nearest.Row(in_rgb, width, bit_count == 8 && row ? row : indices.data(), &inexact);
+      if (bit_count == 8 && row) continue;
     }
     if (row) {
       PackRow(indices.data(), s.width, bit_count, row);
