@@ -19,6 +19,7 @@
 
 #include "platform/dib.h"
 #include "platform/gdi/dib/rle_codec.h"
+#include "platform/gdi/surface_dc.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -68,17 +69,20 @@ double Round(double units, const std::function<void()>& work) {
   return units * n / elapsed;
 }
 
-// Ours and the peer's rounds taken in turn, the best of each kept, so that the load of
+// Ours and the peer's rounds taken in turn, the median of each kept, so that the load of
 // other programs on the machine falls on both alike.
 void Compare(const char* name, double units, const std::function<void()>& ours, const char* peer,
              const std::function<void()>& theirs) {
-  double best_ours = 0, best_theirs = 0;
+  std::vector<double> o, t;
   for (int round = 0; round < 9; ++round) {
-    best_ours = std::max(best_ours, Round(units, ours));
-    best_theirs = std::max(best_theirs, Round(units, theirs));
+    o.push_back(Round(units, ours));
+    t.push_back(Round(units, theirs));
   }
-  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name, best_ours / 1e6, peer,
-              best_theirs / 1e6, best_ours / best_theirs);
+  std::sort(o.begin(), o.end());
+  std::sort(t.begin(), t.end());
+  const double mid_ours = o[o.size() / 2], mid_theirs = t[t.size() / 2];
+  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name, mid_ours / 1e6, peer,
+              mid_theirs / 1e6, mid_ours / mid_theirs);
   std::fflush(stdout);
 }
 
@@ -328,10 +332,53 @@ int main(int, char** argv) {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
          }, "stb_image", stb8);
-  Compare("dib24_to_screen_8bit_screen", pixels, [&] {
-           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                             dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
-         }, "stb_image", stb24);
+  // A 24-bit DIB on the palette screen: each pixel mapped to the nearest colour of the
+  // system palette. The peer does the same mapping: ImageMagick's remap onto the system
+  // palette's colours, without dithering (from its decoded image, which it copies first).
+  PALETTEENTRY system[256] = {};
+  GetSystemPaletteEntries(screen, 0, 256, system);
+  std::vector<unsigned char> system_rgb;
+  for (const PALETTEENTRY& e : system) system_rgb.insert(system_rgb.end(), {e.peRed, e.peGreen, e.peBlue});
+  Image* remap = ConstituteImage(256, 1, "RGB", CharPixel, system_rgb.data(), g_exception);
+  QuantizeInfo remap_info;
+  GetQuantizeInfo(&remap_info);
+  remap_info.dither = MagickFalse;
+  remap_info.dither_method = NoDitherMethod;
+  Image* remapped = nullptr;
+  auto magick_remap = [&] {
+    if (remapped) DestroyImage(remapped);
+    remapped = CloneImage(rgb, 0, 0, MagickTrue, g_exception);
+    RemapImage(&remap_info, remapped, remap);
+  };
+  auto ours24 = [&] {
+    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
+                      dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
+  };
+  Compare("dib24_to_screen_8bit_screen", pixels, ours24, "imagemagick_remap", magick_remap);
+  {
+    // The colours each chose, pixel for pixel, against the source's.
+    std::vector<unsigned char> source(w * h * 3), theirs(w * h * 3);
+    ExportImagePixels(rgb, 0, 0, w, h, "RGB", CharPixel, source.data(), g_exception);
+    ExportImagePixels(remapped, 0, 0, w, h, "RGB", CharPixel, theirs.data(), g_exception);
+    const platform::Surface* shown = platform::gdi::SurfaceOfBitmap(target);
+    std::size_t same = 0, tie = 0, ours_nearer = 0, peer_nearer = 0;
+    for (std::size_t y = 0; y < h; ++y)
+      for (std::size_t x = 0; x < w; ++x) {
+        const unsigned char* c = &source[(y * w + x) * 3];
+        const unsigned char* p = &theirs[(y * w + x) * 3];
+        const PALETTEENTRY& o = system[shown->Row(static_cast<int>(y))[x]];
+        auto d = [c](int r, int g, int b) { return (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]); };
+        const int od = d(o.peRed, o.peGreen, o.peBlue), pd = d(p[0], p[1], p[2]);
+        if (o.peRed == p[0] && o.peGreen == p[1] && o.peBlue == p[2]) ++same;
+        else if (od == pd) ++tie;
+        else if (od < pd) ++ours_nearer;
+        else ++peer_nearer;
+      }
+    std::printf("# dib24_to_screen_8bit_screen: %zu pixels the same colour, %zu as near; %zu nearer in ours, %zu in ImageMagick's\n",
+                same, tie, ours_nearer, peer_nearer);
+  }
+  if (remapped) DestroyImage(remapped);
+  DestroyImage(remap);
   std::printf("# picture %zux%zu; rle8 %zu bytes (ImageMagick %zu), rle4 %zu bytes\n", w, h, rle8.bits.size(),
               BmpBlob(p256_read, RLECompression).size() - 14 - 40 - 4 * static_cast<std::size_t>(colors8),
               rle4.bits.size());

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,6 +96,8 @@ double TimeFirstPaint(Display* d, const std::vector<std::string>& args,
 }  // namespace
 
 int main() {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("# load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   char tmpl[] = "/tmp/bench-first-paint-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;

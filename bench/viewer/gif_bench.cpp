@@ -1,7 +1,7 @@
 // The viewer's GIF codec and DIB reading against giflib and stb_image, same files, same run.
 // Pictures are made at run time with ImageMagick (a 4000 x 3000 plasma quantised to 256
 // colours, and flat artwork of large single-colour shapes) and kept in the build folder.
-// Each figure is the best of several runs; lines:
+// Each figure is the median of 5 runs; lines:
 //   BENCH <name> ours=<v> <unit> peer=<peer>:<v> <unit> ratio=<ours/peer speed>
 #include <gif_lib.h>
 #include <sys/resource.h>
@@ -11,6 +11,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,15 +50,17 @@ std::string Make(const std::string& name, const std::string& command) {
   return path;
 }
 
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
+// The median of the runs' times.
+double MedianSeconds(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     work();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
+    times.push_back(s);
   }
-  return best;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 void Report(const char* name, double ours_s, const char* peer, double peer_s) {
@@ -223,22 +226,22 @@ int main() {
 
   for (const auto& [name, path] : {std::pair<const char*, std::string>{"gif_decode_photo", photo},
                                    std::pair<const char*, std::string>{"gif_decode_flat", flat}}) {
-    const double ours = BestSeconds(runs, [&] {
+    const double ours = MedianSeconds(runs, [&] {
       HGLOBAL dib = LoadGifFile(path.c_str());
       if (dib == 0) std::abort();
       GlobalFree(dib);
     });
-    const double peer = BestSeconds(runs, [&] {
+    const double peer = MedianSeconds(runs, [&] {
       int w = 0, h = 0;
       if (GiflibDecode(path, &w, &h).empty()) std::abort();
     });
     Report(name, ours, "giflib", peer);
   }
   {
-    const double ours = BestSeconds(runs, [&] {
+    const double ours = MedianSeconds(runs, [&] {
       if (OursRgba(photo).empty()) std::abort();
     });
-    const double peer = BestSeconds(runs, [&] {
+    const double peer = MedianSeconds(runs, [&] {
       int w = 0, h = 0, n = 0;
       unsigned char* p = stbi_load(photo.c_str(), &w, &h, &n, 4);
       if (p == nullptr) std::abort();
@@ -263,10 +266,10 @@ int main() {
     RGBQUAD colors[256] = {};
     std::memcpy(colors, p + 40, DibColorTableSize(&h) < sizeof colors ? DibColorTableSize(&h) : sizeof colors);
     const std::string out = g_dir + "/encoded.gif";
-    const double ours = BestSeconds(runs, [&] {
+    const double ours = MedianSeconds(runs, [&] {
       if (SaveGifFile(out.c_str(), &h, p + DibBitsOffset(p)) != 0) std::abort();
     });
-    const double peer = BestSeconds(runs, [&] {
+    const double peer = MedianSeconds(runs, [&] {
       if (!GiflibEncode(out, rows, w, height, colors)) std::abort();
     });
     GlobalUnlock(dib);
@@ -275,12 +278,12 @@ int main() {
   }
   for (const auto& [name, path] : {std::pair<const char*, std::string>{"bmp_read_8", bmp8},
                                    std::pair<const char*, std::string>{"bmp_read_24", bmp24}}) {
-    const double ours = BestSeconds(runs, [&] {
+    const double ours = MedianSeconds(runs, [&] {
       HGLOBAL dib = LoadDibFile(path.c_str());
       if (dib == 0) std::abort();
       GlobalFree(dib);
     });
-    const double peer = BestSeconds(runs, [&] {
+    const double peer = MedianSeconds(runs, [&] {
       int w = 0, h = 0, n = 0;
       unsigned char* q = stbi_load(path.c_str(), &w, &h, &n, 0);
       if (q == nullptr) std::abort();
