@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <magick/MagickCore.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -239,17 +240,35 @@ int main(int, char** argv) {
                             dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
           "24-bit SetDIBitsToDevice");
 
-  // Decoding a run-length file into pixels: ours into a screen bitmap, ImageMagick into
-  // its image.
+  // Decoding a run-length file into pixels, the whole file on each side: ours makes a
+  // screen bitmap of it (CreateDIBitmap), ImageMagick its image, gdk-pixbuf's BMP loader
+  // its pixbuf; each from the file's bytes in memory, the pixels' room made each time.
   auto magick_decode = [](const std::vector<std::uint8_t>& blob) {
     return [&blob] { DestroyImage(FromBlob(blob)); };
   };
-  Compare("rle8_decode", pixels,
-          [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); },
-          "imagemagick", magick_decode(rle8_file));
-  Compare("rle4_decode", pixels,
-          [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS); },
-          "imagemagick", magick_decode(rle4_file));
+  auto pixbuf_decode = [](const std::vector<std::uint8_t>& blob) {
+    return [&blob] {
+      GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", nullptr);
+      gdk_pixbuf_loader_write(loader, blob.data(), blob.size(), nullptr);
+      gdk_pixbuf_loader_close(loader, nullptr);
+      Require(gdk_pixbuf_loader_get_pixbuf(loader) != nullptr, "gdk-pixbuf's BMP loader");
+      g_object_unref(loader);
+    };
+  };
+  auto ours_decode = [&screen](const std::vector<std::uint8_t>& blob) {
+    return [&blob, &screen] {
+      std::uint32_t offset = 0;
+      std::memcpy(&offset, blob.data() + 10, 4);
+      const auto* info = reinterpret_cast<const BITMAPINFO*>(blob.data() + 14);
+      HBITMAP b = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, blob.data() + offset, info, DIB_RGB_COLORS);
+      Require(b != 0, "CreateDIBitmap of a run-length file");
+      DeleteObject(b);
+    };
+  };
+  Compare("rle8_decode", pixels, ours_decode(rle8_file), "imagemagick", magick_decode(rle8_file));
+  Compare("rle8_decode", pixels, ours_decode(rle8_file), "gdk_pixbuf", pixbuf_decode(rle8_file));
+  Compare("rle4_decode", pixels, ours_decode(rle4_file), "imagemagick", magick_decode(rle4_file));
+  Compare("rle4_decode", pixels, ours_decode(rle4_file), "gdk_pixbuf", pixbuf_decode(rle4_file));
 
   // Encoding: ImageMagick from its palette image; ours from the same indices with the
   // codec, and from the device bitmap with GetDIBits (which first finds every pixel's
@@ -327,7 +346,8 @@ int main(int, char** argv) {
            out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
            GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
          }, "imagemagick", magick_encode);
-  Compare("rle8_decode_8bit_screen", pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); }, "imagemagick", magick_decode(rle8_file));
+  Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "imagemagick", magick_decode(rle8_file));
+  Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "gdk_pixbuf", pixbuf_decode(rle8_file));
   Compare("dib8_to_screen_8bit_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
