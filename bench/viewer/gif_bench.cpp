@@ -112,6 +112,43 @@ std::vector<std::uint32_t> OursRgba(const std::string& path) {
   return rgba;
 }
 
+// A BMP file read into what stb_image gives for it: rows from the top, three bytes a pixel
+// in red, green, blue order, a palette picture's indices expanded to their colours.
+std::vector<std::uint8_t> OursRgb(const std::string& path) {
+  std::vector<std::uint8_t> rgb;
+  HGLOBAL dib = LoadDibFile(path.c_str());
+  if (dib == 0) return rgb;
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, p, sizeof h);
+  const int w = h.biWidth, height = h.biHeight;
+  const DWORD stride = DibRowStride(static_cast<DWORD>(w), h.biBitCount);
+  const BYTE* bits = p + DibBitsOffset(p);
+  const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(p + h.biSize);
+  rgb.resize(static_cast<std::size_t>(w) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = bits + stride * static_cast<DWORD>(height - 1 - y);
+    std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * w * 3;
+    if (h.biBitCount == 8) {
+      for (int x = 0; x < w; ++x, out += 3) {
+        const RGBQUAD& c = colors[row[x]];
+        out[0] = c.rgbRed;
+        out[1] = c.rgbGreen;
+        out[2] = c.rgbBlue;
+      }
+    } else {
+      for (int x = 0; x < w; ++x, out += 3, row += 3) {
+        out[0] = row[2];
+        out[1] = row[1];
+        out[2] = row[0];
+      }
+    }
+  }
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+  return rgb;
+}
+
 bool GiflibEncode(const std::string& path, const std::vector<std::uint8_t>& pixels, int w, int h,
                   const RGBQUAD* colors) {
   int error = 0;
@@ -278,14 +315,22 @@ int main() {
   }
   for (const auto& [name, path] : {std::pair<const char*, std::string>{"bmp_read_8", bmp8},
                                    std::pair<const char*, std::string>{"bmp_read_24", bmp24}}) {
+    // The same output on both sides: the file's pixels as top-down RGB bytes.
+    {
+      const std::vector<std::uint8_t> mine = OursRgb(path);
+      int w = 0, h = 0, n = 0;
+      unsigned char* q = stbi_load(path.c_str(), &w, &h, &n, 3);
+      const bool same = q && mine.size() == static_cast<std::size_t>(w) * h * 3 &&
+                        std::memcmp(mine.data(), q, mine.size()) == 0;
+      std::printf("# %s: the outputs are %s\n", name, same ? "the same" : "different");
+      stbi_image_free(q);
+    }
     const double ours = MedianSeconds(runs, [&] {
-      HGLOBAL dib = LoadDibFile(path.c_str());
-      if (dib == 0) std::abort();
-      GlobalFree(dib);
+      if (OursRgb(path).empty()) std::abort();
     });
     const double peer = MedianSeconds(runs, [&] {
       int w = 0, h = 0, n = 0;
-      unsigned char* q = stbi_load(path.c_str(), &w, &h, &n, 0);
+      unsigned char* q = stbi_load(path.c_str(), &w, &h, &n, 3);
       if (q == nullptr) std::abort();
       stbi_image_free(q);
     });
