@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pixman.h>
 #include <magick/MagickCore.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -298,7 +299,10 @@ int main(int, char** argv) {
           },
           "imagemagick", magick_encode);
 
-  // Uncompressed DIBs onto the (24-bit) screen against stb_image's decoding of the file.
+  // Uncompressed DIBs onto the (24-bit) screen, into a bitmap made once, against pixman
+  // doing the same into a buffer made once: the DIB's rows (bottom-up, blue-green-red or
+  // palette indices) turned into 32-bit pixels from the top row down, unscaled. The
+  // outputs are compared once.
   auto stb = [](const std::vector<std::uint8_t>& file) {
     return [&file] {
       int x, y, n;
@@ -307,23 +311,63 @@ int main(int, char** argv) {
     };
   };
   auto stb8 = stb(file8);
-  auto stb24 = stb(file24);
+  std::vector<std::uint32_t> pixman_out(w * h);
+  pixman_image_t* pixman_dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, static_cast<int>(w), static_cast<int>(h),
+                                                         pixman_out.data(), static_cast<int>(w * 4));
+  // The DIB's rows run from the bottom: pixman is given its last row and a negative stride,
+  // so that its plain (untransformed) paths copy them top row first.
+  auto pixman_source = [&](Dib& d, pixman_format_code_t format, pixman_indexed_t* indexed) {
+    const int stride = static_cast<int>((d.Info()->bmiHeader.biBitCount * w + 31) / 32 * 4);
+    pixman_image_t* src = pixman_image_create_bits(
+        format, static_cast<int>(w), static_cast<int>(h),
+        reinterpret_cast<std::uint32_t*>(d.bits.data() + static_cast<std::size_t>(stride) * (h - 1)), -stride);
+    if (indexed) pixman_image_set_indexed(src, indexed);
+    return src;
+  };
+  pixman_indexed_t indexed8{};
+  const RGBQUAD* table8 = dib8.Info()->bmiColors;
+  for (int i = 0; i < colors8; ++i)
+    indexed8.rgba[i] = 0xFF000000u | (static_cast<std::uint32_t>(table8[i].rgbRed) << 16) | (table8[i].rgbGreen << 8) | table8[i].rgbBlue;
+  pixman_image_t* pixman8 = pixman_source(dib8, PIXMAN_c8, &indexed8);
+  pixman_image_t* pixman24 = pixman_source(dib24, PIXMAN_r8g8b8, nullptr);
+  auto pixman_draw = [&](pixman_image_t* src) {
+    return [&, src] {
+      pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, pixman_dst, 0, 0, 0, 0, 0, 0, static_cast<int>(w),
+                               static_cast<int>(h));
+    };
+  };
+  auto same_output = [&](const char* name, Dib& d, pixman_image_t* src) {
+    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
+                      d.bits.data(), d.Info(), DIB_RGB_COLORS);
+    pixman_draw(src)();
+    const platform::Surface* shown = platform::gdi::SurfaceOfBitmap(target);
+    std::size_t differ = 0;
+    for (std::size_t y = 0; y < h; ++y)
+      for (std::size_t x = 0; x < w; ++x)
+        if ((shown->Row32(static_cast<int>(y))[x] & 0xFFFFFF) != (pixman_out[y * w + x] & 0xFFFFFF)) ++differ;
+    std::printf("# %s: %zu pixels differ from pixman's\n", name, differ);
+  };
+  same_output("dib8_to_screen", dib8, pixman8);
+  same_output("dib24_to_screen", dib24, pixman24);
   Compare("dib8_to_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
-         }, "stb_image", stb8);
+         }, "pixman", pixman_draw(pixman8));
   Compare("dib8_to_screen_stretch", pixels, [&] {
            StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
                          dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS, SRCCOPY);
-         }, "stb_image", stb8);
+         }, "pixman", pixman_draw(pixman8));
   Compare("dib24_to_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
-         }, "stb_image", stb24);
+         }, "pixman", pixman_draw(pixman24));
   Compare("dib24_to_screen_stretch", pixels, [&] {
            StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
                          dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS, SRCCOPY);
-         }, "stb_image", stb24);
+         }, "pixman", pixman_draw(pixman24));
+  pixman_image_unref(pixman8);
+  pixman_image_unref(pixman24);
+  pixman_image_unref(pixman_dst);
   // The same on the 8-bit palette screen, where device pixels are palette indices.
   DeleteDC(mem);
   DeleteObject(target);
