@@ -280,6 +280,27 @@ int main(int, char** argv) {
   std::vector<std::uint8_t> stream(rle8.bits.size() * 2);
   Image* p256_read = FromBlob(file8);
   auto magick_encode = [&] { (void)BmpBlob(p256_read, RLECompression); };
+  // GetDIBits finds each pixel's palette index from its colour before it encodes: the peer
+  // for it does the same, ImageMagick's remap of the picture's colours onto the palette's
+  // (no dithering), then its run-length encoding.
+  std::vector<unsigned char> pal8_rgb;
+  for (int i = 0; i < colors8; ++i) {
+    const RGBQUAD& q = dib8.Info()->bmiColors[i];
+    pal8_rgb.insert(pal8_rgb.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+  }
+  Image* pal8_image = ConstituteImage(static_cast<std::size_t>(colors8), 1, "RGB", CharPixel, pal8_rgb.data(), g_exception);
+  Image* p256_colours = CloneImage(p256_read, 0, 0, MagickTrue, g_exception);
+  SetImageType(p256_colours, TrueColorType);
+  QuantizeInfo map_info;
+  GetQuantizeInfo(&map_info);
+  map_info.dither = MagickFalse;
+  map_info.dither_method = NoDitherMethod;
+  auto magick_map_encode = [&] {
+    Image* c = CloneImage(p256_colours, 0, 0, MagickTrue, g_exception);
+    RemapImage(&map_info, c, pal8_image);
+    (void)BmpBlob(c, RLECompression);
+    DestroyImage(c);
+  };
   std::vector<std::uint8_t> indices(dib8.bits.size());
   for (int r = 0; r < dib8.height; ++r) {
     std::memcpy(indices.data() + static_cast<std::size_t>(r) * w, dib8.bits.data() + static_cast<std::size_t>(r) * ((w + 3) & ~3u), w);
@@ -297,7 +318,7 @@ int main(int, char** argv) {
             out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
             GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
           },
-          "imagemagick", magick_encode);
+          "imagemagick_remap", magick_map_encode);
 
   // Uncompressed DIBs onto the (24-bit) screen, into a bitmap made once, against pixman
   // doing the same into a buffer made once: the DIB's rows (bottom-up, blue-green-red or
@@ -389,7 +410,7 @@ int main(int, char** argv) {
   Compare("rle8_encode_getdibits_8bit_screen", pixels, [&] {
            out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
            GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
-         }, "imagemagick", magick_encode);
+         }, "imagemagick_remap", magick_map_encode);
   Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "imagemagick", magick_decode(rle8_file));
   Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "gdk_pixbuf", pixbuf_decode(rle8_file));
   Compare("dib8_to_screen_8bit_screen", pixels, [&] {
@@ -451,6 +472,8 @@ int main(int, char** argv) {
   DeleteObject(target);
   DeleteObject(bitmap8);
   DeleteDC(screen);
+  DestroyImage(p256_colours);
+  DestroyImage(pal8_image);
   DestroyImage(p256_read);
   DestroyImage(p256);
   DestroyImage(p16);
