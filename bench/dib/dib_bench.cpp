@@ -1,28 +1,27 @@
 // Throughput of the DIB transfers and run-length codecs against peers, measured in the
 // same run on the same pictures: ImageMagick's C library for run-length BMP files, and
 // stb_image for uncompressed ones. Prints one BENCH line a comparison.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <magick/MagickCore.h>
+#include <pixman.h>
+
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <pixman.h>
-#include <magick/MagickCore.h>
-
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
-#include "stb_image.h"
-
 #include "platform/dib.h"
 #include "platform/gdi/dib/rle_codec.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/host/host.h"
+#include "stb_image.h"
 
 namespace {
 
@@ -83,8 +82,8 @@ void Compare(const char* name, double units, const std::function<void()>& ours, 
   std::sort(o.begin(), o.end());
   std::sort(t.begin(), t.end());
   const double mid_ours = o[o.size() / 2], mid_theirs = t[t.size() / 2];
-  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name, mid_ours / 1e6, peer,
-              mid_theirs / 1e6, mid_ours / mid_theirs);
+  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name,
+              mid_ours / 1e6, peer, mid_theirs / 1e6, mid_ours / mid_theirs);
   std::fflush(stdout);
 }
 
@@ -261,7 +260,8 @@ int main(int, char** argv) {
       std::uint32_t offset = 0;
       std::memcpy(&offset, blob.data() + 10, 4);
       const auto* info = reinterpret_cast<const BITMAPINFO*>(blob.data() + 14);
-      HBITMAP b = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, blob.data() + offset, info, DIB_RGB_COLORS);
+      HBITMAP b = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, blob.data() + offset, info,
+                                 DIB_RGB_COLORS);
       Require(b != 0, "CreateDIBitmap of a run-length file");
       DeleteObject(b);
     };
@@ -288,7 +288,8 @@ int main(int, char** argv) {
     const RGBQUAD& q = dib8.Info()->bmiColors[i];
     pal8_rgb.insert(pal8_rgb.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
   }
-  Image* pal8_image = ConstituteImage(static_cast<std::size_t>(colors8), 1, "RGB", CharPixel, pal8_rgb.data(), g_exception);
+  Image* pal8_image = ConstituteImage(static_cast<std::size_t>(colors8), 1, "RGB", CharPixel,
+                                      pal8_rgb.data(), g_exception);
   Image* p256_colours = CloneImage(p256_read, 0, 0, MagickTrue, g_exception);
   SetImageType(p256_colours, TrueColorType);
   QuantizeInfo map_info;
@@ -313,12 +314,14 @@ int main(int, char** argv) {
                                           static_cast<int>(h), static_cast<std::ptrdiff_t>(w), encoded);
           },
           "imagemagick", magick_encode);
-  Compare("rle8_encode_getdibits", pixels,
-          [&] {
-            out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
-            GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
-          },
-          "imagemagick_remap", magick_map_encode);
+  Compare(
+      "rle8_encode_getdibits", pixels,
+      [&] {
+        out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
+        GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(),
+                  DIB_RGB_COLORS);
+      },
+      "imagemagick_remap", magick_map_encode);
 
   // Uncompressed DIBs onto the (24-bit) screen, into a bitmap made once, against pixman
   // doing the same into a buffer made once: the DIB's rows (bottom-up, blue-green-red or
@@ -333,59 +336,78 @@ int main(int, char** argv) {
   };
   auto stb8 = stb(file8);
   std::vector<std::uint32_t> pixman_out(w * h);
-  pixman_image_t* pixman_dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, static_cast<int>(w), static_cast<int>(h),
-                                                         pixman_out.data(), static_cast<int>(w * 4));
+  pixman_image_t* pixman_dst =
+      pixman_image_create_bits(PIXMAN_x8r8g8b8, static_cast<int>(w), static_cast<int>(h),
+                               pixman_out.data(), static_cast<int>(w * 4));
   // The DIB's rows run from the bottom: pixman is given its last row and a negative stride,
   // so that its plain (untransformed) paths copy them top row first.
   auto pixman_source = [&](Dib& d, pixman_format_code_t format, pixman_indexed_t* indexed) {
     const int stride = static_cast<int>((d.Info()->bmiHeader.biBitCount * w + 31) / 32 * 4);
-    pixman_image_t* src = pixman_image_create_bits(
-        format, static_cast<int>(w), static_cast<int>(h),
-        reinterpret_cast<std::uint32_t*>(d.bits.data() + static_cast<std::size_t>(stride) * (h - 1)), -stride);
+    pixman_image_t* src =
+        pixman_image_create_bits(format, static_cast<int>(w), static_cast<int>(h),
+                                 reinterpret_cast<std::uint32_t*>(
+                                     d.bits.data() + static_cast<std::size_t>(stride) * (h - 1)),
+                                 -stride);
     if (indexed) pixman_image_set_indexed(src, indexed);
     return src;
   };
   pixman_indexed_t indexed8{};
   const RGBQUAD* table8 = dib8.Info()->bmiColors;
   for (int i = 0; i < colors8; ++i)
-    indexed8.rgba[i] = 0xFF000000u | (static_cast<std::uint32_t>(table8[i].rgbRed) << 16) | (table8[i].rgbGreen << 8) | table8[i].rgbBlue;
+    indexed8.rgba[i] = 0xFF000000u | (static_cast<std::uint32_t>(table8[i].rgbRed) << 16) |
+                       (table8[i].rgbGreen << 8) | table8[i].rgbBlue;
   pixman_image_t* pixman8 = pixman_source(dib8, PIXMAN_c8, &indexed8);
   pixman_image_t* pixman24 = pixman_source(dib24, PIXMAN_r8g8b8, nullptr);
   auto pixman_draw = [&](pixman_image_t* src) {
     return [&, src] {
-      pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, pixman_dst, 0, 0, 0, 0, 0, 0, static_cast<int>(w),
-                               static_cast<int>(h));
+      pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, pixman_dst, 0, 0, 0, 0, 0, 0,
+                               static_cast<int>(w), static_cast<int>(h));
     };
   };
   auto same_output = [&](const char* name, Dib& d, pixman_image_t* src) {
-    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                      d.bits.data(), d.Info(), DIB_RGB_COLORS);
+    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                      static_cast<UINT>(h), d.bits.data(), d.Info(), DIB_RGB_COLORS);
     pixman_draw(src)();
     const platform::Surface* shown = platform::gdi::SurfaceOfBitmap(target);
     std::size_t differ = 0;
     for (std::size_t y = 0; y < h; ++y)
       for (std::size_t x = 0; x < w; ++x)
-        if ((shown->Row32(static_cast<int>(y))[x] & 0xFFFFFF) != (pixman_out[y * w + x] & 0xFFFFFF)) ++differ;
+        if ((shown->Row32(static_cast<int>(y))[x] & 0xFFFFFF) != (pixman_out[y * w + x] & 0xFFFFFF))
+          ++differ;
     std::printf("# %s: %zu pixels differ from pixman's\n", name, differ);
   };
   same_output("dib8_to_screen", dib8, pixman8);
   same_output("dib24_to_screen", dib24, pixman24);
-  Compare("dib8_to_screen", pixels, [&] {
-           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                             dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
-         }, "pixman", pixman_draw(pixman8));
-  Compare("dib8_to_screen_stretch", pixels, [&] {
-           StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
-                         dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS, SRCCOPY);
-         }, "pixman", pixman_draw(pixman8));
-  Compare("dib24_to_screen", pixels, [&] {
-           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                             dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
-         }, "pixman", pixman_draw(pixman24));
-  Compare("dib24_to_screen_stretch", pixels, [&] {
-           StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
-                         dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS, SRCCOPY);
-         }, "pixman", pixman_draw(pixman24));
+  Compare(
+      "dib8_to_screen", pixels,
+      [&] {
+        SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                          static_cast<UINT>(h), dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
+      },
+      "pixman", pixman_draw(pixman8));
+  Compare(
+      "dib8_to_screen_stretch", pixels,
+      [&] {
+        StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0,
+                      static_cast<int>(w), static_cast<int>(h), dib8.bits.data(), dib8.Info(),
+                      DIB_RGB_COLORS, SRCCOPY);
+      },
+      "pixman", pixman_draw(pixman8));
+  Compare(
+      "dib24_to_screen", pixels,
+      [&] {
+        SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                          static_cast<UINT>(h), dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
+      },
+      "pixman", pixman_draw(pixman24));
+  Compare(
+      "dib24_to_screen_stretch", pixels,
+      [&] {
+        StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0,
+                      static_cast<int>(w), static_cast<int>(h), dib24.bits.data(), dib24.Info(),
+                      DIB_RGB_COLORS, SRCCOPY);
+      },
+      "pixman", pixman_draw(pixman24));
   pixman_image_unref(pixman8);
   pixman_image_unref(pixman24);
   pixman_image_unref(pixman_dst);
@@ -407,12 +429,18 @@ int main(int, char** argv) {
   out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
   Require(GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
           "GetDIBits on the 8-bit screen");
-  Compare("rle8_encode_getdibits_8bit_screen", pixels, [&] {
-           out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
-           GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
-         }, "imagemagick_remap", magick_map_encode);
-  Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "imagemagick", magick_decode(rle8_file));
-  Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "gdk_pixbuf", pixbuf_decode(rle8_file));
+  Compare(
+      "rle8_encode_getdibits_8bit_screen", pixels,
+      [&] {
+        out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
+        GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(),
+                  DIB_RGB_COLORS);
+      },
+      "imagemagick_remap", magick_map_encode);
+  Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "imagemagick",
+          magick_decode(rle8_file));
+  Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "gdk_pixbuf",
+          pixbuf_decode(rle8_file));
   Compare("dib8_to_screen_8bit_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
@@ -423,7 +451,8 @@ int main(int, char** argv) {
   PALETTEENTRY system[256] = {};
   GetSystemPaletteEntries(screen, 0, 256, system);
   std::vector<unsigned char> system_rgb;
-  for (const PALETTEENTRY& e : system) system_rgb.insert(system_rgb.end(), {e.peRed, e.peGreen, e.peBlue});
+  for (const PALETTEENTRY& e : system)
+    system_rgb.insert(system_rgb.end(), {e.peRed, e.peGreen, e.peBlue});
   Image* remap = ConstituteImage(256, 1, "RGB", CharPixel, system_rgb.data(), g_exception);
   QuantizeInfo remap_info;
   GetQuantizeInfo(&remap_info);
@@ -436,8 +465,8 @@ int main(int, char** argv) {
     RemapImage(&remap_info, remapped, remap);
   };
   auto ours24 = [&] {
-    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                      dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
+    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                      static_cast<UINT>(h), dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
   };
   Compare("dib24_to_screen_8bit_screen", pixels, ours24, "imagemagick_remap", magick_remap);
   {
@@ -452,15 +481,23 @@ int main(int, char** argv) {
         const unsigned char* c = &source[(y * w + x) * 3];
         const unsigned char* p = &theirs[(y * w + x) * 3];
         const PALETTEENTRY& o = system[shown->Row(static_cast<int>(y))[x]];
-        auto d = [c](int r, int g, int b) { return (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]); };
+        auto d = [c](int r, int g, int b) {
+          return (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
+        };
         const int od = d(o.peRed, o.peGreen, o.peBlue), pd = d(p[0], p[1], p[2]);
-        if (o.peRed == p[0] && o.peGreen == p[1] && o.peBlue == p[2]) ++same;
-        else if (od == pd) ++tie;
-        else if (od < pd) ++ours_nearer;
-        else ++peer_nearer;
+        if (o.peRed == p[0] && o.peGreen == p[1] && o.peBlue == p[2])
+          ++same;
+        else if (od == pd)
+          ++tie;
+        else if (od < pd)
+          ++ours_nearer;
+        else
+          ++peer_nearer;
       }
-    std::printf("# dib24_to_screen_8bit_screen: %zu pixels the same colour, %zu as near; %zu nearer in ours, %zu in ImageMagick's\n",
-                same, tie, ours_nearer, peer_nearer);
+    std::printf(
+        "# dib24_to_screen_8bit_screen: %zu pixels the same colour, %zu as near; %zu nearer in "
+        "ours, %zu in ImageMagick's\n",
+        same, tie, ours_nearer, peer_nearer);
   }
   if (remapped) DestroyImage(remapped);
   DestroyImage(remap);

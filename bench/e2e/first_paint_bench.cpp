@@ -1,8 +1,8 @@
 // Time from starting a viewer to its first painted frame of a 4000 by 3000 image and of a
 // 12000 by 8000 one (many times the screen), ours against feh, on one private Xvfb; and the
-// peak memory each holds with the picture shown. Every pixel of the image is a strong red (thousands of
-// shades of it) and nothing else on the screen is: a frame counts as painted once the top
-// left of the screen shows red, whether a viewer shows the image 1:1 or scaled to the screen.
+// peak memory each holds with the picture shown. Every pixel of the image is a strong red
+// (thousands of shades of it) and nothing else on the screen is: a frame counts as painted once the
+// top left of the screen shows red, whether a viewer shows the image 1:1 or scaled to the screen.
 // Runs of the two viewers alternate; medians are printed as one BENCH line per screen mode.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -97,7 +97,8 @@ double TimeFirstPaint(Display* d, const std::vector<std::string>& args,
 
 int main() {
   double load[3] = {};
-  if (getloadavg(load, 3) == 3) std::printf("# load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  if (getloadavg(load, 3) == 3)
+    std::printf("# load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   char tmpl[] = "/tmp/bench-first-paint-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;

@@ -4,10 +4,10 @@
 // and a plain copy against memcpy. Each figure is the median of 9 timed rounds.
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>

@@ -93,9 +93,9 @@ double FileMb(const std::string& path) {
 struct Conversion {
   const char* name;
   std::string input;
-  const char* ours;     // ombrel-convert's options
-  std::string magick;   // convert's options between input and output
-  const char* format;   // convert's prefix of the output's name
+  const char* ours;    // ombrel-convert's options
+  std::string magick;  // convert's options between input and output
+  const char* format;  // convert's prefix of the output's name
   const char* ext;
   bool lossless;
   double decoded_mb;  // the decoded source, for the memory rule
@@ -106,8 +106,9 @@ void Compare(const Conversion& c) {
   std::vector<double> ours_s, peer_s, ours_mb, peer_mb;
   for (int run = 0; run < kRuns; ++run) {
     double s = 0, mb = 0;
-    if (!Measure(std::string(OMBREL_CONVERT) + " " + c.ours + " '" + c.input + "' '" + ours_out + "'",
-                 &s, &mb)) {
+    if (!Measure(
+            std::string(OMBREL_CONVERT) + " " + c.ours + " '" + c.input + "' '" + ours_out + "'",
+            &s, &mb)) {
       std::fprintf(stderr, "%s: ombrel-convert failed\n", c.name);
       return;
     }
@@ -176,7 +177,8 @@ void CompareReduction(const std::string& photo) {
     const DWORD stride = DibRowStride(static_cast<DWORD>(h.biWidth), 8);
     std::ofstream f(ours_indices, std::ios::binary);
     for (LONG y = h.biHeight - 1; y >= 0; --y)
-      f.write(reinterpret_cast<const char*>(bits + static_cast<std::size_t>(y) * stride), h.biWidth);
+      f.write(reinterpret_cast<const char*>(bits + static_cast<std::size_t>(y) * stride),
+              h.biWidth);
     GlobalUnlock(out);
   }
   GlobalFree(out);
@@ -186,7 +188,8 @@ void CompareReduction(const std::string& photo) {
       "from PIL import Image\n"
       "im = Image.open(sys.argv[1]).convert('RGB')\n"
       "pal = Image.new('P', (1, 1))\n"
-      "pal.putpalette([v for i in range(256) for v in (32 * (i % 8), 32 * ((i // 8) % 8), 64 * (i // 64))])\n"
+      "pal.putpalette([v for i in range(256) for v in (32 * (i % 8), 32 * ((i // 8) % 8), 64 * (i "
+      "// 64))])\n"
       "times = []\n"
       "for run in range(5):\n"
       "    t = time.perf_counter()\n"
@@ -196,7 +199,9 @@ void CompareReduction(const std::string& photo) {
       "print(sorted(times)[2])\n";
   const std::string script_file = g_dir + "/quantize.py";
   std::ofstream(script_file) << script;
-  FILE* pipe = popen(("/usr/bin/python3 '" + script_file + "' '" + photo + "' '" + peer_indices + "'").c_str(), "r");
+  FILE* pipe = popen(
+      ("/usr/bin/python3 '" + script_file + "' '" + photo + "' '" + peer_indices + "'").c_str(),
+      "r");
   double peer = 0;
   if (!pipe || std::fscanf(pipe, "%lf", &peer) != 1 || peer <= 0) {
     if (pipe) pclose(pipe);
@@ -206,30 +211,38 @@ void CompareReduction(const std::string& photo) {
   pclose(pipe);
   // Pixel for pixel: the same entry, or an entry as near (a tie Pillow breaks otherwise).
   std::ifstream a(ours_indices, std::ios::binary), b(peer_indices, std::ios::binary);
-  std::string ai((std::istreambuf_iterator<char>(a)), {}), bi((std::istreambuf_iterator<char>(b)), {});
+  std::string ai((std::istreambuf_iterator<char>(a)), {}),
+      bi((std::istreambuf_iterator<char>(b)), {});
   HGLOBAL source = LoadDibFile(photo.c_str());
   const BYTE* sp = static_cast<const BYTE*>(GlobalLock(source));
   const BYTE* sbits = sp + DibBitsOffset(sp);
   const DWORD sstride = DibRowStride(static_cast<DWORD>(h.biWidth), 24);
   std::size_t same = 0, tie = 0, ours_nearer = 0, peer_nearer = 0;
   auto distance = [&](const BYTE* c, int i) {
-    const int db = c[0] - table[i].rgbBlue, dg = c[1] - table[i].rgbGreen, dr = c[2] - table[i].rgbRed;
+    const int db = c[0] - table[i].rgbBlue, dg = c[1] - table[i].rgbGreen,
+              dr = c[2] - table[i].rgbRed;
     return dr * dr + dg * dg + db * db;
   };
   for (std::size_t k = 0; k < ai.size() && k < bi.size(); ++k) {
-    const std::size_t x = k % static_cast<std::size_t>(h.biWidth), y = k / static_cast<std::size_t>(h.biWidth);
+    const std::size_t x = k % static_cast<std::size_t>(h.biWidth),
+                      y = k / static_cast<std::size_t>(h.biWidth);
     const BYTE* c = sbits + static_cast<std::size_t>(h.biHeight - 1 - y) * sstride + 3 * x;
     const int o = static_cast<BYTE>(ai[k]), p = static_cast<BYTE>(bi[k]);
-    if (o == p) ++same;
-    else if (distance(c, o) == distance(c, p)) ++tie;
-    else if (distance(c, o) < distance(c, p)) ++ours_nearer;
-    else ++peer_nearer;
+    if (o == p)
+      ++same;
+    else if (distance(c, o) == distance(c, p))
+      ++tie;
+    else if (distance(c, o) < distance(c, p))
+      ++ours_nearer;
+    else
+      ++peer_nearer;
   }
   GlobalUnlock(source);
   GlobalFree(source);
-  std::printf("# reduce_24_to_8: %zu pixels the same entry, %zu an equally near one; "
-              "%zu nearer in ours, %zu nearer in Pillow's\n",
-              same, tie, ours_nearer, peer_nearer);
+  std::printf(
+      "# reduce_24_to_8: %zu pixels the same entry, %zu an equally near one; "
+      "%zu nearer in ours, %zu nearer in Pillow's\n",
+      same, tie, ours_nearer, peer_nearer);
   const double o = Median(ours);
   std::printf("BENCH reduce_24_to_8 ours=%.1f Mpixel/s peer=pillow:%.1f Mpixel/s ratio=%.2f\n",
               pixels / o / 1e6, pixels / peer / 1e6, peer / o);
@@ -244,31 +257,37 @@ int main(int argc, char** argv) {
   g_dir = "bench-convert-data";
   Run("mkdir -p " + g_dir);
   double load[3] = {};
-  if (getloadavg(load, 3) == 3) std::printf("# load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  if (getloadavg(load, 3) == 3)
+    std::printf("# load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   // 16 Mpixel pictures: a plasma (a photo's smooth shades), its 256-colour form, that form
   // run-length encoded and as a GIF.
   // (Pillow writes the 24-bit file: ImageMagick gives it a header of a later form.)
-  const std::string plasma = Make("plasma.png", "convert -size 4000x4000 -seed 7 plasma:fractal PNG24:");
-  const std::string photo = Make("photo24.bmp", "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                                                "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])\" '" +
-                                                    plasma + "'");
+  const std::string plasma =
+      Make("plasma.png", "convert -size 4000x4000 -seed 7 plasma:fractal PNG24:");
+  const std::string photo = Make("photo24.bmp",
+                                 "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                 "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])\" '" +
+                                     plasma + "'");
   const std::string eight =
       Make("photo8.bmp", "convert '" + photo + "' -colors 256 -type Palette -compress None BMP3:");
   const std::string rle = Make("photo8rle.bmp", "convert '" + eight + "' -compress RLE BMP3:");
   const std::string gif = Make("photo.gif", "convert '" + eight + "' GIF:");
-  const std::string spread = Make("spread.png",
-                                  "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                                  "im = Image.new('RGB', (256, 1)); "
-                                  "im.putdata([(32 * (i % 8), 32 * ((i // 8) % 8), 64 * (i // 64)) for i in range(256)]); "
-                                  "im.save(sys.argv[1])\"");
+  const std::string spread =
+      Make("spread.png",
+           "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+           "im = Image.new('RGB', (256, 1)); "
+           "im.putdata([(32 * (i % 8), 32 * ((i // 8) % 8), 64 * (i // 64)) for i in range(256)]); "
+           "im.save(sys.argv[1])\"");
   const double mp = 16.0, mb8 = mp * 1e6 / (1024 * 1024), mb24 = 3 * mb8;
   const Conversion conversions[] = {
       {"gif_to_bmp8", gif, "", "-type Palette", "BMP3:", "bmp", true, mb8},
-      {"rle8_to_bmp8", rle, "--compression rgb", "-compress None -type Palette", "BMP3:", "bmp", true, mb8},
-      {"bmp8_to_rle8", eight, "--compression rle8", "-compress RLE -type Palette", "BMP3:", "bmp", true, mb8},
+      {"rle8_to_bmp8", rle, "--compression rgb", "-compress None -type Palette", "BMP3:", "bmp",
+       true, mb8},
+      {"bmp8_to_rle8", eight, "--compression rle8", "-compress RLE -type Palette", "BMP3:", "bmp",
+       true, mb8},
       {"bmp8_to_gif", eight, "--gif", "", "GIF:", "gif", true, mb8},
-      {"bmp24_to_bmp8", photo, "--bits 8", "-dither None -remap '" + spread + "' -type Palette", "BMP3:",
-       "bmp", false, mb24},
+      {"bmp24_to_bmp8", photo, "--bits 8", "-dither None -remap '" + spread + "' -type Palette",
+       "BMP3:", "bmp", false, mb24},
   };
   if (!reduce_only)
     for (const Conversion& c : conversions) Compare(c);

@@ -136,7 +136,8 @@ class Surface {
   // The bytes the pixels of a surface of that size take.
   static std::uint64_t BytesFor(int width, int height, PixelFormat format) {
     const std::uint64_t stride =
-        (static_cast<std::uint64_t>(std::max(0, width)) * BytesPerPixel(format) + 3) & ~std::uint64_t{3};
+        (static_cast<std::uint64_t>(std::max(0, width)) * BytesPerPixel(format) + 3) &
+        ~std::uint64_t{3};
     return stride * static_cast<std::uint64_t>(std::max(0, height));
   }
 

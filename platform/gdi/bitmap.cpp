@@ -131,8 +131,8 @@ Surface* SurfaceOfBitmap(HBITMAP bitmap) {
 HBITMAP CreateBitmapFromSurface(Surface&& surface) {
   if (surface.Width() <= 0 || surface.Height() <= 0) return 0;
   std::unique_ptr<BitmapObject> b(new (std::nothrow) BitmapObject());
-  if (!b ||
-      !b->reservation.Reserve(Surface::BytesFor(surface.Width(), surface.Height(), surface.Format())))
+  if (!b || !b->reservation.Reserve(
+                Surface::BytesFor(surface.Width(), surface.Height(), surface.Format())))
     return 0;
   b->surface = std::move(surface);
   return AddBitmap(std::move(b));

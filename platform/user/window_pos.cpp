@@ -206,8 +206,8 @@ void SyncHostFrame(Window& w) {
     if (old.Format() == w.surface.Format() && !w.minimized) {
       const int bpp = BytesPerPixel(old.Format());
       const int dx = offset.x - old_offset.x, dy = offset.y - old_offset.y;
-      const PixelRect both = Intersect(w.surface.Bounds(), PixelRect{-dx, -dy, old.Width() - dx,
-                                                                     old.Height() - dy});
+      const PixelRect both =
+          Intersect(w.surface.Bounds(), PixelRect{-dx, -dy, old.Width() - dx, old.Height() - dy});
       for (int y = both.top; y < both.bottom; ++y)
         std::memcpy(w.surface.Row(y) + both.left * bpp, old.Row(y + dy) + (both.left + dx) * bpp,
                     static_cast<std::size_t>(both.Width()) * bpp);

@@ -186,15 +186,17 @@ TEST_P(ViewerImage, PicturesLargerThanTheScreenPaint) {
       ASSERT_GE(green.x, 0);
       ASSERT_GE(blue.y, 0);
       const Point origin{green.x - 600, blue.y - 400};  // the picture's top-left pixel
-      for (const auto& [x, y, rgb] : {std::tuple{598, 398, 0xFF0000u}, std::tuple{602, 398, 0x00FF00u},
-                                      std::tuple{598, 402, 0x0000FFu}, std::tuple{1000, 700, 0x0000FFu}}) {
+      for (const auto& [x, y, rgb] :
+           {std::tuple{598, 398, 0xFF0000u}, std::tuple{602, 398, 0x00FF00u},
+            std::tuple{598, 402, 0x0000FFu}, std::tuple{1000, 700, 0x0000FFu}}) {
         const Point s = At(origin, x, y);
         if (s.x < 0 || s.y < 0 || s.x >= 1024 || s.y >= 768) continue;
         EXPECT_EQ(desk_->Pixel(s), static_cast<Rgb>(rgb)) << "image pixel " << x << "," << y;
       }
     } else {
       for (const Point p : {Point{100, 100}, Point{1000, 700}, Point{20, 750}})
-        EXPECT_TRUE(desk_->WaitPixel(p, first)) << p.x << "," << p.y << " shows " << Hex(desk_->Pixel(p));
+        EXPECT_TRUE(desk_->WaitPixel(p, first))
+            << p.x << "," << p.y << " shows " << Hex(desk_->Pixel(p));
     }
     desk_->Close(w);
     int code = -1;

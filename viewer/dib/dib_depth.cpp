@@ -198,9 +198,8 @@ class IndexRows {
     if (s_.bits == 8) return in;
     BYTE* out = row_.data();
     for (int x = 0; x < s_.width; ++x) {
-      out[x] = s_.bits == 1
-                   ? static_cast<BYTE>((in[x >> 3] >> (7 - (x & 7))) & 1)
-                   : static_cast<BYTE>((x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4));
+      out[x] = s_.bits == 1 ? static_cast<BYTE>((in[x >> 3] >> (7 - (x & 7))) & 1)
+                            : static_cast<BYTE>((x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4));
     }
     return out;
   }
@@ -277,7 +276,8 @@ class NearestEntry {
     if (known == 0) known = fine_[block] = MakeBlock(rgb);
     const BYTE e = (known & kOne)
                        ? static_cast<BYTE>(known)
-                       : tables_[(known & ~kTable) + (((rgb >> 12) & 0x30) | ((rgb >> 6) & 0x0C) | (rgb & 0x03))];
+                       : tables_[(known & ~kTable) +
+                                 (((rgb >> 12) & 0x30) | ((rgb >> 6) & 0x0C) | (rgb & 0x03))];
     if (colors_[e] != rgb) *inexact = true;
     return e;
   }
@@ -308,9 +308,10 @@ class NearestEntry {
         known = fine[block] = MakeBlock(rgb);
         tables = tables_.data();
       }
-      const BYTE e = (known & kOne) ? static_cast<BYTE>(known)
-                                    : tables[(known & ~kTable) + (((rgb >> 12) & 0x30) |
-                                                                  ((rgb >> 6) & 0x0C) | (rgb & 0x03))];
+      const BYTE e = (known & kOne)
+                         ? static_cast<BYTE>(known)
+                         : tables[(known & ~kTable) +
+                                  (((rgb >> 12) & 0x30) | ((rgb >> 6) & 0x0C) | (rgb & 0x03))];
       off |= colors[e] != rgb;
       out[x] = e;
     }
@@ -341,7 +342,8 @@ class NearestEntry {
       for (int c = 0; c < 3; ++c) {
         const int v = static_cast<int>((colors_[i] >> (16 - 8 * c)) & 0xFF);
         slot += static_cast<std::size_t>(std::lower_bound(values[c].begin(), values[c].end(), v) -
-                                         values[c].begin()) * scale[c];
+                                         values[c].begin()) *
+                scale[c];
       }
       if (at[slot] >= 0) return;  // a colour twice: no grid
       at[slot] = static_cast<int>(i);
@@ -384,7 +386,8 @@ class NearestEntry {
       }
       int best = 256;
       for (int k = 0; k < 8; ++k) {
-        if (((k & 1) && !(r & kHalfWay)) || ((k & 2) && !(g & kHalfWay)) || ((k & 4) && !(b & kHalfWay)))
+        if (((k & 1) && !(r & kHalfWay)) || ((k & 2) && !(g & kHalfWay)) ||
+            ((k & 4) && !(b & kHalfWay)))
           continue;
         const std::uint32_t slot = ((k & 1) ? grid_other_[0][bgr[2]] : (r & kSlot)) +
                                    ((k & 2) ? grid_other_[1][bgr[1]] : (g & kSlot)) +
@@ -400,8 +403,8 @@ class NearestEntry {
   static constexpr std::uint32_t kHalfWay = 0x10000;  // another value of the channel as near
   static constexpr std::uint32_t kOff = 0x20000;      // the value is not the channel's own
   bool grid_ = false;
-  std::vector<int> grid_entries_;  // the entry of each combination
-  std::array<std::array<std::uint32_t, 256>, 3> grid_step_{};  // nearest value's slot | flags
+  std::vector<int> grid_entries_;                               // the entry of each combination
+  std::array<std::array<std::uint32_t, 256>, 3> grid_step_{};   // nearest value's slot | flags
   std::array<std::array<std::uint16_t, 256>, 3> grid_other_{};  // the other as near, if any
 
   static constexpr std::size_t kCells = 32768;
@@ -495,7 +498,8 @@ class NearestEntry {
       near_far(colors_[i], &nearest, &farthest);
       if (nearest <= bound) candidates_.push_back(static_cast<BYTE>(i));
     }
-    return static_cast<std::uint32_t>(first) << 9 | static_cast<std::uint32_t>(candidates_.size() - first);
+    return static_cast<std::uint32_t>(first) << 9 |
+           static_cast<std::uint32_t>(candidates_.size() - first);
   }
 
   std::vector<std::uint32_t> colors_;
@@ -588,8 +592,10 @@ bool ReduceInBands(const Source& s, const std::vector<RGBQUAD>& colors, WORD bit
                                                   kMostBands, pixels / kBandPixels, s.height}));
   std::vector<char> inexact(static_cast<std::size_t>(bands), 0);
   auto band = [&](long long b) {
-    const int y0 = static_cast<int>(s.height * b / bands), y1 = static_cast<int>(s.height * (b + 1) / bands);
-    inexact[static_cast<std::size_t>(b)] = ReduceRows(s, colors, bit_count, bits, stride, y0, y1) ? 1 : 0;
+    const int y0 = static_cast<int>(s.height * b / bands),
+              y1 = static_cast<int>(s.height * (b + 1) / bands);
+    inexact[static_cast<std::size_t>(b)] =
+        ReduceRows(s, colors, bit_count, bits, stride, y0, y1) ? 1 : 0;
   };
   std::vector<std::thread> helpers;
   for (long long b = 1; b < bands; ++b) {
@@ -649,7 +655,8 @@ HGLOBAL Convert(const BYTE* p, DWORD block_size, DWORD compression, WORD bit_cou
       PackedRows rows(s);
       for (int y = 0; y < s.height && fits; ++y) {
         const BYTE* c = rows.Row(y);
-        for (std::size_t x = 0; x < width && fits; ++x, c += 3) fits = found.Add(Rgb(c[2], c[1], c[0]));
+        for (std::size_t x = 0; x < width && fits; ++x, c += 3)
+          fits = found.Add(Rgb(c[2], c[1], c[0]));
       }
     }
     if (fits && found.Count() > 0) {
@@ -714,8 +721,8 @@ HGLOBAL Convert(const BYTE* p, DWORD block_size, DWORD compression, WORD bit_cou
   for (int y = 0; y < s.height && !(s.bits == 24 && bit_count <= 8 && compression == BI_RGB); ++y) {
     const BYTE* in_indices = s.bits <= 8 ? index_rows->Row(y) : nullptr;
     const BYTE* in_rgb = s.bits == 24 ? rgb_rows.Row(y) : nullptr;
-    BYTE* row = compression == BI_RGB ? out.Data() + head + static_cast<std::size_t>(y) * stride
-                                      : nullptr;
+    BYTE* row =
+        compression == BI_RGB ? out.Data() + head + static_cast<std::size_t>(y) * stride : nullptr;
     if (bit_count == 24) {
       if (in_rgb) {
         std::memcpy(row, in_rgb, 3 * width);

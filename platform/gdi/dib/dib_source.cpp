@@ -40,13 +40,15 @@ std::optional<DibSource> OpenDibSource(const void* info, const void* bits, unsig
     return src;
   }
   // The band's rows that the transfer needs, counted from the band's first row.
-  const long long band_first = std::max<long long>(0, static_cast<long long>(needed.first) - src.first_row);
+  const long long band_first =
+      std::max<long long>(0, static_cast<long long>(needed.first) - src.first_row);
   const long long band_end = std::min<long long>(
       src.rows, static_cast<long long>(needed.first) - src.first_row + std::max(0, needed.count));
   const int kept = band_end > band_first ? static_cast<int>(band_end - band_first) : 0;
   src.decoded_first = src.first_row + static_cast<int>(band_first);
   src.decoded_rows = kept;
-  const std::size_t pixels = static_cast<std::size_t>(format->width) * static_cast<std::size_t>(kept);
+  const std::size_t pixels =
+      static_cast<std::size_t>(format->width) * static_cast<std::size_t>(kept);
   std::uint64_t limit = format->size_image ? format->size_image : RleReadLimit(*format, lines);
   if (pixels == 0) return src;
   if (!src.reservation.Reserve(2 * static_cast<std::uint64_t>(pixels))) return std::nullopt;
@@ -56,8 +58,8 @@ std::optional<DibSource> OpenDibSource(const void* info, const void* bits, unsig
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  IndexImage image{src.decoded.data(), src.written.data(), format->width, kept, format->width,
-                   static_cast<int>(band_first)};
+  IndexImage image{src.decoded.data(), src.written.data(),          format->width, kept,
+                   format->width,      static_cast<int>(band_first)};
   DecodeRle(format->compression == Compression::Rle8 ? RleKind::Rle8 : RleKind::Rle4,
             static_cast<const std::uint8_t*>(bits), static_cast<std::size_t>(limit), image);
   return src;

@@ -52,7 +52,8 @@ RleDecodeResult DecodeRle(RleKind kind, const std::uint8_t* s, std::size_t size,
       mark = nullptr;
     } else if (y < end_row) {
       row = img.pixels + static_cast<std::ptrdiff_t>(y - first) * img.stride;
-      mark = img.written ? img.written + static_cast<std::ptrdiff_t>(y - first) * img.stride : nullptr;
+      mark =
+          img.written ? img.written + static_cast<std::ptrdiff_t>(y - first) * img.stride : nullptr;
     }
   };
   move_to_row(0);

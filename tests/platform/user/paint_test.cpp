@@ -256,8 +256,8 @@ TEST_F(PaintTest, ContextsLeaveOutClippedChildrenAndTheSiblingsAbove) {
 // A window larger than the screen keeps pixels for its part on the screen only; moved so
 // that another part comes on, that part is painted and shown where it belongs.
 TEST_F(PaintTest, AWindowLargerThanTheScreenShowsThePartOnTheScreen) {
-  HWND big = CreateWindow("PaintWClass", "big", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 3000, 2000, 0,
-                          0, 0, nullptr);
+  HWND big = CreateWindow("PaintWClass", "big", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 3000, 2000,
+                          0, 0, 0, nullptr);
   // Red left of client x 1000, blue from there on.
   rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
     if (h != big || m != WM_PAINT) return false;
@@ -284,14 +284,16 @@ TEST_F(PaintTest, AWindowLargerThanTheScreenShowsThePartOnTheScreen) {
     SetWindowPos(big, 0, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     session.Pump();
     int checked = 0;
-    for (const auto& [x, rgb] : {std::pair{950, 0xFF0000u}, std::pair{1050, 0x0000FFu}, std::pair{300, 0xFF0000u}}) {
+    for (const auto& [x, rgb] :
+         {std::pair{950, 0xFF0000u}, std::pair{1050, 0x0000FFu}, std::pair{300, 0xFF0000u}}) {
       POINT p{x, 0};
       ClientToScreen(big, &p);
       if (p.x < 0 || p.x >= 640) continue;  // not on the screen
       POINT client{p.x, 240};               // a row of the screen
       ScreenToClient(big, &client);
       client.x = x;
-      EXPECT_EQ(ClientPixel(big, client.x, client.y), rgb) << "client " << client.x << "," << client.y;
+      EXPECT_EQ(ClientPixel(big, client.x, client.y), rgb)
+          << "client " << client.x << "," << client.y;
       ++checked;
     }
     EXPECT_GE(checked, 1);

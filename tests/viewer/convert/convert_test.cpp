@@ -34,7 +34,9 @@ Outcome Convert(const std::string& args, const ScratchDir& dir, const std::strin
   const std::string err_file = dir.Path("stderr.txt");
   bool ok = false;
   Outcome r;
-  r.out = viewer_test::RunCommand(before + "timeout 60 '" + OMBREL_CONVERT + "' " + args + " 2>'" + err_file + "'; echo \"#$?\"", &ok);
+  r.out = viewer_test::RunCommand(before + "timeout 60 '" + OMBREL_CONVERT + "' " + args + " 2>'" +
+                                      err_file + "'; echo \"#$?\"",
+                                  &ok);
   const std::size_t mark = r.out.rfind('#');
   r.status = std::atoi(r.out.c_str() + mark + 1);
   r.out.erase(mark);
@@ -415,9 +417,12 @@ TEST(OmbrelConvert, ADecompressedPictureBeyondTheBudgetIsRefused) {
   EXPECT_EQ(info.out, "Ombrel (huge.rle 30000x30000x8 RLE8)\n");
   // A save shows the viewer's failed save, the half turn its want of memory.
   const std::string unsaved = "Unable to save the specified file\n";
-  const std::pair<const char*, std::string> cases[] = {
-      {"--bits 8 --compression rgb", unsaved}, {"--bits 24", unsaved}, {"--bits 4", unsaved},
-      {"--bits 1", unsaved}, {"--gif", unsaved}, {"--half-turn", "No Memory Available!\n"}};
+  const std::pair<const char*, std::string> cases[] = {{"--bits 8 --compression rgb", unsaved},
+                                                       {"--bits 24", unsaved},
+                                                       {"--bits 4", unsaved},
+                                                       {"--bits 1", unsaved},
+                                                       {"--gif", unsaved},
+                                                       {"--half-turn", "No Memory Available!\n"}};
   for (const auto& [args, text] : cases) {
     SCOPED_TRACE(args);
     const std::string out = dir.Path("out.bmp");

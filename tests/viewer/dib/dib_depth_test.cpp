@@ -299,9 +299,11 @@ TEST(DibDepth, ReductionFindsTheFirstNearestEntryForEveryColour) {
   std::vector<RGBQUAD> random_table, spread;
   for (int i = 0; i < 256; ++i) {
     const std::uint32_t v = next() >> 8;
-    random_table.push_back(RGBQUAD{static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), 0});
-    spread.push_back(RGBQUAD{static_cast<BYTE>(64 * (i / 64)), static_cast<BYTE>(32 * ((i / 8) % 8)),
-                             static_cast<BYTE>(32 * (i % 8)), 0});
+    random_table.push_back(
+        RGBQUAD{static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), 0});
+    spread.push_back(RGBQUAD{static_cast<BYTE>(64 * (i / 64)),
+                             static_cast<BYTE>(32 * ((i / 8) % 8)), static_cast<BYTE>(32 * (i % 8)),
+                             0});
   }
   random_table[77] = random_table[5];  // a repeated entry: the first is taken
   IndexImage photo;
@@ -320,7 +322,8 @@ TEST(DibDepth, ReductionFindsTheFirstNearestEntryForEveryColour) {
     for (std::size_t k = 0; k < photo.pixels.size() && wrong < 5; ++k) {
       UINT best = 0;
       for (UINT i = 1; i < 256; ++i)
-        if (Distance(photo.pixels[k], RgbOf((*table)[i])) < Distance(photo.pixels[k], RgbOf((*table)[best])))
+        if (Distance(photo.pixels[k], RgbOf((*table)[i])) <
+            Distance(photo.pixels[k], RgbOf((*table)[best])))
           best = i;
       if (back.pixels[k] != best) {
         ++wrong;

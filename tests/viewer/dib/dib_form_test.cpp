@@ -186,8 +186,8 @@ IndexImage OfColours(int bits, const std::vector<std::uint32_t>& colours) {
     m.colors.assign(256, RGBQUAD{7, 7, 7, 0});  // a colour no pixel has
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint32_t c = colours[i];
-      m.colors[255 - 15 * i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8),
-                                       static_cast<BYTE>(c >> 16), 0};
+      m.colors[255 - 15 * i] =
+          RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
     }
   }
   for (int k = 0; k < m.width * m.height; ++k) {
@@ -204,8 +204,8 @@ IndexImage OfColours(int bits, const std::vector<std::uint32_t>& colours) {
 TEST_F(DibFormTest, ReductionsKeepColoursThatFitAndElseTakeTheStandardTable) {
   std::vector<std::uint32_t> sixteen, photo;
   for (int i = 0; i < 16; ++i)
-    sixteen.push_back(static_cast<std::uint32_t>((i * 53 % 256) << 16 | (i * 97 % 256) << 8 |
-                                                 (255 - 13 * i)));
+    sixteen.push_back(
+        static_cast<std::uint32_t>((i * 53 % 256) << 16 | (i * 97 % 256) << 8 | (255 - 13 * i)));
   for (int i = 0; i < 17; ++i) photo.push_back((static_cast<std::uint32_t>(i) * 2654435761u) >> 8);
   struct Case {
     const char* what;
@@ -227,7 +227,8 @@ TEST_F(DibFormTest, ReductionsKeepColoursThatFitAndElseTakeTheStandardTable) {
   entries->palVersion = 0x300;
   entries->palNumEntries = 256;
   for (int i = 0; i < 256; ++i)
-    entries->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i / 4), static_cast<BYTE>(i / 8), 0, 0};
+    entries->palPalEntry[i] =
+        PALETTEENTRY{static_cast<BYTE>(i / 4), static_cast<BYTE>(i / 8), 0, 0};
   HPALETTE dark = CreatePalette(entries);
   ASSERT_NE(dark, 0);
   for (const Case& c : cases) {

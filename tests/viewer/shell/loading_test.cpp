@@ -302,7 +302,8 @@ TEST_F(TrueColorViewerTest, DrawingFromTheFileInBandsUnderMemoryPressure) {
     // What the screen shows of the window: a window taller than the screen keeps no more.
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    ExpectShows(image, 0, 0, 40, std::min<int>(Client().bottom, GetSystemMetrics(SM_CYSCREEN) - origin.y));
+    ExpectShows(image, 0, 0, 40,
+                std::min<int>(Client().bottom, GetSystemMetrics(SM_CYSCREEN) - origin.y));
   }
   // Not even 50 rows: with the focus a message (and the paint is not asked for again),
   // without it a beep.

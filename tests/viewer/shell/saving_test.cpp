@@ -228,10 +228,12 @@ TYPED_TEST(SaveKeepsColours, FewColoursFitTheSmallerDepth) {
     picture.height = 6;
     picture.bits = 8;
     for (int i = 0; i < 256; ++i)
-      picture.table.push_back(Quad{static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(i / 3), 0});
+      picture.table.push_back(
+          Quad{static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(i / 3), 0});
     for (int i = 0; i < c.colours; ++i)
-      picture.table[255 - 13 * i] = Quad{static_cast<std::uint8_t>(255 - 16 * i),
-                                         static_cast<std::uint8_t>(40 + 13 * i), static_cast<std::uint8_t>(17 * i)};
+      picture.table[255 - 13 * i] =
+          Quad{static_cast<std::uint8_t>(255 - 16 * i), static_cast<std::uint8_t>(40 + 13 * i),
+               static_cast<std::uint8_t>(17 * i)};
     for (int k = 0; k < picture.width * picture.height; ++k)
       picture.pixels.push_back(static_cast<std::uint32_t>(255 - 13 * ((k + k / 7) % c.colours)));
     WriteBytes(this->folder / c.file, FileOf(picture));
