@@ -1,6 +1,7 @@
 // ombrel-convert as a whole program against ImageMagick's convert (one thread), the same
 // conversions of the same 16 Mpixel pictures, with the time and the peak memory of each; and
-// the reduction of 24 bits to the fixed 3-3-2 palette in one process against Pillow's
+// the fixed cost of a process on a small GIF against giflib's gif2rgb; and the reduction of
+// 24 bits to the fixed 3-3-2 palette in one process against Pillow's
 // quantize(palette=..., dither=NONE). Outputs are compared pixel for pixel. Each figure is
 // the median of 5 runs; the load average the runs saw is printed first. Lines:
 //   BENCH <name> ours=<v> s peer=imagemagick:<v> s ratio=<peer/ours>
@@ -289,8 +290,22 @@ int main(int argc, char** argv) {
       {"bmp24_to_bmp8", photo, "--bits 8", "-dither None -remap '" + spread + "' -type Palette",
        "BMP3:", "bmp", false, mb24},
   };
-  if (!reduce_only)
+  if (!reduce_only) {
     for (const Conversion& c : conversions) Compare(c);
+    // The fixed cost of a process: a 0.3 Mpixel GIF to pixels, against giflib's gif2rgb.
+    const std::string small = Make("small.gif", "convert -size 640x480 -seed 3 plasma:fractal -colors 256 GIF:");
+    std::vector<double> ours, peer;
+    for (int run = 0; run < 4 * kRuns; ++run) {
+      double s = 0, mb = 0;
+      if (Measure(std::string(OMBREL_CONVERT) + " '" + small + "' '" + g_dir + "/small.bmp'", &s, &mb))
+        ours.push_back(s);
+      if (Measure("gif2rgb -o '" + g_dir + "/small.rgb' '" + small + "'", &s, &mb)) peer.push_back(s);
+    }
+    if (!ours.empty() && !peer.empty()) {
+      const double o = Median(ours), p = Median(peer);
+      std::printf("BENCH convert_small_gif ours=%.4f s peer=gif2rgb:%.4f s ratio=%.2f\n", o, p, p / o);
+    }
+  }
   CompareReduction(photo);
   return 0;
 }
