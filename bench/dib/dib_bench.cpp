@@ -1,25 +1,27 @@
 // Throughput of the DIB transfers and run-length codecs against peers, measured in the
 // same run on the same pictures: ImageMagick's C library for run-length BMP files, and
 // stb_image for uncompressed ones. Prints one BENCH line a comparison.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <magick/MagickCore.h>
+#include <pixman.h>
+
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <magick/MagickCore.h>
-
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
-#include "stb_image.h"
-
 #include "platform/dib.h"
 #include "platform/gdi/dib/rle_codec.h"
+#include "platform/gdi/surface_dc.h"
 #include "platform/host/host.h"
+#include "stb_image.h"
 
 namespace {
 
@@ -68,17 +70,20 @@ double Round(double units, const std::function<void()>& work) {
   return units * n / elapsed;
 }
 
-// Ours and the peer's rounds taken in turn, the best of each kept, so that the load of
+// Ours and the peer's rounds taken in turn, the median of each kept, so that the load of
 // other programs on the machine falls on both alike.
 void Compare(const char* name, double units, const std::function<void()>& ours, const char* peer,
              const std::function<void()>& theirs) {
-  double best_ours = 0, best_theirs = 0;
+  std::vector<double> o, t;
   for (int round = 0; round < 9; ++round) {
-    best_ours = std::max(best_ours, Round(units, ours));
-    best_theirs = std::max(best_theirs, Round(units, theirs));
+    o.push_back(Round(units, ours));
+    t.push_back(Round(units, theirs));
   }
-  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name, best_ours / 1e6, peer,
-              best_theirs / 1e6, best_ours / best_theirs);
+  std::sort(o.begin(), o.end());
+  std::sort(t.begin(), t.end());
+  const double mid_ours = o[o.size() / 2], mid_theirs = t[t.size() / 2];
+  std::printf("BENCH %s ours=%.1f Mpixel/s peer=%s:%.1f Mpixel/s ratio=%.2f\n", name,
+              mid_ours / 1e6, peer, mid_theirs / 1e6, mid_ours / mid_theirs);
   std::fflush(stdout);
 }
 
@@ -235,17 +240,36 @@ int main(int, char** argv) {
                             dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
           "24-bit SetDIBitsToDevice");
 
-  // Decoding a run-length file into pixels: ours into a screen bitmap, ImageMagick into
-  // its image.
+  // Decoding a run-length file into pixels, the whole file on each side: ours makes a
+  // screen bitmap of it (CreateDIBitmap), ImageMagick its image, gdk-pixbuf's BMP loader
+  // its pixbuf; each from the file's bytes in memory, the pixels' room made each time.
   auto magick_decode = [](const std::vector<std::uint8_t>& blob) {
     return [&blob] { DestroyImage(FromBlob(blob)); };
   };
-  Compare("rle8_decode", pixels,
-          [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); },
-          "imagemagick", magick_decode(rle8_file));
-  Compare("rle4_decode", pixels,
-          [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS); },
-          "imagemagick", magick_decode(rle4_file));
+  auto pixbuf_decode = [](const std::vector<std::uint8_t>& blob) {
+    return [&blob] {
+      GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", nullptr);
+      gdk_pixbuf_loader_write(loader, blob.data(), blob.size(), nullptr);
+      gdk_pixbuf_loader_close(loader, nullptr);
+      Require(gdk_pixbuf_loader_get_pixbuf(loader) != nullptr, "gdk-pixbuf's BMP loader");
+      g_object_unref(loader);
+    };
+  };
+  auto ours_decode = [&screen](const std::vector<std::uint8_t>& blob) {
+    return [&blob, &screen] {
+      std::uint32_t offset = 0;
+      std::memcpy(&offset, blob.data() + 10, 4);
+      const auto* info = reinterpret_cast<const BITMAPINFO*>(blob.data() + 14);
+      HBITMAP b = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, blob.data() + offset, info,
+                                 DIB_RGB_COLORS);
+      Require(b != 0, "CreateDIBitmap of a run-length file");
+      DeleteObject(b);
+    };
+  };
+  Compare("rle8_decode", pixels, ours_decode(rle8_file), "imagemagick", magick_decode(rle8_file));
+  Compare("rle8_decode", pixels, ours_decode(rle8_file), "gdk_pixbuf", pixbuf_decode(rle8_file));
+  Compare("rle4_decode", pixels, ours_decode(rle4_file), "imagemagick", magick_decode(rle4_file));
+  Compare("rle4_decode", pixels, ours_decode(rle4_file), "gdk_pixbuf", pixbuf_decode(rle4_file));
 
   // Encoding: ImageMagick from its palette image; ours from the same indices with the
   // codec, and from the device bitmap with GetDIBits (which first finds every pixel's
@@ -256,6 +280,28 @@ int main(int, char** argv) {
   std::vector<std::uint8_t> stream(rle8.bits.size() * 2);
   Image* p256_read = FromBlob(file8);
   auto magick_encode = [&] { (void)BmpBlob(p256_read, RLECompression); };
+  // GetDIBits finds each pixel's palette index from its colour before it encodes: the peer
+  // for it does the same, ImageMagick's remap of the picture's colours onto the palette's
+  // (no dithering), then its run-length encoding.
+  std::vector<unsigned char> pal8_rgb;
+  for (int i = 0; i < colors8; ++i) {
+    const RGBQUAD& q = dib8.Info()->bmiColors[i];
+    pal8_rgb.insert(pal8_rgb.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+  }
+  Image* pal8_image = ConstituteImage(static_cast<std::size_t>(colors8), 1, "RGB", CharPixel,
+                                      pal8_rgb.data(), g_exception);
+  Image* p256_colours = CloneImage(p256_read, 0, 0, MagickTrue, g_exception);
+  SetImageType(p256_colours, TrueColorType);
+  QuantizeInfo map_info;
+  GetQuantizeInfo(&map_info);
+  map_info.dither = MagickFalse;
+  map_info.dither_method = NoDitherMethod;
+  auto magick_map_encode = [&] {
+    Image* c = CloneImage(p256_colours, 0, 0, MagickTrue, g_exception);
+    RemapImage(&map_info, c, pal8_image);
+    (void)BmpBlob(c, RLECompression);
+    DestroyImage(c);
+  };
   std::vector<std::uint8_t> indices(dib8.bits.size());
   for (int r = 0; r < dib8.height; ++r) {
     std::memcpy(indices.data() + static_cast<std::size_t>(r) * w, dib8.bits.data() + static_cast<std::size_t>(r) * ((w + 3) & ~3u), w);
@@ -268,14 +314,19 @@ int main(int, char** argv) {
                                           static_cast<int>(h), static_cast<std::ptrdiff_t>(w), encoded);
           },
           "imagemagick", magick_encode);
-  Compare("rle8_encode_getdibits", pixels,
-          [&] {
-            out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
-            GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
-          },
-          "imagemagick", magick_encode);
+  Compare(
+      "rle8_encode_getdibits", pixels,
+      [&] {
+        out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
+        GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(),
+                  DIB_RGB_COLORS);
+      },
+      "imagemagick_remap", magick_map_encode);
 
-  // Uncompressed DIBs onto the (24-bit) screen against stb_image's decoding of the file.
+  // Uncompressed DIBs onto the (24-bit) screen, into a bitmap made once, against pixman
+  // doing the same into a buffer made once: the DIB's rows (bottom-up, blue-green-red or
+  // palette indices) turned into 32-bit pixels from the top row down, unscaled. The
+  // outputs are compared once.
   auto stb = [](const std::vector<std::uint8_t>& file) {
     return [&file] {
       int x, y, n;
@@ -284,23 +335,82 @@ int main(int, char** argv) {
     };
   };
   auto stb8 = stb(file8);
-  auto stb24 = stb(file24);
-  Compare("dib8_to_screen", pixels, [&] {
-           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                             dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
-         }, "stb_image", stb8);
-  Compare("dib8_to_screen_stretch", pixels, [&] {
-           StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
-                         dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS, SRCCOPY);
-         }, "stb_image", stb8);
-  Compare("dib24_to_screen", pixels, [&] {
-           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                             dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
-         }, "stb_image", stb24);
-  Compare("dib24_to_screen_stretch", pixels, [&] {
-           StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, static_cast<int>(w), static_cast<int>(h),
-                         dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS, SRCCOPY);
-         }, "stb_image", stb24);
+  std::vector<std::uint32_t> pixman_out(w * h);
+  pixman_image_t* pixman_dst =
+      pixman_image_create_bits(PIXMAN_x8r8g8b8, static_cast<int>(w), static_cast<int>(h),
+                               pixman_out.data(), static_cast<int>(w * 4));
+  // The DIB's rows run from the bottom: pixman is given its last row and a negative stride,
+  // so that its plain (untransformed) paths copy them top row first.
+  auto pixman_source = [&](Dib& d, pixman_format_code_t format, pixman_indexed_t* indexed) {
+    const int stride = static_cast<int>((d.Info()->bmiHeader.biBitCount * w + 31) / 32 * 4);
+    pixman_image_t* src =
+        pixman_image_create_bits(format, static_cast<int>(w), static_cast<int>(h),
+                                 reinterpret_cast<std::uint32_t*>(
+                                     d.bits.data() + static_cast<std::size_t>(stride) * (h - 1)),
+                                 -stride);
+    if (indexed) pixman_image_set_indexed(src, indexed);
+    return src;
+  };
+  pixman_indexed_t indexed8{};
+  const RGBQUAD* table8 = dib8.Info()->bmiColors;
+  for (int i = 0; i < colors8; ++i)
+    indexed8.rgba[i] = 0xFF000000u | (static_cast<std::uint32_t>(table8[i].rgbRed) << 16) |
+                       (table8[i].rgbGreen << 8) | table8[i].rgbBlue;
+  pixman_image_t* pixman8 = pixman_source(dib8, PIXMAN_c8, &indexed8);
+  pixman_image_t* pixman24 = pixman_source(dib24, PIXMAN_r8g8b8, nullptr);
+  auto pixman_draw = [&](pixman_image_t* src) {
+    return [&, src] {
+      pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, pixman_dst, 0, 0, 0, 0, 0, 0,
+                               static_cast<int>(w), static_cast<int>(h));
+    };
+  };
+  auto same_output = [&](const char* name, Dib& d, pixman_image_t* src) {
+    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                      static_cast<UINT>(h), d.bits.data(), d.Info(), DIB_RGB_COLORS);
+    pixman_draw(src)();
+    const platform::Surface* shown = platform::gdi::SurfaceOfBitmap(target);
+    std::size_t differ = 0;
+    for (std::size_t y = 0; y < h; ++y)
+      for (std::size_t x = 0; x < w; ++x)
+        if ((shown->Row32(static_cast<int>(y))[x] & 0xFFFFFF) != (pixman_out[y * w + x] & 0xFFFFFF))
+          ++differ;
+    std::printf("# %s: %zu pixels differ from pixman's\n", name, differ);
+  };
+  same_output("dib8_to_screen", dib8, pixman8);
+  same_output("dib24_to_screen", dib24, pixman24);
+  Compare(
+      "dib8_to_screen", pixels,
+      [&] {
+        SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                          static_cast<UINT>(h), dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
+      },
+      "pixman", pixman_draw(pixman8));
+  Compare(
+      "dib8_to_screen_stretch", pixels,
+      [&] {
+        StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0,
+                      static_cast<int>(w), static_cast<int>(h), dib8.bits.data(), dib8.Info(),
+                      DIB_RGB_COLORS, SRCCOPY);
+      },
+      "pixman", pixman_draw(pixman8));
+  Compare(
+      "dib24_to_screen", pixels,
+      [&] {
+        SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                          static_cast<UINT>(h), dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
+      },
+      "pixman", pixman_draw(pixman24));
+  Compare(
+      "dib24_to_screen_stretch", pixels,
+      [&] {
+        StretchDIBits(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0,
+                      static_cast<int>(w), static_cast<int>(h), dib24.bits.data(), dib24.Info(),
+                      DIB_RGB_COLORS, SRCCOPY);
+      },
+      "pixman", pixman_draw(pixman24));
+  pixman_image_unref(pixman8);
+  pixman_image_unref(pixman24);
+  pixman_image_unref(pixman_dst);
   // The same on the 8-bit palette screen, where device pixels are palette indices.
   DeleteDC(mem);
   DeleteObject(target);
@@ -319,19 +429,78 @@ int main(int, char** argv) {
   out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
   Require(GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
           "GetDIBits on the 8-bit screen");
-  Compare("rle8_encode_getdibits_8bit_screen", pixels, [&] {
-           out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
-           GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS);
-         }, "imagemagick", magick_encode);
-  Compare("rle8_decode_8bit_screen", pixels, [&] { SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS); }, "imagemagick", magick_decode(rle8_file));
+  Compare(
+      "rle8_encode_getdibits_8bit_screen", pixels,
+      [&] {
+        out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
+        GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(),
+                  DIB_RGB_COLORS);
+      },
+      "imagemagick_remap", magick_map_encode);
+  Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "imagemagick",
+          magick_decode(rle8_file));
+  Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "gdk_pixbuf",
+          pixbuf_decode(rle8_file));
   Compare("dib8_to_screen_8bit_screen", pixels, [&] {
            SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
                              dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
          }, "stb_image", stb8);
-  Compare("dib24_to_screen_8bit_screen", pixels, [&] {
-           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                             dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
-         }, "stb_image", stb24);
+  // A 24-bit DIB on the palette screen: each pixel mapped to the nearest colour of the
+  // system palette. The peer does the same mapping: ImageMagick's remap onto the system
+  // palette's colours, without dithering (from its decoded image, which it copies first).
+  PALETTEENTRY system[256] = {};
+  GetSystemPaletteEntries(screen, 0, 256, system);
+  std::vector<unsigned char> system_rgb;
+  for (const PALETTEENTRY& e : system)
+    system_rgb.insert(system_rgb.end(), {e.peRed, e.peGreen, e.peBlue});
+  Image* remap = ConstituteImage(256, 1, "RGB", CharPixel, system_rgb.data(), g_exception);
+  QuantizeInfo remap_info;
+  GetQuantizeInfo(&remap_info);
+  remap_info.dither = MagickFalse;
+  remap_info.dither_method = NoDitherMethod;
+  Image* remapped = nullptr;
+  auto magick_remap = [&] {
+    if (remapped) DestroyImage(remapped);
+    remapped = CloneImage(rgb, 0, 0, MagickTrue, g_exception);
+    RemapImage(&remap_info, remapped, remap);
+  };
+  auto ours24 = [&] {
+    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                      static_cast<UINT>(h), dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
+  };
+  Compare("dib24_to_screen_8bit_screen", pixels, ours24, "imagemagick_remap", magick_remap);
+  {
+    // The colours each chose, pixel for pixel, against the source's.
+    std::vector<unsigned char> source(w * h * 3), theirs(w * h * 3);
+    ExportImagePixels(rgb, 0, 0, w, h, "RGB", CharPixel, source.data(), g_exception);
+    ExportImagePixels(remapped, 0, 0, w, h, "RGB", CharPixel, theirs.data(), g_exception);
+    const platform::Surface* shown = platform::gdi::SurfaceOfBitmap(target);
+    std::size_t same = 0, tie = 0, ours_nearer = 0, peer_nearer = 0;
+    for (std::size_t y = 0; y < h; ++y)
+      for (std::size_t x = 0; x < w; ++x) {
+        const unsigned char* c = &source[(y * w + x) * 3];
+        const unsigned char* p = &theirs[(y * w + x) * 3];
+        const PALETTEENTRY& o = system[shown->Row(static_cast<int>(y))[x]];
+        auto d = [c](int r, int g, int b) {
+          return (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
+        };
+        const int od = d(o.peRed, o.peGreen, o.peBlue), pd = d(p[0], p[1], p[2]);
+        if (o.peRed == p[0] && o.peGreen == p[1] && o.peBlue == p[2])
+          ++same;
+        else if (od == pd)
+          ++tie;
+        else if (od < pd)
+          ++ours_nearer;
+        else
+          ++peer_nearer;
+      }
+    std::printf(
+        "# dib24_to_screen_8bit_screen: %zu pixels the same colour, %zu as near; %zu nearer in "
+        "ours, %zu in ImageMagick's\n",
+        same, tie, ours_nearer, peer_nearer);
+  }
+  if (remapped) DestroyImage(remapped);
+  DestroyImage(remap);
   std::printf("# picture %zux%zu; rle8 %zu bytes (ImageMagick %zu), rle4 %zu bytes\n", w, h, rle8.bits.size(),
               BmpBlob(p256_read, RLECompression).size() - 14 - 40 - 4 * static_cast<std::size_t>(colors8),
               rle4.bits.size());
@@ -340,6 +509,8 @@ int main(int, char** argv) {
   DeleteObject(target);
   DeleteObject(bitmap8);
   DeleteDC(screen);
+  DestroyImage(p256_colours);
+  DestroyImage(pal8_image);
   DestroyImage(p256_read);
   DestroyImage(p256);
   DestroyImage(p16);

@@ -1,7 +1,8 @@
-// Time from starting a viewer to its first painted frame of a 4000 by 3000 image, ours
-// against feh, on one private Xvfb. Every pixel of the image is a strong red (thousands of
-// shades of it) and nothing else on the screen is: a frame counts as painted once the top
-// left of the screen shows red, whether a viewer shows the image 1:1 or scaled to the screen.
+// Time from starting a viewer to its first painted frame of a 4000 by 3000 image and of a
+// 12000 by 8000 one (many times the screen), ours against feh, on one private Xvfb; and the
+// peak memory each holds with the picture shown. Every pixel of the image is a strong red
+// (thousands of shades of it) and nothing else on the screen is: a frame counts as painted once the
+// top left of the screen shows red, whether a viewer shows the image 1:1 or scaled to the screen.
 // Runs of the two viewers alternate; medians are printed as one BENCH line per screen mode.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,14 +26,18 @@ using bench_desktop::Clock;
 using bench_desktop::Spawn;
 using bench_desktop::Stop;
 
-constexpr int kWidth = 4000, kHeight = 3000, kRuns = 5;
+constexpr int kRuns = 5;
 constexpr int kTimeoutMs = 20000;
+struct Size {
+  int width, height;
+};
+constexpr Size kSizes[] = {{4000, 3000}, {12000, 8000}};
 
 // Reds varied in all three channels.
-std::uint32_t Red(int x, int y) {
+std::uint32_t Red(int x, int y, const Size& size) {
   return static_cast<std::uint32_t>(205 + (x + y) % 51) << 16 |
-         static_cast<std::uint32_t>(x * 50 / kWidth) << 8 |
-         static_cast<std::uint32_t>(y * 50 / kHeight);
+         static_cast<std::uint32_t>(x * 50 / size.width) << 8 |
+         static_cast<std::uint32_t>(y * 50 / size.height);
 }
 
 // True when most of the top-left 512 by 512 pixels of the screen are strongly red.
@@ -51,9 +57,20 @@ bool RedBlockShown(Display* d) {
 
 bool ScreenClear(Display* d) { return !RedBlockShown(d); }
 
-// Seconds from start to the first painted frame; negative when it never came.
+// Peak resident memory of a running process in MB (VmHWM), 0 when it cannot be read.
+double PeakMb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// Seconds from start to the first painted frame; negative when it never came. `peak_mb`
+// gets the viewer's peak resident memory once it has painted and settled (half a second).
 double TimeFirstPaint(Display* d, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env, const std::string& cwd) {
+                      const std::vector<std::string>& env, const std::string& cwd,
+                      double* peak_mb = nullptr) {
   for (int i = 0; i < 200 && !ScreenClear(d); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const Clock::time_point start = Clock::now();
@@ -62,6 +79,10 @@ double TimeFirstPaint(Display* d, const std::vector<std::string>& args,
   while (Clock::now() - start < std::chrono::milliseconds(kTimeoutMs)) {
     if (RedBlockShown(d)) {
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      if (peak_mb) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        *peak_mb = PeakMb(pid);
+      }
       break;
     }
     if (bench_desktop::Exited(pid)) return -1;
@@ -75,21 +96,12 @@ double TimeFirstPaint(Display* d, const std::vector<std::string>& args,
 }  // namespace
 
 int main() {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3)
+    std::printf("# load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   char tmpl[] = "/tmp/bench-first-paint-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;
-  const std::string image = dir + "/big.bmp";
-  if (!bench_desktop::WriteBmp24(image, kWidth, kHeight, Red)) {
-    std::fprintf(stderr, "cannot write %s\n", image.c_str());
-    return 1;
-  }
-  {  // both read the file from the page cache
-    std::ifstream warm(image, std::ios::binary);
-    std::vector<char> buffer(1 << 20);
-    while (warm.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-    }
-  }
-
   bench_desktop::Xvfb x;
   if (!x.Up()) {
     std::fprintf(stderr, "Xvfb did not start\n");
@@ -100,23 +112,45 @@ int main() {
   std::filesystem::create_directories(dir + "/home");
 
   int failures = 0;
-  for (const char* depth : {"8", "24"}) {
-    const std::vector<std::string> ours_env = {
-        display, "GLINTMARK_OMBREL_HOME=" + dir + "/home", "GLINTMARK_OMBREL_DRIVES=C=" + dir,
-        "GLINTMARK_OMBREL_SCALE=1", std::string("GLINTMARK_OMBREL_SCREEN_DEPTH=") + depth};
-    std::vector<double> ours, feh;
-    for (int run = 0; run < kRuns; ++run) {
-      ours.push_back(TimeFirstPaint(d, {OMBREL_EXE, "big.bmp"}, ours_env, dir));
-      feh.push_back(TimeFirstPaint(d, {"feh", image}, {display}, dir));
+  for (const Size& size : kSizes) {
+    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+    const std::string image = dir + "/big.bmp";
+    if (!bench_desktop::WriteBmp24(image, size.width, size.height,
+                                   [&size](int px, int py) { return Red(px, py, size); })) {
+      std::fprintf(stderr, "cannot write %s\n", image.c_str());
+      return 1;
     }
-    if (std::count(ours.begin(), ours.end(), -1.0) || std::count(feh.begin(), feh.end(), -1.0)) {
-      std::fprintf(stderr, "first paint did not come within %d ms (depth %s)\n", kTimeoutMs, depth);
-      ++failures;
-      continue;
+    {  // both read the file from the page cache
+      std::ifstream warm(image, std::ios::binary);
+      std::vector<char> buffer(1 << 20);
+      while (warm.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+      }
     }
-    const double o = bench_desktop::Median(ours), f = bench_desktop::Median(feh);
-    std::printf("BENCH first_paint_4000x3000%s ours=%.3f s peer=feh:%.3f s ratio=%.2f\n",
-                std::string(depth) == "8" ? "" : "_truecolour", o, f, f / o);
+    for (const char* depth : {"8", "24"}) {
+      const std::vector<std::string> ours_env = {
+          display, "GLINTMARK_OMBREL_HOME=" + dir + "/home", "GLINTMARK_OMBREL_DRIVES=C=" + dir,
+          "GLINTMARK_OMBREL_SCALE=1", std::string("GLINTMARK_OMBREL_SCREEN_DEPTH=") + depth};
+      std::vector<double> ours, feh, ours_mb(kRuns), feh_mb(kRuns);
+      for (int run = 0; run < kRuns; ++run) {
+        ours.push_back(TimeFirstPaint(d, {OMBREL_EXE, "big.bmp"}, ours_env, dir, &ours_mb[run]));
+        feh.push_back(TimeFirstPaint(d, {"feh", image}, {display}, dir, &feh_mb[run]));
+      }
+      if (std::count(ours.begin(), ours.end(), -1.0) || std::count(feh.begin(), feh.end(), -1.0)) {
+        std::fprintf(stderr, "first paint of %s did not come within %d ms (depth %s)\n",
+                     name.c_str(), kTimeoutMs, depth);
+        ++failures;
+        continue;
+      }
+      const double o = bench_desktop::Median(ours), f = bench_desktop::Median(feh);
+      std::printf("BENCH first_paint_%s%s ours=%.3f s peer=feh:%.3f s ratio=%.2f\n", name.c_str(),
+                  std::string(depth) == "8" ? "" : "_truecolour", o, f, f / o);
+      // The memory each holds with the picture shown: peak resident set, ratio peer/ours.
+      const double om = bench_desktop::Median(ours_mb), fm = bench_desktop::Median(feh_mb);
+      std::printf("BENCH shown_peak_memory_%s%s ours=%.1f MB peer=feh:%.1f MB ratio=%.2f\n",
+                  name.c_str(), std::string(depth) == "8" ? "" : "_truecolour", om, fm,
+                  om > 0 ? fm / om : 0.0);
+      std::fflush(stdout);
+    }
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

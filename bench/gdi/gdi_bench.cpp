@@ -1,9 +1,10 @@
 // Our BitBlt, PatBlt and StretchBlt against pixman's equivalents, on the same buffers, in
 // one run. Prints one line per comparison:
 //   BENCH <name> ours=<Mpix/s> Mpix/s peer=pixman:<Mpix/s> Mpix/s ratio=<ours/peer>
-// and a plain copy against memcpy. Each figure is the best of several timed rounds.
+// and a plain copy against memcpy. Each figure is the median of 9 timed rounds.
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,8 +21,8 @@ namespace {
 using platform::PixelFormat;
 using platform::Surface;
 
-// Megapixels a second of `op`, which handles `pixels` destination pixels a call: the best
-// of one round of about 50 ms.
+// Megapixels a second of `op`, which handles `pixels` destination pixels a call, over one
+// round of about 50 ms.
 double Round(const std::function<void()>& op, double pixels) {
   int calls = 0;
   auto start = std::chrono::steady_clock::now();
@@ -35,19 +36,23 @@ double Round(const std::function<void()>& op, double pixels) {
 }
 
 // Rounds of ours and the peer's alternate, so that a busy machine slows both alike; the
-// best round of each counts.
+// median round of each counts.
 struct Rates {
   double ours = 0, peer = 0;
 };
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 Rates Compare(const std::function<void()>& ours, const std::function<void()>& peer, double pixels) {
   ours();  // warm up caches and lazily built tables
   peer();
-  Rates r;
+  std::vector<double> o, p;
   for (int round = 0; round < 9; ++round) {
-    r.ours = std::max(r.ours, Round(ours, pixels));
-    r.peer = std::max(r.peer, Round(peer, pixels));
+    o.push_back(Round(ours, pixels));
+    p.push_back(Round(peer, pixels));
   }
-  return r;
+  return Rates{MedianOf(o), MedianOf(p)};
 }
 
 void Report(const char* name, double ours, double peer, const char* peer_name = "pixman") {

@@ -1,7 +1,7 @@
 // The viewer's GIF codec and DIB reading against giflib and stb_image, same files, same run.
 // Pictures are made at run time with ImageMagick (a 4000 x 3000 plasma quantised to 256
 // colours, and flat artwork of large single-colour shapes) and kept in the build folder.
-// Each figure is the best of several runs; lines:
+// Each figure is the median of 5 runs; lines:
 //   BENCH <name> ours=<v> <unit> peer=<peer>:<v> <unit> ratio=<ours/peer speed>
 #include <gif_lib.h>
 #include <sys/resource.h>
@@ -11,6 +11,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,15 +50,17 @@ std::string Make(const std::string& name, const std::string& command) {
   return path;
 }
 
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
+// The median of the runs' times.
+double MedianSeconds(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     work();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
+    times.push_back(s);
   }
-  return best;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 void Report(const char* name, double ours_s, const char* peer, double peer_s) {
@@ -107,6 +110,43 @@ std::vector<std::uint32_t> OursRgba(const std::string& path) {
   GlobalUnlock(dib);
   GlobalFree(dib);
   return rgba;
+}
+
+// A BMP file read into what stb_image gives for it: rows from the top, three bytes a pixel
+// in red, green, blue order, a palette picture's indices expanded to their colours.
+std::vector<std::uint8_t> OursRgb(const std::string& path) {
+  std::vector<std::uint8_t> rgb;
+  HGLOBAL dib = LoadDibFile(path.c_str());
+  if (dib == 0) return rgb;
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, p, sizeof h);
+  const int w = h.biWidth, height = h.biHeight;
+  const DWORD stride = DibRowStride(static_cast<DWORD>(w), h.biBitCount);
+  const BYTE* bits = p + DibBitsOffset(p);
+  const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(p + h.biSize);
+  rgb.resize(static_cast<std::size_t>(w) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = bits + stride * static_cast<DWORD>(height - 1 - y);
+    std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * w * 3;
+    if (h.biBitCount == 8) {
+      for (int x = 0; x < w; ++x, out += 3) {
+        const RGBQUAD& c = colors[row[x]];
+        out[0] = c.rgbRed;
+        out[1] = c.rgbGreen;
+        out[2] = c.rgbBlue;
+      }
+    } else {
+      for (int x = 0; x < w; ++x, out += 3, row += 3) {
+        out[0] = row[2];
+        out[1] = row[1];
+        out[2] = row[0];
+      }
+    }
+  }
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+  return rgb;
 }
 
 bool GiflibEncode(const std::string& path, const std::vector<std::uint8_t>& pixels, int w, int h,
@@ -223,22 +263,22 @@ int main() {
 
   for (const auto& [name, path] : {std::pair<const char*, std::string>{"gif_decode_photo", photo},
                                    std::pair<const char*, std::string>{"gif_decode_flat", flat}}) {
-    const double ours = BestSeconds(runs, [&] {
+    const double ours = MedianSeconds(runs, [&] {
       HGLOBAL dib = LoadGifFile(path.c_str());
       if (dib == 0) std::abort();
       GlobalFree(dib);
     });
-    const double peer = BestSeconds(runs, [&] {
+    const double peer = MedianSeconds(runs, [&] {
       int w = 0, h = 0;
       if (GiflibDecode(path, &w, &h).empty()) std::abort();
     });
     Report(name, ours, "giflib", peer);
   }
   {
-    const double ours = BestSeconds(runs, [&] {
+    const double ours = MedianSeconds(runs, [&] {
       if (OursRgba(photo).empty()) std::abort();
     });
-    const double peer = BestSeconds(runs, [&] {
+    const double peer = MedianSeconds(runs, [&] {
       int w = 0, h = 0, n = 0;
       unsigned char* p = stbi_load(photo.c_str(), &w, &h, &n, 4);
       if (p == nullptr) std::abort();
@@ -263,10 +303,10 @@ int main() {
     RGBQUAD colors[256] = {};
     std::memcpy(colors, p + 40, DibColorTableSize(&h) < sizeof colors ? DibColorTableSize(&h) : sizeof colors);
     const std::string out = g_dir + "/encoded.gif";
-    const double ours = BestSeconds(runs, [&] {
+    const double ours = MedianSeconds(runs, [&] {
       if (SaveGifFile(out.c_str(), &h, p + DibBitsOffset(p)) != 0) std::abort();
     });
-    const double peer = BestSeconds(runs, [&] {
+    const double peer = MedianSeconds(runs, [&] {
       if (!GiflibEncode(out, rows, w, height, colors)) std::abort();
     });
     GlobalUnlock(dib);
@@ -275,14 +315,22 @@ int main() {
   }
   for (const auto& [name, path] : {std::pair<const char*, std::string>{"bmp_read_8", bmp8},
                                    std::pair<const char*, std::string>{"bmp_read_24", bmp24}}) {
-    const double ours = BestSeconds(runs, [&] {
-      HGLOBAL dib = LoadDibFile(path.c_str());
-      if (dib == 0) std::abort();
-      GlobalFree(dib);
-    });
-    const double peer = BestSeconds(runs, [&] {
+    // The same output on both sides: the file's pixels as top-down RGB bytes.
+    {
+      const std::vector<std::uint8_t> mine = OursRgb(path);
       int w = 0, h = 0, n = 0;
-      unsigned char* q = stbi_load(path.c_str(), &w, &h, &n, 0);
+      unsigned char* q = stbi_load(path.c_str(), &w, &h, &n, 3);
+      const bool same = q && mine.size() == static_cast<std::size_t>(w) * h * 3 &&
+                        std::memcmp(mine.data(), q, mine.size()) == 0;
+      std::printf("# %s: the outputs are %s\n", name, same ? "the same" : "different");
+      stbi_image_free(q);
+    }
+    const double ours = MedianSeconds(runs, [&] {
+      if (OursRgb(path).empty()) std::abort();
+    });
+    const double peer = MedianSeconds(runs, [&] {
+      int w = 0, h = 0, n = 0;
+      unsigned char* q = stbi_load(path.c_str(), &w, &h, &n, 3);
       if (q == nullptr) std::abort();
       stbi_image_free(q);
     });

@@ -5,6 +5,26 @@
 #include <thread>
 
 namespace platform {
+namespace {
+
+MemoryReserver& Reserver() {
+  static MemoryReserver reserver;
+  return reserver;
+}
+
+}  // namespace
+
+void SetMemoryReserver(const MemoryReserver& reserver) { Reserver() = reserver; }
+
+bool ReserveMemory(std::uint64_t bytes) {
+  const MemoryReserver& r = Reserver();
+  return r.reserve ? r.reserve(bytes) : true;
+}
+
+void ReleaseMemory(std::uint64_t bytes) {
+  const MemoryReserver& r = Reserver();
+  if (r.release) r.release(bytes);
+}
 
 void ZeroPixels(std::uint8_t* pixels, std::size_t count) {
   constexpr std::size_t kLeast = std::size_t{8} << 20;  // smaller is not worth threads

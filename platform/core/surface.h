@@ -19,6 +19,49 @@ namespace platform {
 
 enum class PixelFormat : std::uint8_t { Mono, Indexed8, Rgb32 };
 
+// Pixels the GDI holds for the programs (device bitmaps) count against the one memory
+// budget of the kernel's blocks. The kernel installs how memory is reserved (making room by
+// discarding blocks as for its own); without it every reservation is granted.
+struct MemoryReserver {
+  bool (*reserve)(std::uint64_t bytes) = nullptr;
+  void (*release)(std::uint64_t bytes) = nullptr;
+};
+void SetMemoryReserver(const MemoryReserver& reserver);
+bool ReserveMemory(std::uint64_t bytes);
+void ReleaseMemory(std::uint64_t bytes);
+
+// Memory reserved for as long as its holder lives.
+class MemoryReservation {
+ public:
+  MemoryReservation() = default;
+  MemoryReservation(const MemoryReservation&) = delete;
+  MemoryReservation& operator=(const MemoryReservation&) = delete;
+  MemoryReservation(MemoryReservation&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = 0; }
+  MemoryReservation& operator=(MemoryReservation&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      bytes_ = other.bytes_;
+      other.bytes_ = 0;
+    }
+    return *this;
+  }
+  ~MemoryReservation() { Clear(); }
+  // Reserves `bytes` in place of what was held; false (holding nothing) when refused.
+  bool Reserve(std::uint64_t bytes) {
+    Clear();
+    if (bytes == 0 || !ReserveMemory(bytes)) return bytes == 0;
+    bytes_ = bytes;
+    return true;
+  }
+  void Clear() {
+    if (bytes_) ReleaseMemory(bytes_);
+    bytes_ = 0;
+  }
+
+ private:
+  std::uint64_t bytes_ = 0;
+};
+
 // Sets `count` bytes to zero; the pages of a large new block are made by several threads at
 // once, which is several times faster than one thread making them all.
 void ZeroPixels(std::uint8_t* pixels, std::size_t count);
@@ -77,6 +120,25 @@ class Surface {
     pixels_ = Storage(bytes);
     ZeroPixels(pixels_.data(), bytes);
     damage_ = PixelRect{};
+  }
+
+  // Reset that reports a refused allocation instead of throwing: the surface is then empty.
+  bool TryReset(int width, int height, PixelFormat format) noexcept {
+    try {
+      Reset(width, height, format);
+      return true;
+    } catch (const std::bad_alloc&) {
+      pixels_ = Storage();
+      width_ = height_ = stride_ = 0;
+      return false;
+    }
+  }
+  // The bytes the pixels of a surface of that size take.
+  static std::uint64_t BytesFor(int width, int height, PixelFormat format) {
+    const std::uint64_t stride =
+        (static_cast<std::uint64_t>(std::max(0, width)) * BytesPerPixel(format) + 3) &
+        ~std::uint64_t{3};
+    return stride * static_cast<std::uint64_t>(std::max(0, height));
   }
 
   int Width() const { return width_; }

@@ -10,8 +10,10 @@
 namespace platform::gdi {
 namespace {
 
-constexpr int kMaxSide = 0x7FFF;                         // the BITMAP record holds 16-bit sizes
-constexpr std::int64_t kMaxBytes = std::int64_t{256} << 20;  // refuse absurd sizes
+constexpr int kMaxSide = 0x7FFF;  // the BITMAP record holds 16-bit sizes
+// Within the sides' limit, the memory budget decides how large a bitmap may be, up to the
+// most one block of memory may hold.
+constexpr std::int64_t kMaxBytes = std::int64_t{1} << 30;
 
 // The 16 colours of 4-bit device bitmaps.
 constexpr COLORREF kFourBitColors[16] = {
@@ -26,10 +28,18 @@ bool SizeAcceptable(int width, int height, PixelFormat format) {
   return stride * height <= kMaxBytes;
 }
 
-HBITMAP AddBitmap(Surface&& surface) {
-  auto b = std::make_unique<BitmapObject>();
-  b->surface = std::move(surface);
+HBITMAP AddBitmap(std::unique_ptr<BitmapObject> b) {
   return core::AddHandle(core::HandleKind::Bitmap, std::move(b));
+}
+
+// A bitmap object of zeroed pixels, reserved in the memory budget before they are made;
+// null when the size is refused or the memory is not there.
+std::unique_ptr<BitmapObject> NewBitmapObject(int width, int height, PixelFormat format) {
+  if (!SizeAcceptable(width, height, format)) return nullptr;
+  std::unique_ptr<BitmapObject> b(new (std::nothrow) BitmapObject());
+  if (!b || !b->reservation.Reserve(Surface::BytesFor(width, height, format))) return nullptr;
+  if (!b->surface.TryReset(width, height, format)) return nullptr;
+  return b;
 }
 
 std::uint32_t Rgb32Of(COLORREF c) {
@@ -120,7 +130,17 @@ Surface* SurfaceOfBitmap(HBITMAP bitmap) {
 
 HBITMAP CreateBitmapFromSurface(Surface&& surface) {
   if (surface.Width() <= 0 || surface.Height() <= 0) return 0;
-  return AddBitmap(std::move(surface));
+  std::unique_ptr<BitmapObject> b(new (std::nothrow) BitmapObject());
+  if (!b || !b->reservation.Reserve(
+                Surface::BytesFor(surface.Width(), surface.Height(), surface.Format())))
+    return 0;
+  b->surface = std::move(surface);
+  return AddBitmap(std::move(b));
+}
+
+HBITMAP CreateEmptyBitmap(int width, int height, PixelFormat format) {
+  std::unique_ptr<BitmapObject> b = NewBitmapObject(width, height, format);
+  return b ? AddBitmap(std::move(b)) : 0;
 }
 
 }  // namespace platform::gdi
@@ -133,14 +153,14 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
   if (planes == 0 || planes > 32 || bits_per_pixel == 0 || bits_per_pixel > 32) return 0;
   if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return 0;
   PixelFormat format = depth == 1 ? PixelFormat::Mono : ScreenFormat();
-  if (!SizeAcceptable(width, height, format)) return 0;
-  Surface s(width, height, format);
+  std::unique_ptr<BitmapObject> b = NewBitmapObject(width, height, format);
+  if (!b) return 0;
   if (bits) {
     std::size_t row_bytes = ((static_cast<std::size_t>(width) * depth + 15) / 16) * 2;
-    UnpackBits(s, static_cast<int>(depth), static_cast<const std::uint8_t*>(bits),
+    UnpackBits(b->surface, static_cast<int>(depth), static_cast<const std::uint8_t*>(bits),
                row_bytes * static_cast<std::size_t>(height), row_bytes);
   }
-  return AddBitmap(std::move(s));
+  return AddBitmap(std::move(b));
 }
 
 HBITMAP CreateBitmapIndirect(const BITMAP* bitmap) {
@@ -161,8 +181,7 @@ HBITMAP CreateCompatibleBitmap(HDC handle, int width, int height) {
   } else if (Surface* s = SurfaceOf(*dc)) {
     format = s->Format();
   }
-  if (!SizeAcceptable(width, height, format)) return 0;
-  return AddBitmap(Surface(width, height, format));
+  return CreateEmptyBitmap(width, height, format);
 }
 
 LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits) {

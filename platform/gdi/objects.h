@@ -23,6 +23,7 @@ struct GdiObject : core::HandleObject {
 struct BitmapObject : GdiObject {
   static constexpr core::HandleKind kKind = core::HandleKind::Bitmap;
   Surface surface;
+  MemoryReservation reservation;  // the pixels' share of the memory budget
   HDC selected_in = 0;  // a bitmap is selected into at most one memory context
 };
 

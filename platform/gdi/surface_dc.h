@@ -35,8 +35,12 @@ void SetDisplayDCFactory(std::function<HDC()> factory);
 
 // The surface of a bitmap (for icons, cursors, the clipboard, DIB code), or nullptr.
 Surface* SurfaceOfBitmap(HBITMAP bitmap);
-// A bitmap owning `surface` (Mono or the screen's format). Returns 0 on failure.
+// A bitmap owning `surface` (Mono or the screen's format). Returns 0 on failure, or when
+// the memory budget has no room for its pixels.
 HBITMAP CreateBitmapFromSurface(Surface&& surface);
+// A new zeroed bitmap of that size and format, its pixels reserved in the memory budget
+// before they are made. 0 for a size no bitmap can have, or memory refused.
+HBITMAP CreateEmptyBitmap(int width, int height, PixelFormat format);
 
 // The system palette as it is now (Indexed8 pixels are indices into it).
 const host::SystemPalette& CurrentSystemPalette();

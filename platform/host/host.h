@@ -160,9 +160,12 @@ class Host {
                              const std::vector<std::uint32_t>& /*rgb*/,
                              const std::vector<std::uint8_t>& /*opaque*/) {}
 
-  // Shows the changed part (window coordinates) of a window's surface.
+  // Shows the changed part (surface coordinates) of a window's surface.
   virtual void Present(HostWindowId window, const Surface& surface,
                        const PixelRect& changed) = 0;
+  // Where the window's surface begins within the window: a window larger than the screen
+  // has a surface for its part on the screen only. Told before the surface is presented.
+  virtual void SetSurfaceOrigin(HostWindowId /*window*/, int /*x*/, int /*y*/) {}
 
   // The system palette through which Indexed8 surfaces are shown (this program's view of
   // the shared one).

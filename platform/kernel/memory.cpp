@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/handle_table.h"
+#include "platform/core/surface.h"
 #include "platform/kernel.h"
 
 namespace platform::kernel {
@@ -56,6 +57,7 @@ class Block : public core::HandleObject {
 struct Heap {
   std::optional<std::uint64_t> budget;
   std::uint64_t in_use = 0;
+  std::uint64_t others = 0;  // reserved outside the blocks: the GDI's bitmaps
   std::uint64_t clock = 0;
   std::set<WORD> handles;                                               // every live block
   std::map<std::uintptr_t, std::pair<std::uint64_t, WORD>> by_address;  // start -> end, handle
@@ -127,7 +129,8 @@ bool MakeRoom(std::uint64_t bytes, const Block* keep) {
   Heap& heap = TheHeap();
   const std::uint64_t budget = Budget();
   if (bytes > budget || bytes > kMaxBlockBytes) return false;
-  if (heap.in_use + bytes <= budget) return true;
+  const std::uint64_t held = heap.in_use + heap.others;
+  if (held + bytes <= budget) return true;
   std::vector<Block*> candidates;
   for (WORD h : heap.handles) {
     Block* b = static_cast<Block*>(core::LookupHandle(h, HandleKind::GlobalMemory));
@@ -138,11 +141,29 @@ bool MakeRoom(std::uint64_t bytes, const Block* keep) {
   std::sort(candidates.begin(), candidates.end(),
             [](const Block* x, const Block* y) { return x->last_use < y->last_use; });
   for (Block* b : candidates) {
-    if (heap.in_use + bytes <= budget) break;
+    if (heap.in_use + heap.others + bytes <= budget) break;
     DiscardBlock(*b);
   }
-  return heap.in_use + bytes <= budget;
+  return heap.in_use + heap.others + bytes <= budget;
 }
+
+// Memory the layers above hold outside blocks (device bitmaps) within the same budget.
+bool ReserveForOthers(std::uint64_t bytes) {
+  if (!MakeRoom(bytes, nullptr)) return false;
+  TheHeap().others += bytes;
+  return true;
+}
+
+void ReleaseForOthers(std::uint64_t bytes) {
+  Heap& heap = TheHeap();
+  heap.others -= std::min(heap.others, bytes);
+}
+
+// Installed before main: whatever uses the platform's memory blocks has the kernel linked.
+const bool kReserverInstalled = [] {
+  SetMemoryReserver(MemoryReserver{&ReserveForOthers, &ReleaseForOthers});
+  return true;
+}();
 
 WORD Allocate(HandleKind kind, UINT flags, std::uint64_t bytes) {
   const std::uint64_t limit =

@@ -79,6 +79,7 @@ struct Window : core::HandleObject {
   // Top-level windows draw into a surface of their own that the host shows.
   Surface surface;
   POINT surface_origin{0, 0};  // screen position of the surface's top-left pixel
+  POINT surface_frame{0, 0};   // screen position of the frame the surface was made for
   host::HostWindowId host_window = 0;
   bool host_visible = false;
   // Where the host has the window: the frame last asked of it, or the one it reported.

@@ -169,6 +169,21 @@ RECT MinimizedRect(const Window& w) {
   }
 }
 
+namespace {
+// The part of a window's frame its surface holds: all of it, unless it is larger than the
+// screen, when only its part on the screen (what the screen can show) has pixels.
+RECT SurfaceRectOf(const Window& w, const RECT& frame) {
+  if (w.minimized || !host::HasHost()) return frame;
+  const host::ScreenInfo screen = host::CurrentHost().Screen();
+  if (Width(frame) <= screen.width && Height(frame) <= screen.height) return frame;
+  RECT kept{std::max<int>(frame.left, 0), std::max<int>(frame.top, 0),
+            std::min<int>(frame.right, screen.width), std::min<int>(frame.bottom, screen.height)};
+  if (kept.right <= kept.left || kept.bottom <= kept.top)
+    kept = RECT{kept.left, kept.top, kept.left, kept.top};
+  return kept;
+}
+}  // namespace
+
 void SyncHostFrame(Window& w) {
   if (!IsTopLevel(w)) return;
   RECT frame = w.rect;
@@ -177,21 +192,34 @@ void SyncHostFrame(Window& w) {
                  w.rect.left - (kIconBoxWidth - 32) / 2 + kIconBoxWidth,
                  w.rect.top + kIconBoxHeight};
   }
-  const int width = std::max(0, Width(frame)), height = std::max(0, Height(frame));
-  if (w.surface.Width() != width || w.surface.Height() != height ||
+  const RECT kept = SurfaceRectOf(w, frame);
+  const int width = std::max(0, Width(kept)), height = std::max(0, Height(kept));
+  const POINT offset{kept.left - frame.left, kept.top - frame.top};  // within the window
+  const POINT old_offset{w.surface_origin.x - w.surface_frame.x,
+                         w.surface_origin.y - w.surface_frame.y};
+  const bool shifted = offset.x != old_offset.x || offset.y != old_offset.y;
+  if (w.surface.Width() != width || w.surface.Height() != height || shifted ||
       w.surface.Format() != gdi::ScreenFormat()) {
     // Keep what the window showed where it still fits: only newly exposed parts repaint.
     Surface old = std::move(w.surface);
     w.surface = Surface(width, height, gdi::ScreenFormat());
     if (old.Format() == w.surface.Format() && !w.minimized) {
       const int bpp = BytesPerPixel(old.Format());
-      const int rows = std::min(old.Height(), height), cols = std::min(old.Width(), width);
-      for (int y = 0; y < rows; ++y)
-        std::memcpy(w.surface.Row(y), old.Row(y), static_cast<std::size_t>(cols) * bpp);
+      const int dx = offset.x - old_offset.x, dy = offset.y - old_offset.y;
+      const PixelRect both =
+          Intersect(w.surface.Bounds(), PixelRect{-dx, -dy, old.Width() - dx, old.Height() - dy});
+      for (int y = both.top; y < both.bottom; ++y)
+        std::memcpy(w.surface.Row(y) + both.left * bpp, old.Row(y + dy) + (both.left + dx) * bpp,
+                    static_cast<std::size_t>(both.Width()) * bpp);
     }
     w.surface.Touch(w.surface.Bounds());
+    if (w.host_window && host::HasHost())
+      host::CurrentHost().SetSurfaceOrigin(w.host_window, offset.x, offset.y);
+    // A part of the window that comes onto the screen has never been drawn.
+    if (shifted && !w.minimized) InvalidateWholeWindow(w, true);
   }
-  w.surface_origin = POINT{frame.left, frame.top};
+  w.surface_origin = POINT{kept.left, kept.top};
+  w.surface_frame = POINT{frame.left, frame.top};
   // A frame the host already has (it reported it, or was asked for it last) is not asked
   // for again: the request would race the desktop's later reports and could undo them.
   const PixelRect host_frame = ToPixelRect(frame);

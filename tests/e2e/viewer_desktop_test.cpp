@@ -1,5 +1,6 @@
 // The image viewer as a real desktop program: an image named on its command line shown
-// pixel for pixel on a palette screen and a true-colour one, a missing file reported with
+// pixel for pixel on a palette screen and a true-colour one, pictures many times larger than
+// the screen painting what the screen shows of them, a missing file reported with
 // exit code 3, and two viewers with different palettes taking the screen's colours in turn.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -114,6 +115,92 @@ TEST_P(ViewerImage, ShowsTheImageNamedOnItsCommandLine) {
     desk_->Close(w);
     int code = -1;
     EXPECT_TRUE(desk_->WaitExit(pid, code)) << "the desktop's close did not end the viewer";
+    EXPECT_EQ(code, 0);
+    desk_->WaitWindowGone("^Ombrel");
+  }
+}
+
+// Pictures far larger than the screen: a 24-bit 12000 by 8000 (288 MB; red in its top left
+// 600 by 400 pixels, green to the right of that, blue below) and a run-length file of 30000 by
+// 30000 (7 MB, in runs of entry 0: green). The
+// window is as large as the picture; what the screen shows of it must paint.
+bool MakeLargePictures(const Desktop& desk) {
+  const std::string script =
+      "import struct, sys\n"
+      "d = sys.argv[1]\n"
+      "w, h = 12000, 8000\n"
+      "stride = w * 3\n"
+      "top = bytes((0, 0, 255)) * 600 + bytes((0, 255, 0)) * (w - 600)\n"
+      "rest = bytes((255, 0, 0)) * w\n"
+      "with open(d + '/large.bmp', 'wb') as f:\n"
+      "    f.write(b'BM' + struct.pack('<IHHI', 54 + stride * h, 0, 0, 54))\n"
+      "    f.write(struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, stride * h, 0, 0, 0, 0))\n"
+      "    f.write(rest * (h - 400) + top * 400)\n"
+      "row = bytes((255, 0)) * 117 + bytes((165, 0, 0, 0))\n"
+      "s = row * 30000 + bytes((0, 1))\n"
+      "with open(d + '/huge.rle', 'wb') as f:\n"
+      "    f.write(b'BM' + struct.pack('<IHHI', 62 + len(s), 0, 0, 62))\n"
+      "    f.write(struct.pack('<IiiHHIIiiII', 40, 30000, 30000, 1, 8, 1, len(s), 0, 0, 2, 0))\n"
+      "    f.write(bytes((0, 192, 0, 0, 255, 255, 255, 0)) + s)\n";
+  return desk.Sh("timeout 60 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" '" +
+                 desk.DriveC() + "'") == 0;
+}
+
+// The first screen point from `from` on, stepping by (dx, dy), that shows `rgb`; {-1, -1}
+// when none does before the screen's edge.
+Point FirstShowing(const Desktop& desk, Point from, int dx, int dy, Rgb rgb) {
+  for (Point p = from; p.x >= 0 && p.y >= 0 && p.x < 1024 && p.y < 768; p.x += dx, p.y += dy)
+    if (desk.Pixel(p) == rgb) return p;
+  return {-1, -1};
+}
+
+TEST_P(ViewerImage, PicturesLargerThanTheScreenPaint) {
+  ASSERT_TRUE(MakeLargePictures(*desk_));
+  for (const char* file : {"large.bmp", "huge.rle"}) {
+    SCOPED_TRACE(file);
+    const bool large = std::string(file) == "large.bmp";
+    const pid_t pid = desk_->Start(OMBREL_EXE, {file});
+    const unsigned long w = desk_->WaitWindow("^Ombrel \\(", 20000);
+    ASSERT_NE(w, 0u) << "no viewer window with an image title";
+    EXPECT_NE(desk_->Out("xdotool getwindowname " + std::to_string(w))
+                  .find(large ? "Ombrel (large.bmp 12000x8000x24 RGB)"
+                              : "Ombrel (huge.rle 30000x30000x8 RLE8)"),
+              std::string::npos)
+        << desk_->Out("xdotool getwindowname " + std::to_string(w));
+    // The window may begin off the screen (a window manager places it so): the picture is
+    // found by its colours on the screen.
+    const Rgb first = large ? 0xFF0000 : 0x00C000;
+    bool painted = false;
+    for (int tries = 0; tries < 400 && !painted; ++tries) {
+      const Rgb mid = desk_->Pixel({500, 300});
+      painted = large ? mid == 0xFF0000 || mid == 0x00FF00 || mid == 0x0000FF : mid == first;
+      if (!painted) usleep(50 * 1000);
+    }
+    ASSERT_TRUE(painted) << "the middle of the screen shows " << Hex(desk_->Pixel({500, 300}));
+    if (large) {
+      // Red then green along a row in the top 400 rows, red then blue down a column.
+      const Point red = FirstShowing(*desk_, {1023, 100}, -1, 0, 0xFF0000);
+      ASSERT_GE(red.x, 0) << "no red in the picture's top rows";
+      const Point green = FirstShowing(*desk_, {0, red.y}, 1, 0, 0x00FF00);
+      const Point blue = FirstShowing(*desk_, {red.x, red.y}, 0, 1, 0x0000FF);
+      ASSERT_GE(green.x, 0);
+      ASSERT_GE(blue.y, 0);
+      const Point origin{green.x - 600, blue.y - 400};  // the picture's top-left pixel
+      for (const auto& [x, y, rgb] :
+           {std::tuple{598, 398, 0xFF0000u}, std::tuple{602, 398, 0x00FF00u},
+            std::tuple{598, 402, 0x0000FFu}, std::tuple{1000, 700, 0x0000FFu}}) {
+        const Point s = At(origin, x, y);
+        if (s.x < 0 || s.y < 0 || s.x >= 1024 || s.y >= 768) continue;
+        EXPECT_EQ(desk_->Pixel(s), static_cast<Rgb>(rgb)) << "image pixel " << x << "," << y;
+      }
+    } else {
+      for (const Point p : {Point{100, 100}, Point{1000, 700}, Point{20, 750}})
+        EXPECT_TRUE(desk_->WaitPixel(p, first))
+            << p.x << "," << p.y << " shows " << Hex(desk_->Pixel(p));
+    }
+    desk_->Close(w);
+    int code = -1;
+    EXPECT_TRUE(desk_->WaitExit(pid, code, 10000)) << "the desktop's close did not end the viewer";
     EXPECT_EQ(code, 0);
     desk_->WaitWindowGone("^Ombrel");
   }

@@ -18,12 +18,10 @@ bool IsGifSignature(const char* bytes) {
 
 void FreeConvertImage(ConvertSession& s) {
   if (s.Palette != 0) DeleteObject(s.Palette);
-  if (s.DeviceBitmap != 0) DeleteObject(s.DeviceBitmap);
   if (s.MemoryDib != 0) GlobalFree(s.MemoryDib);
   if (s.InfoDib != 0 && s.InfoDib != s.MemoryDib) GlobalFree(s.InfoDib);
   if (s.RgbInfoDib != 0) GlobalFree(s.RgbInfoDib);
   s.Palette = 0;
-  s.DeviceBitmap = 0;
   s.MemoryDib = s.InfoDib = s.RgbInfoDib = 0;
 }
 
@@ -76,14 +74,8 @@ int LoadConvertImage(ConvertSession& s, const std::string& file_name) {
     FreeConvertImage(s);
     return 0;
   }
-  if (gif) {
-    s.DeviceBitmap = DibToBitmap(s.MemoryDib, s.Palette);
-    if (s.DeviceBitmap == 0) {
-      ShowWarning("Could not create bitmap!");
-      FreeConvertImage(s);
-      return 0;
-    }
-  }
+  // The viewer also makes a device bitmap of a GIF for its screen; a converter has no screen
+  // to show it on and works from the image's own pixels, so it makes none.
   return 1;
 }
 
@@ -103,13 +95,7 @@ int HalfTurnImage(ConvertSession& s) {
   SetWarningsShown(false);
   const BOOL turned = TurnPackedDib(dib, 984);
   SetWarningsShown(true);
-  if (!turned) return 0;
-  // A device bitmap made before would bring back the unturned picture.
-  if (s.DeviceBitmap != 0) {
-    DeleteObject(s.DeviceBitmap);
-    s.DeviceBitmap = 0;
-  }
-  return 1;
+  return turned ? 1 : 0;
 }
 
 int SaveConvertImage(ConvertSession& s, const std::string& file_name, DWORD compression,

@@ -13,7 +13,6 @@ struct ConvertSession {
   HGLOBAL RgbInfoDib = 0;  // the same, kept for the colours of a GIF save
   HGLOBAL MemoryDib = 0;   // the whole image
   HPALETTE Palette = 0;
-  HBITMAP DeviceBitmap = 0;  // made when a GIF is loaded, as the viewer makes it
 };
 
 // Reads the named file (a GIF by its signature, otherwise a DIB). Returns 1, or 0 after

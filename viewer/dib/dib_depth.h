@@ -15,11 +15,16 @@
 // - An indexed image whose pixel indices all fit the new depth keeps its indices and its
 //   colour table (the entries the new depth can address), written with every entry the
 //   depth has: those the source table lacks are black.
+// - Otherwise, at 1 or 4 bits, a picture of no more colours than the depth holds keeps
+//   them all: the table is its colours in the order they are first met (an indexed
+//   source's in the order of its table), the last repeated to every entry of the depth.
 // - Otherwise the new table is `table` (`table_count` entries, at most 2^bit_count) and
 //   each pixel takes the index of the entry nearest to its own colour (least sum of
 //   squared differences, the first of equally near entries).
 //
-// `exact`, when given, tells whether every pixel kept its colour. The result is 0 for a
-// form it cannot make, a source it cannot read, a reduction without a table, or no memory.
+// Every buffer of the picture's size is a block of the platform's memory, within its
+// budget. `exact`, when given, tells whether every pixel kept its colour. The result is 0
+// for a form it cannot make, a source it cannot read, a reduction without a table, or a
+// block the memory refuses.
 HGLOBAL ConvertDibDepth(HGLOBAL source, DWORD compression, WORD bit_count, const RGBQUAD* table,
                         UINT table_count, BOOL* exact);

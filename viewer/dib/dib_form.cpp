@@ -47,8 +47,12 @@ HGLOBAL DibInForm(HGLOBAL source, DWORD compression, WORD bit_count, HPALETTE pa
     GlobalUnlock(source);
   }
   if (own_bits == bit_count && own_compression == compression && !core) return source;
+  // At 1 and 4 bits a picture of more colours than the depth holds is mapped to the
+  // platform's standard table of the depth (black and white; the sixteen standard
+  // colours), which the default palette gives, whatever the image's palette begins with.
   RGBQUAD table[256];
-  const UINT count = bit_count <= 8 ? ReductionTable(palette, bit_count, table) : 0;
+  const HPALETTE reduction = bit_count < 8 ? 0 : palette;
+  const UINT count = bit_count <= 8 ? ReductionTable(reduction, bit_count, table) : 0;
   return ConvertDibDepth(source, compression, bit_count, table, count, exact);
 }
 

@@ -129,12 +129,9 @@ int LoadImageFile(HWND window) {
     return 0;
   }
   if (ViewerState.MemoryDib && !ViewerState.DibToScreen && ViewerState.MemoryDibs && gif_decoded) {
+    // The device bitmap only makes painting quicker: a picture too large for one within the
+    // memory budget is drawn from its decoded pixels, as every DIB file is.
     ViewerState.DeviceBitmap = DibToBitmap(ViewerState.MemoryDib, ViewerState.Palette);
-    if (!ViewerState.DeviceBitmap) {
-      ShowWarning("Could not create bitmap!");
-      FreeCurrentImage();
-      return 0;
-    }
   }
   if (!hit) AddToImageCache(ViewerState.FileName, ViewerState.RgbInfoDib, ViewerState.MemoryDib);
   lstrcpy(ViewerState.ShownName, ViewerState.FileName);

@@ -18,10 +18,11 @@ enum class Compression : std::uint8_t { Rgb, Rle8, Rle4 };
 // selected in the device context.
 enum class ColorUse : std::uint8_t { Rgb, PaletteIndices };
 
-// The largest image the transfers take: 16-bit coordinates, and no more pixels than a
-// generous memory share allows (larger claims come from damaged or hostile headers).
+// The largest image the transfers take: 16-bit coordinates. What a transfer holds beyond
+// the caller's own bits (decoded run-length rows, bitmaps) it reserves in the memory budget,
+// which refuses what the machine cannot afford.
 constexpr int kMaxDimension = 32767;
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+constexpr std::uint64_t kMaxPixels = std::uint64_t{kMaxDimension} * kMaxDimension;
 
 struct DibFormat {
   HeaderForm form = HeaderForm::Info;

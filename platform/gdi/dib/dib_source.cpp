@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/gdi/dib/rle_codec.h"
 
@@ -23,7 +24,7 @@ std::optional<DibFormat> ReadDibInfo(const void* info, ColorUse use, ColorTable*
 }
 
 std::optional<DibSource> OpenDibSource(const void* info, const void* bits, unsigned start,
-                                       unsigned lines, ColorUse use) {
+                                       unsigned lines, ColorUse use, RowWindow needed) {
   DibSource src;
   std::optional<DibFormat> format = ReadDibInfo(info, use, &src.table);
   if (!format || !bits) return std::nullopt;
@@ -38,12 +39,27 @@ std::optional<DibSource> OpenDibSource(const void* info, const void* bits, unsig
     src.bits = static_cast<const std::uint8_t*>(bits);
     return src;
   }
-  const std::size_t pixels = static_cast<std::size_t>(format->width) * lines;
-  src.decoded.assign(pixels, 0);
-  src.written.assign(pixels, 0);
+  // The band's rows that the transfer needs, counted from the band's first row.
+  const long long band_first =
+      std::max<long long>(0, static_cast<long long>(needed.first) - src.first_row);
+  const long long band_end = std::min<long long>(
+      src.rows, static_cast<long long>(needed.first) - src.first_row + std::max(0, needed.count));
+  const int kept = band_end > band_first ? static_cast<int>(band_end - band_first) : 0;
+  src.decoded_first = src.first_row + static_cast<int>(band_first);
+  src.decoded_rows = kept;
+  const std::size_t pixels =
+      static_cast<std::size_t>(format->width) * static_cast<std::size_t>(kept);
   std::uint64_t limit = format->size_image ? format->size_image : RleReadLimit(*format, lines);
-  IndexImage image{src.decoded.data(), src.written.data(), format->width, static_cast<int>(lines),
-                   format->width};
+  if (pixels == 0) return src;
+  if (!src.reservation.Reserve(2 * static_cast<std::uint64_t>(pixels))) return std::nullopt;
+  try {
+    src.decoded.assign(pixels, 0);
+    src.written.assign(pixels, 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  IndexImage image{src.decoded.data(), src.written.data(),          format->width, kept,
+                   format->width,      static_cast<int>(band_first)};
   DecodeRle(format->compression == Compression::Rle8 ? RleKind::Rle8 : RleKind::Rle4,
             static_cast<const std::uint8_t*>(bits), static_cast<std::size_t>(limit), image);
   return src;

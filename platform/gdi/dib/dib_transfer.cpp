@@ -183,6 +183,24 @@ bool DrawInBands(PixelSource& ps, const DeviceContext& dc, Surface& dst, const P
   return true;
 }
 
+// The DIB rows a placement draws within `clip` on `dst`: a run-length source decodes those
+// only, so that a window onto a large picture needs room for what it shows.
+RowWindow RowsDrawn(const Placement& p, const PixelRect& clip, const Surface& dst) {
+  const PixelRect area = Intersect(Intersect(p.dest, clip), dst.Bounds());
+  if (area.Empty() || p.sh <= 0) return RowWindow{0, 0};
+  const int dh = p.dest.Height();
+  auto row_at = [&](int y) {
+    long long j = y - p.dest.top;
+    if (p.mirror_y) j = dh - 1 - j;
+    return p.sy + p.sh - 1 - SampleOffset(j, dh, p.sh);
+  };
+  const long long a = row_at(area.top), b = row_at(area.bottom - 1);
+  const long long lo = std::max<long long>(std::min(a, b), INT_MIN / 2);
+  const long long hi = std::min<long long>(std::max(a, b), INT_MAX / 2);
+  if (hi < lo) return RowWindow{0, 0};
+  return RowWindow{static_cast<int>(lo), static_cast<int>(hi - lo + 1)};
+}
+
 // Draws the DIB into `dst` within `clip` (surface pixels) and records the damage.
 void DrawDib(const DibSource& src, const DeviceContext& dc, Surface& dst, const PixelRect& clip,
              const Placement& p) {
@@ -475,20 +493,20 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, in
       !Reasonable(x_src) || !Reasonable(y_src)) {
     return 0;
   }
-  std::optional<DibSource> src = OpenDibSource(info, bits, start, lines, *use);
+  // The origin follows the mapping mode; the extents are pixels.
+  Surface* s = SurfaceOf(*d);
+  const POINT o = LogicalToSurface(*d, POINT{x, y});
+  const bool placed = s && Reasonable(o.x) && Reasonable(o.y);
+  Placement p;
+  p.dest = PixelRect{o.x, o.y, o.x + width, o.y + height};
+  p.sx = x_src;
+  p.sy = y_src;
+  p.sw = width;
+  p.sh = height;
+  const RowWindow needed = placed ? RowsDrawn(p, EffectiveClip(*d), *s) : RowWindow{0, 0};
+  std::optional<DibSource> src = OpenDibSource(info, bits, start, lines, *use, needed);
   if (!src) return 0;
-  if (Surface* s = SurfaceOf(*d)) {
-    // The origin follows the mapping mode; the extents are pixels.
-    const POINT o = LogicalToSurface(*d, POINT{x, y});
-    if (!Reasonable(o.x) || !Reasonable(o.y)) return src->rows;
-    Placement p;
-    p.dest = PixelRect{o.x, o.y, o.x + width, o.y + height};
-    p.sx = x_src;
-    p.sy = y_src;
-    p.sw = width;
-    p.sh = height;
-    DrawDib(*src, *d, *s, EffectiveClip(*d), p);
-  }
+  if (placed) DrawDib(*src, *d, *s, EffectiveClip(*d), p);
   return src->rows;
 }
 
@@ -502,9 +520,8 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_
   for (int v : {x, y, width, height, x_src, y_src, src_width, src_height}) {
     if (!Reasonable(v)) return 0;
   }
-  std::optional<DibSource> src =
-      OpenDibSource(info, bits, 0, static_cast<UINT>(kMaxDimension), *use);
-  if (!src) return 0;
+  // The header alone first: nothing is decoded before the rows drawn are known.
+  if (!ReadDibInfo(info, *use, nullptr) || !bits) return 0;
   const int rows = std::abs(src_height);
   if (width == 0 || height == 0 || src_width == 0 || src_height == 0) return rows;
   Surface* s = SurfaceOf(*d);
@@ -522,7 +539,12 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_
   p.mirror_x = (b.x < a.x) != (src_width < 0);
   p.mirror_y = (b.y < a.y) != (src_height < 0);
   const bool shrinks = p.dest.Width() < p.sw || p.dest.Height() < p.sh;
-  if (rop == SRCCOPY && (!shrinks || d->attr.stretch_mode == COLORONCOLOR)) {
+  const bool plain = rop == SRCCOPY && (!shrinks || d->attr.stretch_mode == COLORONCOLOR);
+  const RowWindow needed = plain ? RowsDrawn(p, EffectiveClip(*d), *s) : RowWindow{p.sy, p.sh};
+  std::optional<DibSource> src =
+      OpenDibSource(info, bits, 0, static_cast<UINT>(kMaxDimension), *use, needed);
+  if (!src) return 0;
+  if (plain) {
     // A plain copy: pixels straight into the destination, so that pixels a run-length
     // stream leaves out keep what the destination had.
     DrawDib(*src, *d, *s, EffectiveClip(*d), p);
@@ -532,7 +554,12 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_
   // rectangle becomes a bitmap in the destination's format, and StretchBlt does the rest.
   const std::uint64_t pixels = static_cast<std::uint64_t>(p.sw) * static_cast<std::uint64_t>(p.sh);
   if (pixels > kMaxPixels) return 0;
-  Surface temp(p.sw, p.sh, s->Format());
+  MemoryReservation held;
+  Surface temp;
+  if (!held.Reserve(Surface::BytesFor(p.sw, p.sh, s->Format())) ||
+      !temp.TryReset(p.sw, p.sh, s->Format()))
+    return 0;
+  held.Clear();  // the bitmap made of it below reserves its own
   if (src->format.bit_count <= 8) {
     FillSurface(temp, IndexPixels(*d, src->format, src->table, src->use, s->Format())[0]);
   }
@@ -565,22 +592,28 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                        const BITMAPINFO* info, UINT usage) {
   std::optional<DibFormat> size = ReadDibInfo(header, ColorUse::Rgb, nullptr);
   if (!size) return 0;
-  Surface surface(size->width, size->height, ScreenFormat());
+  std::optional<ColorUse> use = UseOf(usage);
+  if ((init & CBM_INIT) && !use) return 0;
+  // The bitmap first, within the memory budget, then its pixels drawn into it.
+  HBITMAP bitmap = CreateEmptyBitmap(size->width, size->height, ScreenFormat());
+  Surface* surface = SurfaceOfBitmap(bitmap);
+  if (!surface) return 0;
   if (init & CBM_INIT) {
-    std::optional<ColorUse> use = UseOf(usage);
-    if (!use) return 0;
     std::optional<DibSource> src =
         OpenDibSource(info, bits, 0, static_cast<UINT>(kMaxDimension), *use);
-    if (!src) return 0;
+    if (!src) {
+      DeleteObject(bitmap);
+      return 0;
+    }
     FallbackContext fallback;
     const DeviceContext& context = ContextOr(dc, fallback);
     if (src->format.bit_count <= 8) {
       // Pixels a run-length stream does not reach show colour index 0.
-      FillSurface(surface,
-                  IndexPixels(context, src->format, src->table, src->use, surface.Format())[0]);
+      FillSurface(*surface,
+                  IndexPixels(context, src->format, src->table, src->use, surface->Format())[0]);
     }
-    DrawDib(*src, context, surface, surface.Bounds(), OnBitmap(src->format));
+    DrawDib(*src, context, *surface, surface->Bounds(), OnBitmap(src->format));
   }
-  surface.TakeDamage();
-  return CreateBitmapFromSurface(std::move(surface));
+  surface->TakeDamage();
+  return bitmap;
 }

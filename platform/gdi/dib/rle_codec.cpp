@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace platform::gdi::dib {
 namespace {
@@ -36,17 +37,27 @@ RleDecodeResult DecodeRle(RleKind kind, const std::uint8_t* s, std::size_t size,
   }
   const bool rle8 = kind == RleKind::Rle8;
   std::size_t i = 0;
+  // y counts the stream's rows; rows before first_row have nowhere to go: they are written
+  // into a scratch row.
+  const int first = std::max(0, img.first_row);
+  const int end_row = first + h;
+  std::vector<std::uint8_t> scratch(first > 0 ? static_cast<std::size_t>(w) : 0);
   int x = 0, y = 0;
-  std::uint8_t* row = img.pixels;
-  std::uint8_t* mark = img.written;
+  std::uint8_t* row = nullptr;
+  std::uint8_t* mark = nullptr;
   auto move_to_row = [&](int ny) {
     y = ny;
-    if (y < h) {
-      row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.stride;
-      if (img.written) mark = img.written + static_cast<std::ptrdiff_t>(y) * img.stride;
+    if (y < first) {
+      row = scratch.data();
+      mark = nullptr;
+    } else if (y < end_row) {
+      row = img.pixels + static_cast<std::ptrdiff_t>(y - first) * img.stride;
+      mark =
+          img.written ? img.written + static_cast<std::ptrdiff_t>(y - first) * img.stride : nullptr;
     }
   };
-  while (y < h) {
+  move_to_row(0);
+  while (y < end_row) {
     if (size - i < 2) break;  // the stream is cut short
     const std::uint8_t n = s[i], c = s[i + 1];
     i += 2;
@@ -106,7 +117,7 @@ RleDecodeResult DecodeRle(RleKind kind, const std::uint8_t* s, std::size_t size,
     }
     i += padded;
   }
-  if (y >= h) result.reached_end = true;
+  if (y >= end_row) result.reached_end = true;
   result.consumed = i;
   return result;
 }

@@ -124,6 +124,13 @@ void HeadlessHost::SetMinimized(HostWindowId window, bool minimized) {
   if (it != windows_.end()) it->second.minimized = minimized;
 }
 
+void HeadlessHost::SetSurfaceOrigin(HostWindowId window, int x, int y) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  it->second.surface_x = x;
+  it->second.surface_y = y;
+}
+
 void HeadlessHost::Present(HostWindowId window, const Surface& surface, const PixelRect& changed) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
@@ -353,14 +360,14 @@ const Surface& HeadlessHost::Compose() {
   for (HostWindowId id : z_order_) {
     const WindowRecord& w = windows_.at(id);
     if (!w.visible || w.surface.Width() == 0 || w.surface.Format() != screen_.Format()) continue;
-    PixelRect dest{w.frame.left, w.frame.top, w.frame.left + w.surface.Width(),
-                   w.frame.top + w.surface.Height()};
+    const int left = w.frame.left + w.surface_x, top = w.frame.top + w.surface_y;
+    PixelRect dest{left, top, left + w.surface.Width(), top + w.surface.Height()};
     dest = Intersect(dest, Intersect(w.frame, screen_.Bounds()));
     if (dest.Empty()) continue;
     const int bpp = BytesPerPixel(screen_.Format());
     for (int y = dest.top; y < dest.bottom; ++y) {
       std::memcpy(screen_.Row(y) + dest.left * bpp,
-                  w.surface.Row(y - w.frame.top) + (dest.left - w.frame.left) * bpp,
+                  w.surface.Row(y - top) + (dest.left - left) * bpp,
                   static_cast<std::size_t>(dest.Width()) * bpp);
     }
   }

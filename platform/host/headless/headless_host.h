@@ -34,6 +34,7 @@ class HeadlessHost : public Host {
   void RaiseWindow(HostWindowId window) override;
   void SetMinimized(HostWindowId window, bool minimized) override;
   void Present(HostWindowId window, const Surface& surface, const PixelRect& changed) override;
+  void SetSurfaceOrigin(HostWindowId window, int x, int y) override;
   void SetSystemPalette(const SystemPalette& palette) override { palette_ = palette; }
   bool WaitEvent(Event& event, int timeout_ms) override;
   std::uint32_t NowMs() override { return clock_ms_; }
@@ -90,6 +91,7 @@ class HeadlessHost : public Host {
     bool visible = false;
     bool minimized = false;
     Surface surface;  // the last presented contents
+    int surface_x = 0, surface_y = 0;  // where they begin within the window
   };
   const WindowRecord* Window(HostWindowId window) const;
   std::vector<HostWindowId> ZOrder() const { return z_order_; }  // bottom first

@@ -42,6 +42,7 @@ class X11Host final : public Host {
                      const std::vector<std::uint32_t>& rgb,
                      const std::vector<std::uint8_t>& opaque) override;
   void Present(HostWindowId window, const Surface& surface, const PixelRect& changed) override;
+  void SetSurfaceOrigin(HostWindowId window, int x, int y) override;
   void SetSystemPalette(const SystemPalette& palette) override;
   bool WaitEvent(Event& event, int timeout_ms) override;
   std::uint32_t NowMs() override;

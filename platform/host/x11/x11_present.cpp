@@ -96,11 +96,12 @@ void Send(State& s, WindowRecord& w, const PixelRect& r) {
   HostImage& img = w.image;
   GC gc = DefaultGC(s.display, s.screen);
   const auto width = static_cast<unsigned>(r.Width()), height = static_cast<unsigned>(r.Height());
+  // The image holds the window's surface, which begins where the platform said.
+  const int x = r.left + w.surface_x * s.scale, y = r.top + w.surface_y * s.scale;
   if (img.shared) {
-    XShmPutImage(s.display, w.xid, gc, img.image, r.left, r.top, r.left, r.top, width, height,
-                 False);
+    XShmPutImage(s.display, w.xid, gc, img.image, r.left, r.top, x, y, width, height, False);
   } else {
-    XPutImage(s.display, w.xid, gc, img.image, r.left, r.top, r.left, r.top, width, height);
+    XPutImage(s.display, w.xid, gc, img.image, r.left, r.top, x, y, width, height);
   }
 }
 
@@ -176,6 +177,9 @@ void AskForTiles(State& s, WindowRecord& w, const std::vector<PixelRect>& tiles)
 void State::PutImage(WindowRecord& w, int x, int y, int width, int height) {
   HostImage& img = w.image;
   if (!img.image || lost) return;
+  // Window pixels to those of the image, which holds the surface.
+  x -= w.surface_x * scale;
+  y -= w.surface_y * scale;
   const int r = std::min(x + width, img.width), b = std::min(y + height, img.height);
   x = std::max(0, x);
   y = std::max(0, y);
@@ -205,6 +209,14 @@ void State::RedrawIndexed() {
     ConvertTiles(*this, w, w.source, tiles.Find(tiles.Bounds(), kKept, kKept));
   }
   if (!lost) XSync(display, False);  // the shared buffers are ours again only after this
+}
+
+void X11Host::SetSurfaceOrigin(HostWindowId window, int x, int y) {
+  WindowRecord* w = s_->Find(window);
+  if (!w || (w->surface_x == x && w->surface_y == y)) return;
+  w->surface_x = x;
+  w->surface_y = y;
+  w->presented = false;  // the image is made again for the new part at the next present
 }
 
 void X11Host::Present(HostWindowId window, const Surface& surface, const PixelRect& changed) {

@@ -81,6 +81,7 @@ struct WindowRecord {
   bool accepts_files = false;
   bool menu = false;  // override-redirect: the window manager neither frames nor focuses it
   Surface source;  // the last presented surface, platform pixels, where it is kept
+  int surface_x = 0, surface_y = 0;  // where the surface begins in the window, platform pixels
   bool presented = false;
   PresentTiles tiles;  // which parts of the image are up to date and which may be shown
   HostImage image;

@@ -29,6 +29,9 @@ struct IndexImage {
   int width = 0;
   int height = 0;
   std::ptrdiff_t stride = 0;
+  // The stream row that image row 0 holds: the rows below it are decoded and passed over,
+  // so that a part of a large picture needs room for that part only.
+  int first_row = 0;
 };
 
 struct RleDecodeResult {

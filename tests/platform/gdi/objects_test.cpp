@@ -187,10 +187,16 @@ TEST_F(ObjectsTest, BadHandlesAndAbsurdSizesFailCleanly) {
   struct Size {
     int w, h;
   };
+  // Empty, beyond the sides' limit, or more than the memory budget holds (here 100 MB, as
+  // the kernel would reserve it).
+  platform::SetMemoryReserver(
+      {[](std::uint64_t bytes) { return bytes <= (std::uint64_t{100} << 20); },
+       [](std::uint64_t) {}});
   for (Size s : {Size{0, 5}, Size{5, 0}, Size{-1, 5}, Size{40000, 1}, Size{30000, 30000}}) {
     EXPECT_EQ(CreateBitmap(s.w, s.h, 1, 8, nullptr), 0) << s.w << "x" << s.h;
     EXPECT_EQ(CreateCompatibleBitmap(dc, s.w, s.h), 0) << s.w << "x" << s.h;
   }
+  platform::SetMemoryReserver({});
   EXPECT_EQ(CreateBitmap(4, 4, 1, 3, nullptr), 0);  // no 3-bit bitmaps
   EXPECT_EQ(CreatePen(PS_SOLID, 100000, 0), 0);
   EXPECT_EQ(CreatePen(42, 1, 0), 0);

@@ -252,3 +252,51 @@ TEST_F(PaintTest, ContextsLeaveOutClippedChildrenAndTheSiblingsAbove) {
     DestroyWindow(parent);
   }
 }
+
+// A window larger than the screen keeps pixels for its part on the screen only; moved so
+// that another part comes on, that part is painted and shown where it belongs.
+TEST_F(PaintTest, AWindowLargerThanTheScreenShowsThePartOnTheScreen) {
+  HWND big = CreateWindow("PaintWClass", "big", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 3000, 2000,
+                          0, 0, 0, nullptr);
+  // Red left of client x 1000, blue from there on.
+  rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+    if (h != big || m != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT left{0, 0, 1000, 2000}, right{1000, 0, 3000, 2000};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &left, red);
+    FillRect(dc, &right, blue);
+    DeleteObject(red);
+    DeleteObject(blue);
+    EndPaint(h, &ps);
+    return true;
+  };
+  session.Pump();
+  EXPECT_EQ(ClientPixel(big, 100, 100), 0xFF0000u);
+  EXPECT_EQ(ClientPixel(big, 600, 400), 0xFF0000u);
+  struct Place {
+    int x, y;
+  };
+  // Left by 700: client x 900 shows at screen x 200 or so, 1100 at 400. Then up and back.
+  for (Place at : {Place{-700, 0}, Place{-700, -1500}, Place{0, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "at " << at.x << "," << at.y);
+    SetWindowPos(big, 0, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    session.Pump();
+    int checked = 0;
+    for (const auto& [x, rgb] :
+         {std::pair{950, 0xFF0000u}, std::pair{1050, 0x0000FFu}, std::pair{300, 0xFF0000u}}) {
+      POINT p{x, 0};
+      ClientToScreen(big, &p);
+      if (p.x < 0 || p.x >= 640) continue;  // not on the screen
+      POINT client{p.x, 240};               // a row of the screen
+      ScreenToClient(big, &client);
+      client.x = x;
+      EXPECT_EQ(ClientPixel(big, client.x, client.y), rgb)
+          << "client " << client.x << "," << client.y;
+      ++checked;
+    }
+    EXPECT_GE(checked, 1);
+  }
+  DestroyWindow(big);
+}

@@ -29,11 +29,14 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome Convert(const std::string& args, const ScratchDir& dir) {
+// Runs ombrel-convert, `before` its command (settings and wrappers) when given.
+Outcome Convert(const std::string& args, const ScratchDir& dir, const std::string& before = "") {
   const std::string err_file = dir.Path("stderr.txt");
   bool ok = false;
   Outcome r;
-  r.out = viewer_test::RunCommand(std::string("timeout 60 '") + OMBREL_CONVERT + "' " + args + " 2>'" + err_file + "'; echo \"#$?\"", &ok);
+  r.out = viewer_test::RunCommand(before + "timeout 60 '" + OMBREL_CONVERT + "' " + args + " 2>'" +
+                                      err_file + "'; echo \"#$?\"",
+                                  &ok);
   const std::size_t mark = r.out.rfind('#');
   r.status = std::atoi(r.out.c_str() + mark + 1);
   r.out.erase(mark);
@@ -185,8 +188,20 @@ TEST(OmbrelConvert, EveryFormatWrittenDecodesToTheSourcePixels) {
       const int kept_bits = t.bits == 0 ? src.bits : t.bits;
       // A 24-bit image has no colour table: at fewer bits it takes the viewer's fixed spread
       // of colours.
-      if (kept_bits >= 24 || (src.bits < 24 && source_colors.size() <= (1u << kept_bits))) {
+      // At 1 and 4 bits a picture's colours that fit are kept whatever its depth; more
+      // colours take the standard table of the depth.
+      const bool fit = source_colors.size() <= (1u << std::min(kept_bits, 8)) &&
+                       (src.bits < 24 || kept_bits < 8);
+      if (kept_bits >= 24 || fit) {
         EXPECT_EQ(magick, source);  // nothing the target can hold is lost
+      } else if (kept_bits < 8) {
+        const std::set<std::uint32_t> standard =
+            kept_bits == 1 ? std::set<std::uint32_t>{0x000000, 0xFFFFFF}
+                           : std::set<std::uint32_t>{0x000000, 0x800000, 0x008000, 0x808000,
+                                                     0x000080, 0x800080, 0x008080, 0x808080,
+                                                     0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                                     0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        for (std::uint32_t c : magick) ASSERT_TRUE(standard.count(c)) << std::hex << c;
       } else {
         // Fewer colours: each pixel takes one of the colours of the image's own palette.
         const Outcome again = Convert("--bits 8 " + Quote(PathOf(src)) + " " + Quote(dir.Path("p.bmp")), dir);
@@ -384,6 +399,71 @@ TEST(OmbrelConvert, NamesInAnyLanguageAndNamesDosForbids) {
                           std::filesystem::directory_iterator()),
             static_cast<long>(before))
       << "a file with a forbidden name was made";
+}
+
+// A run-length file of a few hundred bytes that claims 30000 x 30000 pixels: a few runs,
+// then moves up 255 rows at a time to the top. Decompressed, it is 900 MB at 8 bits.
+std::vector<std::uint8_t> HugeRle8File() {
+  std::vector<std::uint8_t> stream = {200, 1, 0, 3, 2, 3, 4, 0, 0, 0, 250, 2};
+  for (int row = 1; row < 30000; row += 255) {
+    stream.insert(stream.end(), {0, 2, 0, 255});
+  }
+  stream.insert(stream.end(), {0, 1});
+  std::vector<std::uint8_t> f(14 + 40 + 4 * 3);
+  const auto put32 = [&f](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(f.size() + stream.size()));
+  put32(10, static_cast<std::uint32_t>(f.size()));
+  put32(14, 40);
+  put32(18, 30000);
+  put32(22, 30000);
+  f[26] = 1;
+  f[28] = 8;
+  put32(30, 1);  // BI_RLE8
+  put32(34, static_cast<std::uint32_t>(stream.size()));
+  put32(46, 3);
+  const std::uint8_t table[] = {0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+  std::copy(std::begin(table), std::end(table), f.begin() + 54);
+  const std::size_t head = f.size();
+  f.resize(head + stream.size());
+  std::copy(stream.begin(), stream.end(), f.begin() + static_cast<std::ptrdiff_t>(head));
+  return f;
+}
+
+// Conversions of that file with a memory budget of 100 MB: each one is refused with the
+// viewer's message, writes nothing, and stays near the budget even under a limit of the
+// address space (a buffer outside the budget once made it abort there, or grow to 1.8 GB).
+TEST(OmbrelConvert, ADecompressedPictureBeyondTheBudgetIsRefused) {
+  ScratchDir dir;
+  const std::string in = dir.Path("huge.rle");
+  viewer_test::WriteFileBytes(in, HugeRle8File());
+  const Outcome info = Convert("--info " + Quote(in), dir);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out, "Ombrel (huge.rle 30000x30000x8 RLE8)\n");
+  // A save shows the viewer's failed save, the half turn its want of memory.
+  const std::string unsaved = "Unable to save the specified file\n";
+  const std::pair<const char*, std::string> cases[] = {{"--bits 8 --compression rgb", unsaved},
+                                                       {"--bits 24", unsaved},
+                                                       {"--bits 4", unsaved},
+                                                       {"--bits 1", unsaved},
+                                                       {"--gif", unsaved},
+                                                       {"--half-turn", "No Memory Available!\n"}};
+  for (const auto& [args, text] : cases) {
+    SCOPED_TRACE(args);
+    const std::string out = dir.Path("out.bmp");
+    const Outcome r = Convert(std::string(args) + " " + Quote(in) + " " + Quote(out), dir,
+                              "GLINTMARK_OMBREL_MEMORY_BUDGET=100000000 prlimit --as=1500000000 "
+                              "/usr/bin/time -f '#peak %M' ");
+    EXPECT_TRUE(r.status == 1 || r.status == 3) << r.status << " " << r.err;
+    const std::size_t peak = r.err.find("#peak ");
+    ASSERT_NE(peak, std::string::npos) << r.err;
+    EXPECT_LE(std::atol(r.err.c_str() + peak + 6), (100 + 64) * 1000) << "kB at the peak";
+    EXPECT_EQ(r.err.substr(0, text.size()), text);
+    EXPECT_FALSE(viewer_test::FileExists(out));
+  }
 }
 
 // The BMP suite: the files the viewer reads, by name; every other file must be refused with

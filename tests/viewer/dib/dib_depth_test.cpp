@@ -277,16 +277,63 @@ TEST(DibDepth, EveryFormToEveryForm) {
       GlobalFree(out);
     }
   }
-  // The true-colour image at 1 bit reaches entries 0 and 1 only: white is exact, the rest not.
+  // A picture of one colour fits 1 bit: its table is that colour twice, and not the given one.
   HGLOBAL all_white = viewer_test::MakePackedDib(IndexImage{2, 1, 24, {0xFFFFFF, 0xFFFFFF}, {}});
   BOOL exact = FALSE;
   HGLOBAL one = ConvertDibDepth(all_white, BI_RGB, 1, reduction.data(), 2, &exact);
   ASSERT_NE(one, 0);
   EXPECT_EQ(exact, TRUE);
-  EXPECT_EQ(viewer_test::ReadPackedDib(one).pixels, (std::vector<std::uint32_t>{1, 1}));
+  const IndexImage white = viewer_test::ReadPackedDib(one);
+  EXPECT_EQ(white.pixels, (std::vector<std::uint32_t>{0, 0}));
+  EXPECT_EQ(viewer_test::RgbOf(white), (std::vector<std::uint32_t>{0xFFFFFF, 0xFFFFFF}));
   GlobalFree(one);
   GlobalFree(all_white);
   for (Source& s : sources) GlobalFree(s.dib);
+}
+
+// Reductions of many colours to 8 bits give each pixel its first nearest entry, with a table
+// of random colours and with the 3-3-2 spread whose equally near entries are everywhere.
+TEST(DibDepth, ReductionFindsTheFirstNearestEntryForEveryColour) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<RGBQUAD> random_table, spread;
+  for (int i = 0; i < 256; ++i) {
+    const std::uint32_t v = next() >> 8;
+    random_table.push_back(
+        RGBQUAD{static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), 0});
+    spread.push_back(RGBQUAD{static_cast<BYTE>(64 * (i / 64)),
+                             static_cast<BYTE>(32 * ((i / 8) % 8)), static_cast<BYTE>(32 * (i % 8)),
+                             0});
+  }
+  random_table[77] = random_table[5];  // a repeated entry: the first is taken
+  IndexImage photo;
+  photo.width = 97;
+  photo.height = 83;
+  photo.bits = 24;
+  for (int k = 0; k < photo.width * photo.height; ++k)
+    photo.pixels.push_back(k % 5 == 0 ? (next() >> 8) & 0xF0F0F0 : (next() >> 8) & 0xFFFFFF);
+  HGLOBAL dib = viewer_test::MakePackedDib(photo);
+  for (const auto* table : {&random_table, &spread}) {
+    BOOL exact = TRUE;
+    HGLOBAL out = ConvertDibDepth(dib, BI_RGB, 8, table->data(), 256, &exact);
+    ASSERT_NE(out, 0);
+    const IndexImage back = viewer_test::ReadPackedDib(out);
+    int wrong = 0;
+    for (std::size_t k = 0; k < photo.pixels.size() && wrong < 5; ++k) {
+      UINT best = 0;
+      for (UINT i = 1; i < 256; ++i)
+        if (Distance(photo.pixels[k], RgbOf((*table)[i])) <
+            Distance(photo.pixels[k], RgbOf((*table)[best])))
+          best = i;
+      if (back.pixels[k] != best) {
+        ++wrong;
+        ADD_FAILURE() << "pixel " << k << " is " << back.pixels[k] << ", first nearest " << best;
+      }
+    }
+    EXPECT_EQ(exact, FALSE);
+    GlobalFree(out);
+  }
+  GlobalFree(dib);
 }
 
 TEST(DibDepth, FormsItCannotMakeOrReadAreRefused) {

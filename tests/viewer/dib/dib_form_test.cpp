@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -135,17 +136,137 @@ TEST_F(DibFormTest, InFormKeepsTheSourceOrConvertsItThroughThePalettesTable) {
   BOOL exact = 2;
   EXPECT_EQ(DibInForm(colour, BI_RGB, 24, palette, &exact), colour);  // already that form
   EXPECT_EQ(exact, TRUE);
+  // 8 bits take the palette's table; a picture of 91 colours at 4 bits the standard one.
+  HGLOBAL eight = DibInForm(colour, BI_RGB, 8, palette, &exact);
+  ASSERT_NE(eight, 0);
+  EXPECT_EQ(exact, FALSE);
+  ASSERT_EQ(ReductionTable(palette, 8, table), 256u);
+  const IndexImage reduced = viewer_test::ReadPackedDib(eight);
+  ASSERT_EQ(reduced.colors.size(), 256u);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(std::memcmp(&reduced.colors[i], &table[i], 3), 0) << i;
   HGLOBAL four = DibInForm(colour, BI_RGB, 4, palette, &exact);
   ASSERT_NE(four, 0);
-  ASSERT_NE(four, colour);
-  EXPECT_EQ(exact, FALSE);
-  const IndexImage reduced = viewer_test::ReadPackedDib(four);
-  ASSERT_EQ(reduced.colors.size(), 16u);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(std::memcmp(&reduced.colors[i], &table[i], 3), 0) << i;
+  EXPECT_EQ(viewer_test::ReadPackedDib(four).colors.size(), 16u);
+  GlobalFree(eight);
   EXPECT_EQ(DibInForm(colour, BI_RLE8, 24, palette, &exact), 0);  // no such form
   GlobalFree(four);
   GlobalFree(colour);
   DeleteObject(palette);
+}
+
+// The sixteen standard colours of 4 bits, and black and white of 1 bit.
+const std::uint32_t kStandard16[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                       0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                       0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+const std::uint32_t kStandard2[2] = {0x000000, 0xFFFFFF};
+
+std::uint32_t Rgb(const RGBQUAD& q) {
+  return (static_cast<std::uint32_t>(q.rgbRed) << 16) | (q.rgbGreen << 8) | q.rgbBlue;
+}
+
+int Distance(std::uint32_t a, std::uint32_t b) {
+  int d = 0;
+  for (int shift : {0, 8, 16}) {
+    const int v = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    d += v * v;
+  }
+  return d;
+}
+
+// An image of `count` colours drawn from `colours` (as pixels at 24 bits, or as entries of a
+// 256-entry table at indices spread over all of it, so that they do not fit a smaller depth
+// as indices), in stripes.
+IndexImage OfColours(int bits, const std::vector<std::uint32_t>& colours) {
+  IndexImage m;
+  m.width = 23;
+  m.height = 9;
+  m.bits = bits;
+  const std::size_t n = colours.size();
+  if (bits == 8) {
+    m.colors.assign(256, RGBQUAD{7, 7, 7, 0});  // a colour no pixel has
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t c = colours[i];
+      m.colors[255 - 15 * i] =
+          RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+    }
+  }
+  for (int k = 0; k < m.width * m.height; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k / 3 + k % 7) % n;
+    m.pixels.push_back(bits == 8 ? static_cast<std::uint32_t>(255 - 15 * i) : colours[i]);
+  }
+  return m;
+}
+
+// A reduction to 1 or 4 bits keeps a picture's colours when they fit, in a table of exactly
+// them; otherwise it maps each pixel to the nearest of the standard table, whatever the
+// image's palette holds (here a palette of dark reds, whose first entries a reduction once
+// took).
+TEST_F(DibFormTest, ReductionsKeepColoursThatFitAndElseTakeTheStandardTable) {
+  std::vector<std::uint32_t> sixteen, photo;
+  for (int i = 0; i < 16; ++i)
+    sixteen.push_back(
+        static_cast<std::uint32_t>((i * 53 % 256) << 16 | (i * 97 % 256) << 8 | (255 - 13 * i)));
+  for (int i = 0; i < 17; ++i) photo.push_back((static_cast<std::uint32_t>(i) * 2654435761u) >> 8);
+  struct Case {
+    const char* what;
+    int source_bits;
+    std::vector<std::uint32_t> colours;
+    WORD bits;
+    bool kept;
+  } cases[] = {
+      {"2 colours of 8 bits at 1 bit", 8, {0xFF0000, 0x00FFFF}, 1, true},
+      {"16 colours of 8 bits at 4 bits", 8, sixteen, 4, true},
+      {"3 colours of 24 bits at 4 bits", 24, {0x123456, 0xFEDCBA, 0x00FF00}, 4, true},
+      {"1 colour of 24 bits at 4 bits", 24, {0x405060}, 4, true},
+      {"3 colours of 8 bits at 1 bit", 8, {0x123456, 0xFEDCBA, 0x00FF00}, 1, false},
+      {"17 colours of 24 bits at 4 bits", 24, photo, 4, false},
+      {"16 colours of 24 bits at 1 bit", 24, sixteen, 1, false},
+  };
+  std::vector<BYTE> log(4 + 4 * 256);
+  auto* entries = reinterpret_cast<LOGPALETTE*>(log.data());
+  entries->palVersion = 0x300;
+  entries->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i)
+    entries->palPalEntry[i] =
+        PALETTEENTRY{static_cast<BYTE>(i / 4), static_cast<BYTE>(i / 8), 0, 0};
+  HPALETTE dark = CreatePalette(entries);
+  ASSERT_NE(dark, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const IndexImage image = OfColours(c.source_bits, c.colours);
+    const std::vector<std::uint32_t> before = viewer_test::RgbOf(image);
+    HGLOBAL dib = viewer_test::MakePackedDib(image);
+    BOOL exact = 2;
+    HGLOBAL out = DibInForm(dib, BI_RGB, c.bits, dark, &exact);
+    ASSERT_NE(out, 0);
+    const IndexImage back = viewer_test::ReadPackedDib(out);
+    const std::vector<std::uint32_t> after = viewer_test::RgbOf(back);
+    ASSERT_EQ(back.colors.size(), 1u << c.bits);
+    std::vector<std::uint32_t> table;
+    for (const RGBQUAD& q : back.colors) table.push_back(Rgb(q));
+    if (c.kept) {
+      EXPECT_EQ(exact, TRUE);
+      EXPECT_EQ(after, before);  // every pixel its own colour
+      std::vector<std::uint32_t> held(table), own(c.colours);
+      std::sort(held.begin(), held.end());
+      held.erase(std::unique(held.begin(), held.end()), held.end());
+      std::sort(own.begin(), own.end());
+      EXPECT_EQ(held, own);  // the table holds those colours and no other
+    } else {
+      EXPECT_EQ(exact, FALSE);
+      const std::uint32_t* standard = c.bits == 1 ? kStandard2 : kStandard16;
+      EXPECT_EQ(table, std::vector<std::uint32_t>(standard, standard + (1u << c.bits)));
+      for (std::size_t k = 0; k < before.size(); ++k) {
+        UINT best = 0;
+        for (UINT i = 1; i < table.size(); ++i)
+          if (Distance(before[k], table[i]) < Distance(before[k], table[best])) best = i;
+        ASSERT_EQ(back.pixels[k], best) << "pixel " << k;
+      }
+    }
+    GlobalFree(out);
+    GlobalFree(dib);
+  }
+  DeleteObject(dark);
 }
 
 }  // namespace

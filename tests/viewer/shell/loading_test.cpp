@@ -231,6 +231,29 @@ TEST_F(ViewerTest, GifFromTheCacheHasNoDeviceBitmap) {
   ExpectShows(DecodedPixels(folder / "A.GIF"));
 }
 
+// A GIF whose device bitmap the memory budget refuses is still shown, from its decoded
+// pixels: the bitmap only makes painting quicker.
+TEST_F(TrueColorViewerTest, GifTooLargeForADeviceBitmapIsShownFromItsPixels) {
+  Start();
+  const fs::path gif = folder / "WIDE.GIF";
+  ASSERT_EQ(std::system(("convert -size 400x300 gradient:red-blue -colors 64 'GIF:" + gif.string() +
+                         "' 2>/dev/null")
+                            .c_str()),
+            0);
+  const Rgb expected = DecodedPixels(gif);
+  // Room for the decoded pixels (120 kB), the cache's copy and the reader's buffers, not
+  // for a bitmap of 4 bytes a pixel (480 kB).
+  platform::kernel::SetMemoryBudget(platform::kernel::MemoryInUse() + 400000);
+  const int loaded = Load("WIDE.GIF");
+  const HBITMAP bitmap = ViewerState.DeviceBitmap;
+  platform::kernel::SetMemoryBudget(0);
+  ASSERT_EQ(loaded, 1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(bitmap, 0);
+  ASSERT_NE(ViewerState.MemoryDib, 0);
+  ExpectShows(expected, 0, 0, 300, 200);
+}
+
 // A 24-bit BMP of w by h pixels whose every row has its own colours.
 void WriteTallBmp(const fs::path& file, int w, int h) {
   const int stride = (w * 3 + 3) / 4 * 4;
@@ -276,7 +299,11 @@ TEST_F(TrueColorViewerTest, DrawingFromTheFileInBandsUnderMemoryPressure) {
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
     platform::kernel::SetMemoryBudget(0);
-    ExpectShows(image, 0, 0, 40, Client().bottom);
+    // What the screen shows of the window: a window taller than the screen keeps no more.
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    ExpectShows(image, 0, 0, 40,
+                std::min<int>(Client().bottom, GetSystemMetrics(SM_CYSCREEN) - origin.y));
   }
   // Not even 50 rows: with the focus a message (and the paint is not asked for again),
   // without it a beep.

@@ -163,6 +163,19 @@ std::vector<Quad> SpreadTable(int entries) {
   return t;
 }
 
+// The platform's standard table of 1 bit (black and white) or 4 bits (its sixteen colours).
+std::vector<Quad> StandardTable(int bits) {
+  if (bits == 1) return {Quad{0, 0, 0}, Quad{255, 255, 255}};
+  const std::uint32_t colours[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                     0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                     0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  std::vector<Quad> t;
+  for (std::uint32_t c : colours)
+    t.push_back(Quad{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                     static_cast<std::uint8_t>(c >> 16)});
+  return t;
+}
+
 TYPED_TEST(SaveKeepsColours, TrueColourPictureAtEveryDepth) {
   const Picture picture = TrueColourPicture();
   WriteBytes(this->folder / "TRUE.BMP", FileOf(picture));
@@ -173,11 +186,12 @@ TYPED_TEST(SaveKeepsColours, TrueColourPictureAtEveryDepth) {
     ViewerState.MemoryDibs = memory_dibs;
     ASSERT_EQ(this->Load("TRUE.BMP"), 1);
     const Rgb before = this->Shown(picture.width, picture.height);
-    // Fewer bits: the image's palette, each pixel its nearest entry from its own colour.
+    // Fewer bits: at 8 the image's palette, at 1 and 4 the standard table of the depth, each
+    // pixel its nearest entry from its own colour.
     for (const Form& form : {kRgb1, kRgb4, kRle4, kRgb8, kRle8}) {
       SCOPED_TRACE(form.name);
       const Picture saved = this->Save(form);
-      ASSERT_EQ(saved.table, SpreadTable(1 << form.bits));
+      ASSERT_EQ(saved.table, form.bits == 8 ? SpreadTable(256) : StandardTable(form.bits));
       ExpectNearest(picture.pixels, saved.Colours(), saved.table);
       // A reduction is written, not kept: the image in memory has its 24 bits still.
       if (ViewerState.MemoryDib) {
@@ -195,6 +209,47 @@ TYPED_TEST(SaveKeepsColours, TrueColourPictureAtEveryDepth) {
   }
   // The file as another reader sees it.
   EXPECT_EQ(PillowPixels(this->folder / kRgb24.name).pixels, picture.pixels);
+}
+
+// Pictures of few colours at indices a smaller depth cannot address: saved at a depth their
+// colours fit, the table is those colours and every pixel keeps its own; a photo of a
+// palette of dark colours at 4 bits takes the standard colours, not the palette's first.
+TYPED_TEST(SaveKeepsColours, FewColoursFitTheSmallerDepth) {
+  struct Case {
+    const char* file;
+    int colours;
+    const Form& form;
+  } cases[] = {{"TWO.BMP", 2, kRgb1}, {"SIXTEEN.BMP", 16, kRgb4}, {"SIXTEEN.RLE", 16, kRle4}};
+  this->Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Picture picture;
+    picture.width = 20;
+    picture.height = 6;
+    picture.bits = 8;
+    for (int i = 0; i < 256; ++i)
+      picture.table.push_back(
+          Quad{static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(i / 3), 0});
+    for (int i = 0; i < c.colours; ++i)
+      picture.table[255 - 13 * i] =
+          Quad{static_cast<std::uint8_t>(255 - 16 * i), static_cast<std::uint8_t>(40 + 13 * i),
+               static_cast<std::uint8_t>(17 * i)};
+    for (int k = 0; k < picture.width * picture.height; ++k)
+      picture.pixels.push_back(static_cast<std::uint32_t>(255 - 13 * ((k + k / 7) % c.colours)));
+    WriteBytes(this->folder / c.file, FileOf(picture));
+    ASSERT_EQ(this->Load(c.file), 1);
+    const Picture saved = this->Save(c.form);
+    EXPECT_EQ(saved.Colours(), picture.Colours());
+    std::set<std::uint32_t> held, own;
+    for (const Quad& q : saved.table) held.insert(q.Rgb());
+    for (std::uint32_t rgb : picture.Colours()) own.insert(rgb);
+    EXPECT_EQ(held, own);
+  }
+  // 256 dark colours at 4 bits: the standard table, not 16 dark ones.
+  const Picture photo = PalettePicture();
+  WriteBytes(this->folder / "PHOTO.BMP", FileOf(photo));
+  ASSERT_EQ(this->Load("PHOTO.BMP"), 1);
+  EXPECT_EQ(this->Save(kRgb4).table, StandardTable(4));
 }
 
 TYPED_TEST(SaveKeepsColours, PalettePictureKeepsItsTableAndIndices) {
@@ -216,13 +271,12 @@ TYPED_TEST(SaveKeepsColours, PalettePictureKeepsItsTableAndIndices) {
     EXPECT_EQ(PillowIndices(this->folder / kRle8.name), picture.pixels);
     // 24 bits: each pixel its entry's colour.
     EXPECT_EQ(this->Save(kRgb24).pixels, picture.Colours());
-    // Fewer bits: the first entries of its own table, each pixel the nearest of them.
+    // Fewer bits than its 254 colours need: the standard table of the depth, each pixel the
+    // nearest of it.
     for (const Form& form : {kRgb4, kRle4, kRgb1}) {
       SCOPED_TRACE(form.name);
       const Picture saved = this->Save(form);
-      const std::vector<Quad> first(picture.table.begin(),
-                                    picture.table.begin() + (1 << form.bits));
-      ASSERT_EQ(saved.table, first);
+      ASSERT_EQ(saved.table, StandardTable(form.bits));
       ExpectNearest(picture.Colours(), saved.Colours(), saved.table);
     }
     // A GIF of the same indices and colours.

@@ -81,9 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Info8Bit", InfoHeader({}), true, 256, 12},
         HeaderCase{"Info1BitOddWidth", InfoHeader({.width = 33, .bits = 1}), true, 2, 8},
         HeaderCase{"Info24BitHasNoTable", InfoHeader({.bits = 24}), true, 0, 32},
-        HeaderCase{"Info24BitCarriesItsSuggestedTable", InfoHeader({.bits = 24, .clr_used = 7}), true, 7, 32},
+        HeaderCase{"Info24BitCarriesItsSuggestedTable", InfoHeader({.bits = 24, .clr_used = 7}),
+                   true, 7, 32},
         HeaderCase{"ClrUsedShortensTheTable", InfoHeader({.clr_used = 100}), true, 100, 12},
-        HeaderCase{"ClrUsedBeyondTheDepthIsCapped", InfoHeader({.bits = 4, .clr_used = 300}), true, 16, 8},
+        HeaderCase{"ClrUsedBeyondTheDepthIsCapped", InfoHeader({.bits = 4, .clr_used = 300}), true,
+                   16, 8},
         HeaderCase{"Core4Bit", CoreHeader(3, 2, 4), true, 16, 4},
         HeaderCase{"Longer108ByteHeader", InfoHeader({.size = 108}), true, 256, 12},
         HeaderCase{"Longer124ByteHeader", InfoHeader({.size = 124}), true, 256, 12},
@@ -101,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"TopDownRows", InfoHeader({.height = -5}), false, 0, 0},
         HeaderCase{"ZeroWidth", InfoHeader({.width = 0}), false, 0, 0},
         HeaderCase{"WiderThan16BitCoordinates", InfoHeader({.width = 40000}), false, 0, 0},
-        HeaderCase{"AbsurdPixelCount", InfoHeader({.width = 30000, .height = 30000}), false, 0, 0},
+        // As large as 16-bit coordinates go: the memory budget, not the header, decides.
+        HeaderCase{"LargestPicture", InfoHeader({.width = 32767, .height = 32767}), true, 256,
+                   32768},
         HeaderCase{"CoreZeroHeight", CoreHeader(3, 0, 8), false, 0, 0}),
     [](const ::testing::TestParamInfo<HeaderCase>& p) { return std::string(p.param.name); });
 
