@@ -230,8 +230,11 @@ void State::Translate(XEvent& ev) {
       if (ev.type == KeyPress) {
         e.type = EventType::KeyDown;
         e.repeat = keys_down.test(code);
+        // A held key keeps the code it was pressed with, even if its keycode is mapped to
+        // another symbol meanwhile.
+        if (e.repeat) e.virtual_key = pressed_keys[code];
         keys_down.set(code);
-        if (e.virtual_key) Queue(e);
+        pressed_keys[code] = e.virtual_key;
         // The text XLookupString gives follows the locale's encoding beyond ASCII; the
         // platform's text is Latin-1, which is what those keysyms number directly.
         std::string chars;
@@ -241,18 +244,30 @@ void State::Translate(XEvent& ev) {
           chars.push_back(static_cast<char>(sym));
         else if (sym >= 0x10000A0 && sym <= 0x10000FF)
           chars.push_back(static_cast<char>(sym & 0xFF));
-        for (char ch_byte : chars) {
-          const auto c = static_cast<std::uint8_t>(ch_byte);
-          if (c == 0x7F) continue;  // the Delete key makes no character on the platform
+        // The Delete key makes no character on the platform.
+        chars.erase(std::remove(chars.begin(), chars.end(), '\x7F'), chars.end());
+        // The press carries its own character, so nothing that comes between the two (a
+        // modifier's press read in the same batch, a nested loop) can part them: it becomes
+        // the press's one WM_CHAR. Text beyond the first character, or from a key the
+        // platform has no code for, follows as characters of its own.
+        std::size_t first_free = 0;
+        if (e.virtual_key) {
+          if (!chars.empty()) e.character = static_cast<std::uint8_t>(chars[0]);
+          first_free = chars.empty() ? 0 : 1;
+          Queue(e);
+        }
+        for (std::size_t i = first_free; i < chars.size(); ++i) {
           Event ch = e;
           ch.type = EventType::Char;
-          ch.character = c;
+          ch.character = static_cast<std::uint8_t>(chars[i]);
           ch.virtual_key = 0;
           Queue(ch);
         }
       } else {
         e.type = EventType::KeyUp;
+        if (keys_down.test(code)) e.virtual_key = pressed_keys[code];
         keys_down.reset(code);
+        pressed_keys[code] = 0;
         if (e.virtual_key) Queue(e);
       }
       break;

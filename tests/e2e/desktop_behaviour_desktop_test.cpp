@@ -1,0 +1,105 @@
+// The most basic desktop behaviour as a person meets it, bare and under a window manager:
+// text typed through the desktop's keyboard arrives in the programs' edit controls exactly
+// once per key, whatever tool types it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "desktop.h"
+#include "test_support.h"
+
+namespace e2e {
+namespace {
+
+class DesktopBehaviour : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    desk_ = std::make_unique<Desktop>(GetParam());
+    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+  }
+  void TearDown() override { SaveShotOnFailure(desk_.get()); }
+
+  // A small red picture in drive C: for the viewer.
+  bool MakePicture() const {
+    return desk_->Sh("timeout 20 /usr/bin/python3 -c \"from PIL import Image\n"
+                     "Image.new('RGB', (64, 32), (255, 0, 0)).save('" +
+                     desk_->DriveC() + "/red.bmp')\"") == 0;
+  }
+
+  // Types the text into the edit control that has the keyboard, then reads back what the
+  // control holds, as a user would see it: all of it selected and copied to the clipboard,
+  // whose text another program (xclip) reads.
+  std::string TypeAndReadBack(const std::string& text, const std::string& want) const {
+    desk_->Type(text);
+    std::string seen;
+    for (int tries = 0; tries < 10; ++tries) {
+      desk_->Keys("Home shift+End ctrl+Insert");
+      seen = desk_->Out("timeout 3 xclip -selection clipboard -o 2>/dev/null");
+      if (seen == want) break;
+      usleep(100 * 1000);
+    }
+    return seen;
+  }
+
+  std::unique_ptr<Desktop> desk_;
+};
+
+// Mixed case and punctuation need Shift, which xdotool presses just before the key; a
+// character the keyboard map lacks (the e acute) is typed on a keycode it maps for the moment.
+// Each key must give its character once.
+TEST_P(DesktopBehaviour, TextTypedIntoTheEditorsDialogsArrivesExactly) {
+  ASSERT_GT(desk_->Start(GLINTMARK_EXE), 0);
+  const unsigned long frame = desk_->WaitWindow("^GLINTMARK");
+  ASSERT_NE(frame, 0u) << "the editor's window did not appear";
+  ASSERT_NE(desk_->WaitWindow("^Tools$"), 0u);
+  desk_->Keys("alt+f a");
+  ASSERT_NE(desk_->WaitWindow("^Save Icon As", 5000), 0u) << "File > Save As opened no dialog";
+  // The file name field makes its letters capitals.
+  EXPECT_EQ(TypeAndReadBack("Smile Viewer TMP Z:\\X", "SMILE VIEWER TMP Z:\\X"),
+            "SMILE VIEWER TMP Z:\\X")
+      << "the Save dialog's file name";
+  desk_->Keys("ctrl+a BackSpace");
+  desk_->Type("smile");
+  desk_->Keys("Return");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Save Icon As")) << "the Save dialog stayed";
+
+  desk_->Keys("alt+f d");
+  ASSERT_NE(desk_->WaitWindow("^Add Program Manager Icon", 5000), 0u)
+      << "File > Add program item opened no dialog";
+  const std::string description = "Smile Viewer: Caf\xC3\xA9 (#2) Z:\\X";
+  EXPECT_EQ(TypeAndReadBack(description, description), description) << "the description";
+  desk_->Keys("Tab");
+  const std::string command = "C:\\Tools\\OMBREL.EXE /Mode=\"Quick\" <A|B>?";
+  EXPECT_EQ(TypeAndReadBack(command, command), command) << "the command line";
+  desk_->Keys("Escape");
+}
+
+TEST_P(DesktopBehaviour, TextTypedIntoTheViewersDialogsArrivesExactly) {
+  ASSERT_TRUE(MakePicture());
+  ASSERT_GT(desk_->Start(OMBREL_EXE, {"red.bmp"}), 0);
+  ASSERT_NE(desk_->WaitWindow("^Ombrel \\(red"), 0u) << "the viewer's window did not appear";
+  const struct {
+    const char* keys;
+    const char* dialog;
+    const char* text;
+  } cases[] = {
+      {"alt+f o", "^Select an image to display", "Smile Viewer TMP Z:\\X_{1}~!@%^&*+"},
+      {"alt+f s", "^Select File to save", "Big Sur [Dec] 'Tiny'.GIF;Caf\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    desk_->Keys(c.keys);
+    ASSERT_NE(desk_->WaitWindow(c.dialog, 5000), 0u) << c.keys << " opened no dialog";
+    EXPECT_EQ(TypeAndReadBack(c.text, c.text), c.text);
+    desk_->Keys("Escape");
+    ASSERT_TRUE(desk_->WaitWindowGone(c.dialog)) << "Escape left the dialog open";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, DesktopBehaviour, ::testing::Bool(), WmParamName);
+
+}  // namespace
+}  // namespace e2e
