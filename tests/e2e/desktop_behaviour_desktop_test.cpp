@@ -1,6 +1,7 @@
 // The most basic desktop behaviour as a person meets it, bare and under a window manager:
 // text typed through the desktop's keyboard arrives in the programs' edit controls exactly
-// once per key, whatever tool types it.
+// once per key, whatever tool types it; a window made larger paints every part it
+// uncovers, its children included.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,6 +97,63 @@ TEST_P(DesktopBehaviour, TextTypedIntoTheViewersDialogsArrivesExactly) {
     EXPECT_EQ(TypeAndReadBack(c.text, c.text), c.text);
     desk_->Keys("Escape");
     ASSERT_TRUE(desk_->WaitWindowGone(c.dialog)) << "Escape left the dialog open";
+  }
+}
+
+// The editor's frame made larger (by the desktop, as its border or xdotool do), in width, in
+// height and in both: the children it holds (canvas, title box, working-info window, help line)
+// show again, not the frame's background painted over them.
+TEST_P(DesktopBehaviour, ChildrenArePaintedAgainWhenTheEditorsFrameGrows) {
+  ASSERT_GT(desk_->Start(GLINTMARK_EXE), 0);
+  const unsigned long frame = desk_->WaitWindow("^GLINTMARK");
+  ASSERT_NE(frame, 0u) << "the editor's window did not appear";
+  // The client area lies inside the 4-pixel sizing border; it is found by the preview box,
+  // whose all-teal image starts at (240, 15).
+  Point client{};
+  for (int tries = 0; tries < 100 && !client.y; ++tries) {
+    const Rect f = desk_->Geometry(frame);
+    for (int y = f.y; y < f.y + 100 && !client.y; ++y)
+      if (desk_->Pixel({f.x + 4 + 250, y}) == 0x00FFFF) client = {f.x + 4, y - 15};
+    if (!client.y) usleep(50 * 1000);
+  }
+  ASSERT_NE(client.y, 0) << "the preview box did not show";
+  const struct {
+    const char* what;
+    int x, y;  // in the client area
+    Rgb want;
+  } parts[] = {
+      {"the canvas", 11 + 3, 30 + 3, 0x00FFFF},
+      {"the canvas's last cell", 11 + 189, 30 + 189, 0x00FFFF},
+      {"the title box", 213, 58, 0xFFFFFF},
+      {"the working-info window", 300, 215, 0xFFFFFF},
+      {"the help line", 150, 238, 0xFFFFFF},
+  };
+  const Rect start = desk_->Geometry(frame);
+  const Point offset{client.x - start.x, client.y - start.y};
+  auto check = [&](const std::string& when) {
+    const Rect f = desk_->Geometry(frame);
+    const Point c{f.x + offset.x, f.y + offset.y};
+    for (const auto& p : parts) {
+      const Point at{c.x + p.x, c.y + p.y};
+      EXPECT_TRUE(desk_->WaitPixel(at, p.want))
+          << p.what << " shows " << Hex(desk_->Pixel(at)) << " " << when;
+    }
+  };
+  check("at the start");
+  const int sizes[][2] = {{640, 540}, {start.width, start.height}, {700, start.height},
+                          {start.width, 600}, {start.width + 1, start.height + 1}};
+  for (const auto& s : sizes) {
+    const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
+    desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(frame) + " " +
+              std::to_string(s[0]) + " " + std::to_string(s[1]));
+    bool sized = false;
+    for (int tries = 0; tries < 60 && !sized; ++tries) {
+      const Rect r = desk_->Geometry(frame);
+      sized = r.width == s[0] && r.height == s[1];
+      if (!sized) usleep(50 * 1000);
+    }
+    EXPECT_TRUE(sized) << "the frame did not take the size " << size;
+    check("after sizing the frame to " + size);
   }
 }
 
