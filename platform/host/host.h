@@ -83,6 +83,8 @@ enum class EventType : std::uint8_t {
   PaletteIsChanging,  // another program is about to change the colours of the shared palette
   PaletteChanged,  // another program changed the shared system palette
   DisplayLost,   // the display went away: the program should end
+  Minimized,     // the desktop minimised the window itself (its minimise, a taskbar)
+  Restored,      // the desktop showed a window it had minimised again
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right };

@@ -1,7 +1,8 @@
 // The most basic desktop behaviour as a person meets it, bare and under a window manager:
 // text typed through the desktop's keyboard arrives in the programs' edit controls exactly
 // once per key, whatever tool types it; a window made larger paints every part it
-// uncovers, its children included.
+// uncovers, its children included; minimising, by the window's own button or by the window
+// manager, is the program's own minimise, with its animated icon and its palettes hidden.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -154,6 +155,55 @@ TEST_P(DesktopBehaviour, ChildrenArePaintedAgainWhenTheEditorsFrameGrows) {
     }
     EXPECT_TRUE(sized) << "the frame did not take the size " << size;
     check("after sizing the frame to " + size);
+  }
+}
+
+// The icon the desktop shows for the window (_NET_WM_ICON) changes, frame after frame of the
+// editor's animation, at least `changes` times within the time.
+bool IconAnimates(const Desktop& desk, unsigned long window, int changes) {
+  const std::string read = "timeout 5 xprop -id " + std::to_string(window) +
+                           " -notype _NET_WM_ICON 2>/dev/null | md5sum";
+  std::string last = desk.Out(read);
+  int seen = 0;
+  for (int tries = 0; tries < 60 && seen < changes; ++tries) {
+    usleep(100 * 1000);
+    const std::string now = desk.Out(read);
+    if (now != last) ++seen;
+    last = now;
+  }
+  return seen >= changes;
+}
+
+TEST_P(DesktopBehaviour, MinimisingTheEditorAnimatesItsIconAndHidesItsPalettes) {
+  ASSERT_GT(desk_->Start(GLINTMARK_EXE), 0);
+  const unsigned long frame = desk_->WaitWindow("^GLINTMARK");
+  ASSERT_NE(frame, 0u) << "the editor's window did not appear";
+  ASSERT_NE(desk_->WaitWindow("^Tools$"), 0u);
+  ASSERT_NE(desk_->WaitWindow("^Color Palette$"), 0u);
+  struct Way {
+    const char* name;
+    bool window_manager;  // only a window manager has a minimise of its own
+  };
+  const Way ways[] = {{"the frame's minimise button", false},
+                      {"the window manager's minimise", true}};
+  for (const Way& way : ways) {
+    if (way.window_manager && !GetParam()) continue;
+    SCOPED_TRACE(way.name);
+    if (way.window_manager) {
+      desk_->Sh("timeout 5 xdotool windowminimize " + std::to_string(frame));
+    } else {
+      const Rect f = desk_->Geometry(frame);
+      desk_->Click({f.x + f.width - 28, f.y + 10});  // the left one of the two caption buttons
+    }
+    EXPECT_TRUE(desk_->WaitWindowGone("^Tools$")) << "the Tools palette stayed on the screen";
+    EXPECT_TRUE(desk_->WaitWindowGone("^Color Palette$")) << "the Color Palette stayed";
+    EXPECT_TRUE(IconAnimates(*desk_, frame, 2)) << "the desktop's icon of the editor is still";
+    if (!GetParam()) continue;
+    // The window manager's restore (as from a taskbar) brings back the frame and its palettes.
+    desk_->Sh("timeout 5 xdotool windowactivate " + std::to_string(frame));
+    EXPECT_NE(desk_->WaitWindow("^Tools$", 5000), 0u) << "the Tools palette did not come back";
+    EXPECT_NE(desk_->WaitWindow("^Color Palette$", 5000), 0u) << "the Color Palette did not";
+    EXPECT_FALSE(IconAnimates(*desk_, frame, 1)) << "the restored editor still animates its icon";
   }
 }
 

@@ -61,6 +61,41 @@ bool State::WindowManagerRunning() {
   return !trap.Failed() && ok;
 }
 
+long State::WindowState(const WindowRecord& w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = WithdrawnState;
+  ErrorTrap trap(display);
+  if (XGetWindowProperty(display, w.xid, atoms.wm_state, 0, 2, False, atoms.wm_state, &type,
+                         &format, &items, &after, &data) == Success &&
+      data) {
+    if (format == 32 && items >= 1) state = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  trap.Failed();
+  return state;
+}
+
+void State::DesktopMinimized(WindowRecord& w) {
+  w.minimized = true;
+  Event e;
+  e.type = EventType::Minimized;
+  e.window = w.id;
+  e.time_ms = Now();
+  Queue(e);
+}
+
+void State::DesktopRestored(WindowRecord& w) {
+  w.minimized = false;
+  Event e;
+  e.type = EventType::Restored;
+  e.window = w.id;
+  e.time_ms = Now();
+  Queue(e);
+}
+
 bool State::WindowManagerSupports(Atom feature) {
   if (!WindowManagerRunning()) return false;
   Atom type = 0;
@@ -131,13 +166,14 @@ void State::Translate(XEvent& ev) {
       if (w && ev.xreparent.window == w->xid) w->reparented = ev.xreparent.parent != root;
       break;
     case MapNotify:
-      if (w) {
-        w->visible = true;
-        w->minimized = false;
-      }
+      // A window this program minimised comes back only when it asks (minimized is cleared
+      // then); one still marked minimised was restored by the desktop.
+      if (w && ev.xmap.window == w->xid && w->visible && w->minimized) DesktopRestored(*w);
       break;
     case UnmapNotify:
-      if (w && w->visible) w->minimized = true;  // iconified by the desktop
+      if (w && ev.xunmap.window == w->xid && w->visible && !w->minimized &&
+          IconicState == WindowState(*w))
+        DesktopMinimized(*w);
       break;
     case ClientMessage: {
       if (ev.xclient.message_type != atoms.wm_protocols) break;
@@ -359,6 +395,12 @@ void State::Translate(XEvent& ev) {
       } else if (p.window == root && p.atom == atoms.platform_palette_notice &&
                  p.state == PropertyNewValue) {
         OnPaletteNotice(p.time);
+      } else if (p.atom == atoms.wm_state && p.state == PropertyNewValue && w &&
+                 p.window == w->xid && w->visible) {
+        // The window manager's word on the window: iconified or shown.
+        const long state = WindowState(*w);
+        if (state == IconicState && !w->minimized) DesktopMinimized(*w);
+        else if (state == NormalState && w->minimized) DesktopRestored(*w);
       } else if (p.state == PropertyDelete) {
         ContinueTransfers(p);
       }

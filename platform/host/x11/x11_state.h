@@ -186,6 +186,9 @@ struct State {
   void Translate(XEvent& ev);
   bool WindowManagerRunning();
   bool WindowManagerSupports(Atom feature);
+  long WindowState(const WindowRecord& w);  // WM_STATE: IconicState, NormalState, ...
+  void DesktopMinimized(WindowRecord& w);   // the window manager iconified the window
+  void DesktopRestored(WindowRecord& w);    // and showed it again
 
   // x11_clipboard.cpp
   void HandleSelectionRequest(const XSelectionRequestEvent& req);
