@@ -24,10 +24,10 @@ class DesktopBehaviour : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
-  // A small red picture in drive C: for the viewer.
+  // A red picture in drive C: for the viewer, wide enough for a caption with room for its title.
   bool MakePicture() const {
     return desk_->Sh("timeout 20 /usr/bin/python3 -c \"from PIL import Image\n"
-                     "Image.new('RGB', (64, 32), (255, 0, 0)).save('" +
+                     "Image.new('RGB', (300, 60), (255, 0, 0)).save('" +
                      desk_->DriveC() + "/red.bmp')\"") == 0;
   }
 
@@ -44,6 +44,42 @@ class DesktopBehaviour : public ::testing::TestWithParam<bool> {
       usleep(100 * 1000);
     }
     return seen;
+  }
+
+  // The editor's client area lies inside the 4-pixel sizing border; it is found by the
+  // preview box, whose all-teal image starts at (240, 15). {0, 0} when it does not show.
+  Point EditorClient(unsigned long frame) const {
+    for (int tries = 0; tries < 100; ++tries) {
+      const Rect f = desk_->Geometry(frame);
+      for (int y = f.y; y < f.y + 100; ++y)
+        if (desk_->Pixel({f.x + 4 + 250, y}) == 0x00FFFF) return {f.x + 4, y - 15};
+      usleep(50 * 1000);
+    }
+    return {};
+  }
+
+  // The window's caption shows the active colour, right of its centred title, within the time.
+  bool CaptionActive(unsigned long window, bool want) const {
+    const Rect r = desk_->Geometry(window);
+    const Point p{r.x + r.width - 45, r.y + 8};
+    return desk_->WaitPixel(p, want ? 0x000080 : 0xFFFFFF);
+  }
+
+  // Alt+F opens the editor's File menu: its first item, highlighted, shows under the title.
+  bool AltFOpensTheFileMenu(Point client) const {
+    const Point under_menu{client.x + 20, client.y + 4};
+    desk_->Keys("alt+f");
+    bool opened = false;
+    for (int i = 0; i < 40 && !opened; ++i) {
+      const Rgb now = desk_->Pixel(under_menu);
+      opened = now == 0xFFFFFF || now == 0x000080;
+      if (!opened) usleep(50 * 1000);
+    }
+    // Closed, the menu and then the menu bar, and a click on the frame's background leaves
+    // no menu state behind for the next keys.
+    desk_->Keys("Escape Escape");
+    desk_->Click({client.x + 325, client.y + 150});
+    return opened;
   }
 
   std::unique_ptr<Desktop> desk_;
@@ -108,15 +144,7 @@ TEST_P(DesktopBehaviour, ChildrenArePaintedAgainWhenTheEditorsFrameGrows) {
   ASSERT_GT(desk_->Start(GLINTMARK_EXE), 0);
   const unsigned long frame = desk_->WaitWindow("^GLINTMARK");
   ASSERT_NE(frame, 0u) << "the editor's window did not appear";
-  // The client area lies inside the 4-pixel sizing border; it is found by the preview box,
-  // whose all-teal image starts at (240, 15).
-  Point client{};
-  for (int tries = 0; tries < 100 && !client.y; ++tries) {
-    const Rect f = desk_->Geometry(frame);
-    for (int y = f.y; y < f.y + 100 && !client.y; ++y)
-      if (desk_->Pixel({f.x + 4 + 250, y}) == 0x00FFFF) client = {f.x + 4, y - 15};
-    if (!client.y) usleep(50 * 1000);
-  }
+  const Point client = EditorClient(frame);
   ASSERT_NE(client.y, 0) << "the preview box did not show";
   const struct {
     const char* what;
@@ -204,6 +232,88 @@ TEST_P(DesktopBehaviour, MinimisingTheEditorAnimatesItsIconAndHidesItsPalettes) 
     EXPECT_NE(desk_->WaitWindow("^Tools$", 5000), 0u) << "the Tools palette did not come back";
     EXPECT_NE(desk_->WaitWindow("^Color Palette$", 5000), 0u) << "the Color Palette did not";
     EXPECT_FALSE(IconAnimates(*desk_, frame, 1)) << "the restored editor still animates its icon";
+  }
+}
+
+// When a dialog or a message box ends, its owner is the active window with the keyboard: the
+// icon taken from another file by a double-click on its slot, or a question answered.
+TEST_P(DesktopBehaviour, TheEditorHasTheKeyboardAfterItsDialogsEnd) {
+  ASSERT_GT(desk_->Start(GLINTMARK_EXE), 0);
+  const unsigned long frame = desk_->WaitWindow("^GLINTMARK");
+  ASSERT_NE(frame, 0u) << "the editor's window did not appear";
+  ASSERT_NE(desk_->WaitWindow("^Tools$"), 0u);
+  const Point client = EditorClient(frame);
+  ASSERT_NE(client.y, 0) << "the preview box did not show";
+  ASSERT_TRUE(CaptionActive(frame, true)) << "the editor is not active at the start";
+
+  // An icon file to take the icon from: the editor's own picture saved.
+  desk_->Keys("alt+f a");
+  ASSERT_NE(desk_->WaitWindow("^Save Icon As", 5000), 0u);
+  desk_->Type("smile");
+  desk_->Keys("Return");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Save Icon As"));
+  EXPECT_TRUE(CaptionActive(frame, true)) << "after the Save dialog";
+  EXPECT_TRUE(AltFOpensTheFileMenu(client)) << "after the Save dialog";
+
+  desk_->Keys("alt+f e");
+  const unsigned long dialog = desk_->WaitWindow("^Open Exe File", 5000);
+  ASSERT_NE(dialog, 0u) << "File > Open .EXE opened no dialog";
+  desk_->Type("smile.ico");
+  desk_->Keys("Return");
+  // The strip shows the file's one icon, all teal, in its first slot, in the lower part.
+  Point slot{};
+  for (int tries = 0; tries < 60 && !slot.y; ++tries) {
+    const Rect d = desk_->Geometry(dialog);
+    for (int y = d.y + d.height / 2; y < d.y + d.height && !slot.y; y += 2)
+      for (int x = d.x + 4; x < d.x + d.width / 2 && !slot.y; x += 2)
+        if (desk_->Pixel({x, y}) == 0x00FFFF) slot = {x + 8, y + 8};
+    if (!slot.y) usleep(50 * 1000);
+  }
+  ASSERT_NE(slot.y, 0) << "the dialog shows no icon";
+  desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(slot.x) + " " +
+            std::to_string(slot.y) + " sleep 0.1 click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Open Exe File")) << "the double-click took no icon";
+  EXPECT_TRUE(CaptionActive(frame, true)) << "after an icon was taken from a file";
+  EXPECT_TRUE(AltFOpensTheFileMenu(client)) << "after an icon was taken from a file";
+
+  // A message box: the unsaved-changes question, cancelled.
+  desk_->Keys("alt+f x");
+  ASSERT_NE(desk_->WaitWindow("^Changes have been made", 5000), 0u);
+  desk_->Keys("Escape");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Changes have been made"));
+  EXPECT_TRUE(CaptionActive(frame, true)) << "after the message box";
+  EXPECT_TRUE(AltFOpensTheFileMenu(client)) << "after the message box";
+}
+
+// Of two viewers only the one that has the desktop's focus shows an active caption, however
+// the focus moved: a click, or the desktop giving it.
+TEST_P(DesktopBehaviour, OnlyTheFocusedViewerShowsAnActiveCaption) {
+  ASSERT_TRUE(MakePicture());
+  unsigned long viewers[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_GT(desk_->Start(OMBREL_EXE, {"red.bmp"}), 0);
+    for (int tries = 0; tries < 100 && !viewers[i]; ++tries) {
+      for (unsigned long w : desk_->Windows("^Ombrel \\(red"))
+        if (w != viewers[0]) viewers[i] = w;
+      if (!viewers[i]) usleep(50 * 1000);
+    }
+    ASSERT_NE(viewers[i], 0u) << "viewer " << i << " did not appear";
+    desk_->Sh("timeout 5 xdotool windowmove " + std::to_string(viewers[i]) + " " +
+              std::to_string(20 + 400 * i) + " 20");
+  }
+  const std::string focus = GetParam() ? "windowactivate" : "windowfocus";
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", viewer " + std::to_string(i));
+      if (round == 0) {
+        const Rect r = desk_->Geometry(viewers[i]);
+        desk_->Click({r.x + r.width / 2, r.y + r.height - 10});
+      } else {
+        desk_->Sh("timeout 5 xdotool " + focus + " " + std::to_string(viewers[i]));
+      }
+      EXPECT_TRUE(CaptionActive(viewers[i], true)) << "the focused viewer's caption";
+      EXPECT_TRUE(CaptionActive(viewers[1 - i], false)) << "the other viewer's caption";
+    }
   }
 }
 
