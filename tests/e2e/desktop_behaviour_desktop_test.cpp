@@ -59,10 +59,15 @@ class DesktopBehaviour : public ::testing::TestWithParam<bool> {
   }
 
   // The window's caption shows the active colour, right of its centred title, within the time.
+  // The window may still be moving or growing: its place is asked for again each time.
   bool CaptionActive(unsigned long window, bool want) const {
-    const Rect r = desk_->Geometry(window);
-    const Point p{r.x + r.width - 45, r.y + 8};
-    return desk_->WaitPixel(p, want ? 0x000080 : 0xFFFFFF);
+    for (int tries = 0; tries < 60; ++tries) {
+      const Rect r = desk_->Geometry(window);
+      if (desk_->Pixel({r.x + r.width - 45, r.y + 8}) == (want ? 0x000080u : 0xFFFFFFu))
+        return true;
+      usleep(50 * 1000);
+    }
+    return false;
   }
 
   // Alt+F opens the editor's File menu: its first item, highlighted, shows under the title.
@@ -226,12 +231,21 @@ TEST_P(DesktopBehaviour, MinimisingTheEditorAnimatesItsIconAndHidesItsPalettes) 
     EXPECT_TRUE(desk_->WaitWindowGone("^Tools$")) << "the Tools palette stayed on the screen";
     EXPECT_TRUE(desk_->WaitWindowGone("^Color Palette$")) << "the Color Palette stayed";
     EXPECT_TRUE(IconAnimates(*desk_, frame, 2)) << "the desktop's icon of the editor is still";
+    // Without a window manager the icon's own system menu restores it; that menu is the
+    // menus' own matter. The window manager's restore (as from a taskbar) is the desktop's.
     if (!GetParam()) continue;
-    // The window manager's restore (as from a taskbar) brings back the frame and its palettes.
     desk_->Sh("timeout 5 xdotool windowactivate " + std::to_string(frame));
+    EXPECT_TRUE(CaptionActive(frame, true)) << "the restored frame is not active";
     EXPECT_NE(desk_->WaitWindow("^Tools$", 5000), 0u) << "the Tools palette did not come back";
     EXPECT_NE(desk_->WaitWindow("^Color Palette$", 5000), 0u) << "the Color Palette did not";
     EXPECT_FALSE(IconAnimates(*desk_, frame, 1)) << "the restored editor still animates its icon";
+    const Point client = EditorClient(frame);
+    EXPECT_NE(client.y, 0) << "the restored frame shows no preview box";
+    const Point canvas{client.x + 14, client.y + 33};
+    if (client.y) {
+      EXPECT_TRUE(desk_->WaitPixel(canvas, 0x00FFFF))
+          << "the restored frame's canvas shows " << Hex(desk_->Pixel(canvas));
+    }
   }
 }
 
