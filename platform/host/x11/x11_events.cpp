@@ -399,8 +399,10 @@ void State::Translate(XEvent& ev) {
                  p.window == w->xid && w->visible) {
         // The window manager's word on the window: iconified or shown.
         const long state = WindowState(*w);
-        if (state == IconicState && !w->minimized) DesktopMinimized(*w);
-        else if (state == NormalState && w->minimized) DesktopRestored(*w);
+        if (state == IconicState && !w->minimized)
+          DesktopMinimized(*w);
+        else if (state == NormalState && w->minimized)
+          DesktopRestored(*w);
       } else if (p.state == PropertyDelete) {
         ContinueTransfers(p);
       }
