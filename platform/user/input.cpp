@@ -405,9 +405,11 @@ void TranslateHostEvent(const host::Event& e) {
         Window* w = LookupWindow(h);
         for (int depth = 0; w && w->owner && depth < 64; ++depth) w = LookupWindow(w->owner);
         if (!w || !(w->style & WS_VISIBLE)) break;
+        // Posted whatever the window's state now: a minimise posted a moment ago and not yet
+        // carried out must be followed by this restore, not have it dropped.
         const bool minimize = e.type == host::EventType::Minimized;
-        if (minimize != w->minimized)
-          PostMessage(w->handle, WM_SYSCOMMAND, minimize ? SC_MINIMIZE : SC_RESTORE, 0);
+        if (minimize && w->minimized) break;
+        PostMessage(w->handle, WM_SYSCOMMAND, minimize ? SC_MINIMIZE : SC_RESTORE, 0);
       }
       break;
     case host::EventType::None:
