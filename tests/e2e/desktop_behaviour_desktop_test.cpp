@@ -117,7 +117,25 @@ TEST_P(DesktopBehaviour, TextTypedIntoTheEditorsDialogsArrivesExactly) {
   desk_->Keys("Tab");
   const std::string command = "C:\\Tools\\OMBREL.EXE /Mode=\"Quick\" <A|B>?";
   EXPECT_EQ(TypeAndReadBack(command, command), command) << "the command line";
+  desk_->Keys("Tab");
+  const std::string group = "Accessories & Tools (Mine), 2nd";
+  EXPECT_EQ(TypeAndReadBack(group, group), group) << "the group";
   desk_->Keys("Escape");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Add Program Manager Icon")) << "Escape left the dialog";
+
+  // The file name fields of the two Open dialogs make their letters capitals too.
+  const struct {
+    const char* keys;
+    const char* dialog;
+  } opens[] = {{"alt+f o", "^Open Icon File"}, {"alt+f e", "^Open Exe File"}};
+  for (const auto& o : opens) {
+    SCOPED_TRACE(o.dialog);
+    desk_->Keys(o.keys);
+    ASSERT_NE(desk_->WaitWindow(o.dialog, 5000), 0u) << o.keys << " opened no dialog";
+    EXPECT_EQ(TypeAndReadBack("Pic_{Big}~1;Ok!.Ico", "PIC_{BIG}~1;OK!.ICO"), "PIC_{BIG}~1;OK!.ICO");
+    desk_->Keys("Escape");
+    ASSERT_TRUE(desk_->WaitWindowGone(o.dialog)) << "Escape left the dialog open";
+  }
 }
 
 TEST_P(DesktopBehaviour, TextTypedIntoTheViewersDialogsArrivesExactly) {
