@@ -87,8 +87,9 @@ enum class EventType : std::uint8_t {
   KeyDown,
   KeyUp,
   Char,          // a translated character (the host knows the keyboard layout); a Char
-                 // right after a KeyDown is that press's character (TranslateMessage
-                 // makes it the press's WM_CHAR), any other Char is text of its own
+                 // right after a KeyDown without a character of its own is that press's
+                 // character (TranslateMessage makes it the press's WM_CHAR), any other
+                 // Char is text of its own
   CloseRequest,  // the desktop asks the window to close
   SessionEnd,    // the desktop asks whether the session may end (the programs may refuse)
   Terminate,     // the program is told to end (SIGTERM, SIGHUP): the session ends for it now,
@@ -104,6 +105,8 @@ enum class EventType : std::uint8_t {
   Unmaximized,   // the desktop took the window out of its maximised state
   FilesDropped,  // files were dropped on the window (files, at x, y on the screen)
   ForeignMessage,  // another program of this platform posted a message to the window
+  Minimized,     // the desktop minimised the window itself (its minimise, a taskbar)
+  Restored,      // the desktop showed a window it had minimised again
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right };
@@ -114,7 +117,7 @@ struct Event {
   int x = 0, y = 0;  // pointer position in screen coordinates
   MouseButton button = MouseButton::None;
   std::uint16_t virtual_key = 0;   // platform virtual-key code
-  std::uint8_t character = 0;      // for Char, 8-bit text
+  std::uint8_t character = 0;      // for Char, 8-bit text; for KeyDown, the press's own
   bool repeat = false;             // auto-repeated key
   bool shift = false, control = false, alt = false;
   std::uint32_t time_ms = 0;       // host time stamp, for double clicks

@@ -429,6 +429,22 @@ void TranslateHostEvent(const host::Event& e) {
                       static_cast<LPARAM>(e.lparam));
       }
       break;
+    case host::EventType::Minimized:
+    case host::EventType::Restored:
+      // The desktop's minimise and restore are the program's own: its window, or the one that
+      // owns it (a desktop minimises an owned window with its owner), is told as when its
+      // own minimise button or the system menu was used.
+      if (HWND h = WindowOfHost(e.window)) {
+        Window* w = LookupWindow(h);
+        for (int depth = 0; w && w->owner && depth < 64; ++depth) w = LookupWindow(w->owner);
+        if (!w || !(w->style & WS_VISIBLE)) break;
+        // Posted whatever the window's state now: a minimise posted a moment ago and not yet
+        // carried out must be followed by this restore, not have it dropped.
+        const bool minimize = e.type == host::EventType::Minimized;
+        if (minimize && w->minimized) break;
+        PostMessage(w->handle, WM_SYSCOMMAND, minimize ? SC_MINIMIZE : SC_RESTORE, 0);
+      }
+      break;
     case host::EventType::None:
       break;
   }

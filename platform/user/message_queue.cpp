@@ -117,24 +117,19 @@ bool NextHostEvent(host::Event& event, int timeout_ms) {
   if (Lookahead()) {
     event = *Lookahead();
     Lookahead().reset();
-  } else {
-    if (!host::HasHost()) return false;
-    if (!host::CurrentHost().WaitEvent(event, timeout_ms)) return false;
+  } else if (!host::HasHost() || !host::CurrentHost().WaitEvent(event, timeout_ms)) {
+    return false;
   }
-  // A key press read ahead (after Shift's own press, say) takes its character as well.
-  if (event.type == host::EventType::KeyDown && host::HasHost()) {
-    // The characters a host sends right after a key press belong to that press: they
-    // become its WM_CHAR through TranslateMessage, as the platform makes them.
+  if (event.type == host::EventType::KeyDown && !event.character && host::HasHost()) {
+    // A host that sends a press's character as the next event means it for that press: it
+    // becomes the press's WM_CHAR through TranslateMessage, as the platform makes them. A
+    // press read ahead behind another event (a modifier's) is looked behind in the same way.
     host::Event next;
-    bool attached = false;
-    while (host::CurrentHost().WaitEvent(next, 0)) {
-      if (next.type == host::EventType::Char && !attached) {
-        AttachKeyCharacter(event.time_ms, event.virtual_key, next.character);
-        attached = true;
-        continue;
-      }
-      Lookahead() = next;
-      break;
+    if (host::CurrentHost().WaitEvent(next, 0)) {
+      if (next.type == host::EventType::Char)
+        event.character = next.character;
+      else
+        Lookahead() = next;
     }
   }
   return true;

@@ -113,6 +113,10 @@ void InvalidateClient(Window& w, const PixelRect* area, bool erase) {
   if (r.Empty()) return;
   w.update.area = Union(w.update.area, r);
   if (erase) w.update.erase = true;
+  // The update area is one rectangle: two strips uncovered by a resize become the whole
+  // client, which the window then paints, over its children too. Every child under that
+  // rectangle is painted again after it, not only those under the part asked for.
+  r = w.update.area;
   for (HWND k : w.children) {
     Window* c = LookupWindow(k);
     if (!c || !(c->style & WS_VISIBLE)) continue;

@@ -422,9 +422,59 @@ void SetVisible(HWND hwnd, bool visible) {
   }
 }
 
+// Owned windows hidden because their owner was minimised, with that owner: they show again
+// when it is restored.
+std::vector<std::pair<HWND, HWND>>& HiddenWithOwner() {
+  static std::vector<std::pair<HWND, HWND>> hidden;
+  return hidden;
+}
+
+// WM_SHOWWINDOW's reasons when an owner is minimised or restored.
+constexpr LPARAM kParentClosing = 1, kParentOpening = 3;
+
+void HideOwnedWindows(HWND owner) {
+  auto& hidden = HiddenWithOwner();
+  std::erase_if(hidden, [](const std::pair<HWND, HWND>& p) { return !LookupWindow(p.second); });
+  std::vector<HWND> owned;
+  for (HWND h : TopLevelOrder())
+    if (Window* o = LookupWindow(h); o && o->owner == owner && (o->style & WS_VISIBLE))
+      owned.push_back(h);
+  for (HWND h : owned) {
+    if (!LookupWindow(h)) continue;
+    CallProc(h, WM_SHOWWINDOW, FALSE, kParentClosing);
+    if (!LookupWindow(h)) continue;
+    SetVisible(h, false);
+    hidden.emplace_back(owner, h);
+  }
+}
+
+void ShowOwnedWindows(HWND owner) {
+  auto& hidden = HiddenWithOwner();
+  std::vector<HWND> again;
+  for (auto it = hidden.begin(); it != hidden.end();) {
+    if (it->first == owner) {
+      again.push_back(it->second);
+      it = hidden.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // In their old order: the last hidden was the lowest.
+  for (auto it = again.rbegin(); it != again.rend(); ++it) {
+    Window* o = LookupWindow(*it);
+    if (!o || (o->style & WS_VISIBLE) || o->owner != owner) continue;
+    CallProc(*it, WM_SHOWWINDOW, TRUE, kParentOpening);
+    if (!LookupWindow(*it)) continue;
+    SetVisible(*it, true);
+  }
+}
+
 void Minimize(HWND hwnd) {
   Window* w = LookupWindow(hwnd);
   if (!w || w->minimized || !IsTopLevel(*w)) return;
+  HideOwnedWindows(hwnd);
+  w = LookupWindow(hwnd);
+  if (!w) return;
   if (!w->maximized) w->normal_rect = w->rect;
   w->minimized = true;
   RECT r = MinimizedRect(*w);
@@ -454,6 +504,7 @@ bool Restore(HWND hwnd) {
       PlaceWindow(hwnd, w->normal_rect, true);
     }
     if (Window* x = LookupWindow(hwnd)) InvalidateWholeWindow(*x, true);
+    ShowOwnedWindows(hwnd);
     return true;
   }
   if (w->maximized) {
@@ -493,6 +544,7 @@ void Maximize(HWND hwnd) {
                          info.ptMaxPosition.x + info.ptMaxSize.x,
                          info.ptMaxPosition.y + info.ptMaxSize.y}, true);
   if (Window* x = LookupWindow(hwnd)) InvalidateWholeWindow(*x, true);
+  ShowOwnedWindows(hwnd);
 }
 
 }  // namespace

@@ -61,6 +61,41 @@ bool State::WindowManagerRunning() {
   return !trap.Failed() && ok;
 }
 
+long State::WindowState(const WindowRecord& w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = WithdrawnState;
+  ErrorTrap trap(display);
+  if (XGetWindowProperty(display, w.xid, atoms.wm_state, 0, 2, False, atoms.wm_state, &type,
+                         &format, &items, &after, &data) == Success &&
+      data) {
+    if (format == 32 && items >= 1) state = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  trap.Failed();
+  return state;
+}
+
+void State::DesktopMinimized(WindowRecord& w) {
+  w.minimized = true;
+  Event e;
+  e.type = EventType::Minimized;
+  e.window = w.id;
+  e.time_ms = Now();
+  Queue(e);
+}
+
+void State::DesktopRestored(WindowRecord& w) {
+  w.minimized = false;
+  Event e;
+  e.type = EventType::Restored;
+  e.window = w.id;
+  e.time_ms = Now();
+  Queue(e);
+}
+
 bool State::WindowManagerSupports(Atom feature) {
   if (!WindowManagerRunning()) return false;
   Atom type = 0;
@@ -132,13 +167,14 @@ void State::Translate(XEvent& ev) {
       if (w && ev.xreparent.window == w->xid) w->reparented = ev.xreparent.parent != root;
       break;
     case MapNotify:
-      if (w) {
-        w->visible = true;
-        w->minimized = false;
-      }
+      // A window this program minimised comes back only when it asks (minimized is cleared
+      // then); one still marked minimised was restored by the desktop.
+      if (w && ev.xmap.window == w->xid && w->visible && w->minimized) DesktopRestored(*w);
       break;
     case UnmapNotify:
-      if (w && w->visible) w->minimized = true;  // iconified by the desktop
+      if (w && ev.xunmap.window == w->xid && w->visible && !w->minimized &&
+          IconicState == WindowState(*w))
+        DesktopMinimized(*w);
       break;
     case ClientMessage: {
       if (ev.xclient.message_type == atoms.platform_message) {
@@ -236,8 +272,11 @@ void State::Translate(XEvent& ev) {
       if (ev.type == KeyPress) {
         e.type = EventType::KeyDown;
         e.repeat = keys_down.test(code);
+        // A held key keeps the code it was pressed with, even if its keycode is mapped to
+        // another symbol meanwhile.
+        if (e.repeat) e.virtual_key = pressed_keys[code];
         keys_down.set(code);
-        if (e.virtual_key) Queue(e);
+        pressed_keys[code] = e.virtual_key;
         // The text XLookupString gives follows the locale's encoding beyond ASCII; the
         // platform's text is Latin-1, which is what those keysyms number directly.
         std::string chars;
@@ -247,18 +286,30 @@ void State::Translate(XEvent& ev) {
           chars.push_back(static_cast<char>(sym));
         else if (sym >= 0x10000A0 && sym <= 0x10000FF)
           chars.push_back(static_cast<char>(sym & 0xFF));
-        for (char ch_byte : chars) {
-          const auto c = static_cast<std::uint8_t>(ch_byte);
-          if (c == 0x7F) continue;  // the Delete key makes no character on the platform
+        // The Delete key makes no character on the platform.
+        chars.erase(std::remove(chars.begin(), chars.end(), '\x7F'), chars.end());
+        // The press carries its own character, so nothing that comes between the two (a
+        // modifier's press read in the same batch, a nested loop) can part them: it becomes
+        // the press's one WM_CHAR. Text beyond the first character, or from a key the
+        // platform has no code for, follows as characters of its own.
+        std::size_t first_free = 0;
+        if (e.virtual_key) {
+          if (!chars.empty()) e.character = static_cast<std::uint8_t>(chars[0]);
+          first_free = chars.empty() ? 0 : 1;
+          Queue(e);
+        }
+        for (std::size_t i = first_free; i < chars.size(); ++i) {
           Event ch = e;
           ch.type = EventType::Char;
-          ch.character = c;
+          ch.character = static_cast<std::uint8_t>(chars[i]);
           ch.virtual_key = 0;
           Queue(ch);
         }
       } else {
         e.type = EventType::KeyUp;
+        if (keys_down.test(code)) e.virtual_key = pressed_keys[code];
         keys_down.reset(code);
+        pressed_keys[code] = 0;
         if (e.virtual_key) Queue(e);
       }
       break;
@@ -351,6 +402,14 @@ void State::Translate(XEvent& ev) {
       } else if (p.window == root && p.atom == atoms.platform_palette_notice &&
                  p.state == PropertyNewValue) {
         OnPaletteNotice(p.time);
+      } else if (p.atom == atoms.wm_state && p.state == PropertyNewValue && w &&
+                 p.window == w->xid && w->visible) {
+        // The window manager's word on the window: iconified or shown.
+        const long state = WindowState(*w);
+        if (state == IconicState && !w->minimized)
+          DesktopMinimized(*w);
+        else if (state == NormalState && w->minimized)
+          DesktopRestored(*w);
       } else if (p.state == PropertyDelete) {
         ContinueTransfers(p);
       }

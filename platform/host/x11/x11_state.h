@@ -1,6 +1,7 @@
 // The X11 host's state, shared by its source files. Only these files include Xlib.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
@@ -150,6 +151,7 @@ struct State {
   std::vector<Event> pending;  // translated, not yet returned
   std::size_t pending_head = 0;
   std::bitset<256> keys_down;
+  std::array<std::uint16_t, 256> pressed_keys{};  // by keycode: the virtual key of its press
   std::uint32_t time_offset = 0;
   bool time_offset_set = false;
   Time last_time = 0;  // last server time seen, for selections and grabs
@@ -214,6 +216,9 @@ struct State {
   void Translate(XEvent& ev);
   bool WindowManagerRunning();
   bool WindowManagerSupports(Atom feature);
+  long WindowState(const WindowRecord& w);  // WM_STATE: IconicState, NormalState, ...
+  void DesktopMinimized(WindowRecord& w);   // the window manager iconified the window
+  void DesktopRestored(WindowRecord& w);    // and showed it again
 
   // x11_clipboard.cpp
   void HandleSelectionRequest(const XSelectionRequestEvent& req);

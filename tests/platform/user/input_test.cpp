@@ -289,6 +289,26 @@ TEST_F(InputTest, TheHostsCharacterForAKeyPressIsTheOneTranslated) {
   EXPECT_EQ(chars, (std::vector<WPARAM>{0xE4, '!'}));
 }
 
+// Typing tools press Shift right before the key: the press and its character come behind
+// another press, and still make one character, not the host's and a second of its own.
+TEST_F(InputTest, APressBehindAModifiersPressKeepsItsOneCharacter) {
+  SetFocus(plain);
+  rec.Clear();
+  session.Host().KeyDown(VK_SHIFT);
+  session.Host().KeyDown(0xBA);  // the semicolon key, shifted
+  session.Host().TypeChar(':');
+  session.Host().KeyUp(0xBA);
+  session.Host().KeyDown('S');
+  session.Host().TypeChar('S');
+  session.Host().KeyUp('S');
+  session.Host().KeyUp(VK_SHIFT);
+  session.Pump();
+  std::vector<WPARAM> chars;
+  for (const Record& r : rec.log)
+    if (r.message == WM_CHAR) chars.push_back(r.wParam);
+  EXPECT_EQ(chars, (std::vector<WPARAM>{':', 'S'}));
+}
+
 TEST_F(InputTest, AltMakesSystemKeysAndCharacters) {
   SetFocus(plain);
   rec.Clear();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/handle_table.h"
+#include "platform/user/window_manager.h"
 #include "platform/user/test_session.h"
 #include "tests/platform/user/recorder.h"
 
@@ -260,6 +261,47 @@ TEST_F(WindowLifecycleTest, ShowStatesMinimiseMaximiseAndRestore) {
   ShowWindow(w, SW_RESTORE);
   EXPECT_TRUE(IsIconic(w));
   EXPECT_EQ(rec.Count(WM_QUERYOPEN), 1);
+}
+
+// The desktop's minimise and restore act as the window's own: WM_SIZE says iconic, the
+// windows it owns hide with it and come back with it. A restore the desktop reports right
+// after its minimise, before the program has carried that out, still ends restored.
+TEST_F(WindowLifecycleTest, TheDesktopsMinimiseAndRestoreAreTheWindowsOwn) {
+  HWND w = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND palette = MakeTop(WS_POPUP | WS_CAPTION | WS_VISIBLE, w, "Palette");
+  session.Pump();
+  auto desktop = [&](platform::host::EventType type) {
+    platform::host::Event e;
+    e.type = type;
+    e.window = session.HostWindowOf(w);
+    session.Host().Inject(e);
+  };
+  rec.Clear();
+  desktop(platform::host::EventType::Minimized);
+  session.Pump();
+  EXPECT_TRUE(IsIconic(w));
+  ASSERT_NE(rec.Last(WM_SIZE), nullptr);
+  EXPECT_EQ(rec.Last(WM_SIZE)->wParam, SIZEICONIC);
+  EXPECT_FALSE(IsWindowVisible(palette)) << "the owned window stayed";
+
+  desktop(platform::host::EventType::Restored);
+  session.Pump();
+  EXPECT_FALSE(IsIconic(w));
+  EXPECT_TRUE(IsWindowVisible(palette)) << "the owned window did not come back";
+
+  // Both read in one go, as a program that waits for messages reads what arrived meanwhile.
+  desktop(platform::host::EventType::Minimized);
+  desktop(platform::host::EventType::Restored);
+  platform::user::PumpHost(0);
+  session.Pump();
+  EXPECT_FALSE(IsIconic(w)) << "a restore right after a minimise was lost";
+  EXPECT_TRUE(IsWindowVisible(palette));
+
+  // The window's own minimise hides the owned window too.
+  ShowWindow(w, SW_MINIMIZE);
+  EXPECT_FALSE(IsWindowVisible(palette));
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(palette));
 }
 
 struct FrameCase {

@@ -20,6 +20,15 @@ std::vector<Event> OfType(const std::vector<Event>& events, EventType type) {
   return out;
 }
 
+// The text the events make: the characters presses carry and those that come on their own.
+std::string Text(const std::vector<Event>& events) {
+  std::string text;
+  for (const Event& e : events)
+    if ((e.type == EventType::KeyDown || e.type == EventType::Char) && e.character)
+      text.push_back(static_cast<char>(e.character));
+  return text;
+}
+
 using PointerTest = WithAndWithoutWm;
 
 TEST_P(PointerTest, MovesAndClicksArriveInScreenCoordinatesWithServerTimes) {
@@ -170,11 +179,9 @@ TEST_P(KeyboardTest, KeysBecomeVirtualKeysAndLatin1Characters) {
     const std::vector<Event> events = Settle(150);
     const Event* down = nullptr;
     bool up = false;
-    std::string chars;
     for (const Event& e : events) {
       if (e.type == EventType::KeyDown && e.virtual_key == c.vk) down = &e;
       if (e.type == EventType::KeyUp && e.virtual_key == c.vk) up = true;
-      if (e.type == EventType::Char) chars.push_back(static_cast<char>(e.character));
     }
     ASSERT_NE(down, nullptr);
     EXPECT_EQ(down->window, id);
@@ -182,7 +189,7 @@ TEST_P(KeyboardTest, KeysBecomeVirtualKeysAndLatin1Characters) {
     EXPECT_EQ(down->shift, c.shift);
     EXPECT_EQ(down->control, c.control);
     EXPECT_TRUE(up);
-    EXPECT_EQ(chars, c.chars);
+    EXPECT_EQ(Text(events), c.chars);
   }
   // Modifier keys have codes of their own.
   server_.Run("xdotool keydown shift keyup shift keydown ctrl keyup ctrl keydown alt keyup alt");
@@ -196,10 +203,27 @@ TEST_P(KeyboardTest, CharactersBeyondAsciiArriveInLatin1) {
   ASSERT_TRUE(server_.MapSpareKey(251, "udiaeresis"));
   Focused();
   server_.Run("xdotool key eacute key udiaeresis");
-  std::string chars;
-  for (const Event& e : OfType(Settle(), EventType::Char))
-    chars.push_back(static_cast<char>(e.character));
-  EXPECT_EQ(chars, "\xE9\xFC");
+  EXPECT_EQ(Text(Settle()), "\xE9\xFC");
+}
+
+// Typing tools map a spare keycode to the symbol they type, press it, and map it to the next
+// symbol at once. A press keeps what it was when pressed: one press and one character each,
+// and its release names the same key, so no key is left held down.
+TEST_P(KeyboardTest, APressKeepsItsKeyWhenItsKeycodeIsRemapped) {
+  Focused();
+  ASSERT_TRUE(server_.MapSpareKey(250, "semicolon"));
+  server_.Run("xdotool keydown 250");
+  std::vector<Event> events = Settle(150);
+  ASSERT_TRUE(server_.MapSpareKey(250, "A"));
+  server_.Run("xdotool keyup 250 keydown 250 keyup 250");
+  const std::vector<Event> more = Settle(150);
+  events.insert(events.end(), more.begin(), more.end());
+  std::vector<std::uint16_t> downs, ups;
+  for (const Event& e : OfType(events, EventType::KeyDown)) downs.push_back(e.virtual_key);
+  for (const Event& e : OfType(events, EventType::KeyUp)) ups.push_back(e.virtual_key);
+  EXPECT_EQ(downs, (std::vector<std::uint16_t>{0xBA, 'A'}));
+  EXPECT_EQ(ups, (std::vector<std::uint16_t>{0xBA, 'A'}));
+  EXPECT_EQ(Text(events), ";A");
 }
 
 TEST_P(KeyboardTest, HeldKeyRepeatsAreMarked) {
@@ -212,7 +236,7 @@ TEST_P(KeyboardTest, HeldKeyRepeatsAreMarked) {
   EXPECT_FALSE(downs[0].repeat);
   for (std::size_t i = 1; i < downs.size(); ++i) EXPECT_TRUE(downs[i].repeat) << i;
   EXPECT_EQ(OfType(events, EventType::KeyUp).size(), 1u);
-  EXPECT_EQ(OfType(events, EventType::Char).size(), downs.size());
+  EXPECT_EQ(Text(events), std::string(downs.size(), 'a'));
   // After the release the next press is new again.
   server_.Run("xdotool key a");
   const std::vector<Event> again = OfType(Settle(), EventType::KeyDown);
