@@ -11,14 +11,16 @@ endif()
 if(WARNINGS_AS_ERRORS)
   target_compile_options(project_options INTERFACE -Werror)
 endif()
+# Any finding stops the program, so that it fails its test instead of printing and going on.
 if(ENABLE_SANITIZERS)
-  target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+                                                    -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
 
-# Sources that are named but not (yet) on disk are left out with a warning, so that one
-# subsystem's half-written CMakeLists.txt does not stop everyone else's configure.
+# A source that is named but not on disk is an error: the configure fails and names every
+# missing file, instead of building a program that silently lacks a part.
 function(existing_sources out)
   set(found "")
   foreach(src ${ARGN})
@@ -30,7 +32,7 @@ function(existing_sources out)
     if(EXISTS ${path} OR src MATCHES "^\\$<" OR src MATCHES "^${CMAKE_BINARY_DIR}")
       list(APPEND found ${src})
     else()
-      message(WARNING "${CMAKE_CURRENT_SOURCE_DIR}: source ${src} is missing; left out")
+      message(SEND_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: source ${src} is missing")
     endif()
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
@@ -71,6 +73,8 @@ if(BUILD_FUZZERS)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "BUILD_FUZZERS needs clang (CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=address,undefined)
+  # Undefined behaviour halts a run like a memory error does, so that it counts as a crash.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
