@@ -74,7 +74,13 @@ if(BUILD_FUZZERS)
     message(FATAL_ERROR "BUILD_FUZZERS needs clang (CXX=clang++)")
   endif()
   # Undefined behaviour halts a run like a memory error does, so that it counts as a crash.
+  # Colour matching loops go without coverage hooks (see the list); a change to the list
+  # changes every command line through its digest, so everything is built again.
+  set(ignorelist ${PROJECT_SOURCE_DIR}/fuzz/coverage_ignorelist.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ignorelist})
+  file(MD5 ${ignorelist} ignorelist_digest)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer -g -fsanitize-coverage-ignorelist=${ignorelist}
+                      -DFUZZ_COVERAGE_IGNORELIST_DIGEST=${ignorelist_digest})
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
