@@ -47,6 +47,10 @@ function(add_project_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform/include ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# headless_tests builds every test executable of the in-memory suite (label headless), so
+# that a second build, such as the one under the sanitizers, can build just those.
+add_custom_target(headless_tests)
+
 # add_project_test(NAME SOURCES... [DEPS libs...] [LABELS labels...])
 # One GoogleTest executable; its cases are registered with ctest one by one.
 function(add_project_test name)
@@ -66,6 +70,9 @@ function(add_project_test name)
     set(labels ${ARG_LABELS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+  if("headless" IN_LIST labels)
+    add_dependencies(headless_tests ${name})
+  endif()
 endfunction()
 
 # Fuzzing instruments the whole build for coverage and checks memory with AddressSanitizer.
