@@ -11,14 +11,16 @@ endif()
 if(WARNINGS_AS_ERRORS)
   target_compile_options(project_options INTERFACE -Werror)
 endif()
+# Any finding stops the program, so that it fails its test instead of printing and going on.
 if(ENABLE_SANITIZERS)
-  target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+                                                    -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
 
-# Sources that are named but not (yet) on disk are left out with a warning, so that one
-# subsystem's half-written CMakeLists.txt does not stop everyone else's configure.
+# A source that is named but not on disk is an error: the configure fails and names every
+# missing file, instead of building a program that silently lacks a part.
 function(existing_sources out)
   set(found "")
   foreach(src ${ARGN})
@@ -30,7 +32,7 @@ function(existing_sources out)
     if(EXISTS ${path} OR src MATCHES "^\\$<" OR src MATCHES "^${CMAKE_BINARY_DIR}")
       list(APPEND found ${src})
     else()
-      message(WARNING "${CMAKE_CURRENT_SOURCE_DIR}: source ${src} is missing; left out")
+      message(SEND_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: source ${src} is missing")
     endif()
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
@@ -44,6 +46,10 @@ function(add_project_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE project_options)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform/include ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# headless_tests builds every test executable of the in-memory suite (label headless), so
+# that a second build, such as the one under the sanitizers, can build just those.
+add_custom_target(headless_tests)
 
 # add_project_test(NAME SOURCES... [DEPS libs...] [LABELS labels...])
 # One GoogleTest executable; its cases are registered with ctest one by one.
@@ -64,6 +70,9 @@ function(add_project_test name)
     set(labels ${ARG_LABELS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+  if("headless" IN_LIST labels)
+    add_dependencies(headless_tests ${name})
+  endif()
 endfunction()
 
 # Fuzzing instruments the whole build for coverage and checks memory with AddressSanitizer.
@@ -71,6 +80,14 @@ if(BUILD_FUZZERS)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "BUILD_FUZZERS needs clang (CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=address,undefined)
+  # Undefined behaviour halts a run like a memory error does, so that it counts as a crash.
+  # Colour matching loops go without coverage hooks (see the list); a change to the list
+  # changes every command line through its digest, so everything is built again.
+  set(ignorelist ${PROJECT_SOURCE_DIR}/fuzz/coverage_ignorelist.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ignorelist})
+  file(MD5 ${ignorelist} ignorelist_digest)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -g -fsanitize-coverage-ignorelist=${ignorelist}
+                      -DFUZZ_COVERAGE_IGNORELIST_DIGEST=${ignorelist_digest})
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()

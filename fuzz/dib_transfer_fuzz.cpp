@@ -15,7 +15,10 @@
 namespace {
 
 constexpr std::size_t kInfoBytes = 124 + 256 * 4;  // the longest header and table read
-constexpr std::uint64_t kMaxBits = 1 << 22;         // keeps each run fast
+// Pictures of up to 8K pixels (the seeds' 127 by 64) keep a run fast: every pixel of each
+// transfer passes the coverage hooks. The banded drawing of pictures of 4M pixels and more,
+// the same row code on several threads, is left to the tests.
+constexpr std::uint64_t kMaxBits = 1 << 13;
 
 std::uint32_t Get32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;

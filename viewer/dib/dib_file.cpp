@@ -1,6 +1,8 @@
 #include "viewer/dib/dib_file.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "viewer/dib/large_block.h"
@@ -49,9 +51,12 @@ void ReadInShares(LPCSTR file_name, HFILE file, BYTE* bits, DWORD count) {
   }
   const BlockShares shares(count, handles.size());
   bool placed = true;
+  // A share that would begin past the largest file position cannot be placed (the bits
+  // named there lie past the end of any file): the whole read then goes through `file`.
   for (std::size_t i = 1; i < shares.Count(); ++i) {
-    const LONG at = start + static_cast<LONG>(shares.First(i));
-    placed = placed && _llseek(handles[i], at, 0) == at;
+    const std::int64_t at = static_cast<std::int64_t>(start) + static_cast<std::int64_t>(shares.First(i));
+    placed = placed && at <= std::numeric_limits<LONG>::max() &&
+             _llseek(handles[i], static_cast<LONG>(at), 0) == at;
   }
   if (placed) {
     shares.Run([&](std::size_t i) {

@@ -130,7 +130,6 @@ class HeadlessHost : public Host {
   bool has_cursor_ = false;
   CursorImage cursor_;
   int beeps_ = 0;
-  bool display_lost_sent_ = false;
   std::uint32_t desktop_pixel_ = 0;
   bool desktop_pixel_set_ = false;
 };

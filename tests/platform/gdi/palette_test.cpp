@@ -55,6 +55,19 @@ TEST_F(PaletteTest, RealizingClaimsEntriesOnceAndSharesStaticColours) {
   EXPECT_FALSE(DeleteObject(pal));  // selected
 }
 
+TEST_F(PaletteTest, NearestPaletteIndexPrefersTheLowestOfEquallyNearEntries) {
+  // Entries 1 and 3 are the same colour; entries 0 and 2 lie 10 either side of (100, 100, 100).
+  HPALETTE pal = Make({Entry(90, 100, 100), Entry(10, 20, 30), Entry(110, 100, 100), Entry(10, 20, 30)});
+  struct Case {
+    COLORREF color;
+    UINT want;
+  };
+  for (Case c : {Case{RGB(10, 20, 30), 1u}, Case{RGB(11, 20, 30), 1u}, Case{RGB(100, 100, 100), 0u},
+                 Case{RGB(111, 100, 100), 2u}}) {
+    EXPECT_EQ(GetNearestPaletteIndex(pal, c.color), c.want) << std::hex << c.color;
+  }
+}
+
 TEST_F(PaletteTest, BackgroundPalettesUseOnlyFreeEntries) {
   std::vector<PALETTEENTRY> big;
   for (int i = 0; i < 236; ++i) big.push_back(Entry(static_cast<BYTE>(i), 1, 2));

@@ -283,6 +283,21 @@ TEST_F(ShapesTest, FloodFillStopsAtADifferentColour) {
   EXPECT_FALSE(ExtFloodFill(dc, 30, 0, RGB(255, 255, 255), FLOODFILLSURFACE));
 }
 
+TEST_F(ShapesTest, FloodFillReachesTheClipsLeftEdgeFromAnyStart) {
+  // Plain white rows: the fill spreads left and right of its start up to the clip, whatever
+  // the distance to the clip's left edge, and leaves what lies left of the clip alone.
+  struct Case {
+    int clip_left, start_x;
+  };
+  for (Case c : {Case{0, 0}, Case{0, 1}, Case{0, 2}, Case{0, 4}, Case{0, 7}, Case{2, 2}, Case{2, 3},
+                 Case{2, 5}, Case{3, 7}}) {
+    HDC dc = Canvas(8, 3);
+    EXPECT_EQ(IntersectClipRect(dc, c.clip_left, 0, 8, 3), SIMPLEREGION);
+    EXPECT_TRUE(ExtFloodFill(dc, c.start_x, 1, RGB(255, 255, 255), FLOODFILLSURFACE));
+    const std::string row = std::string(c.clip_left, '.') + std::string(8 - c.clip_left, 'B');
+    EXPECT_EQ(Pic(dc), (Rows{row, row, row})) << "clip from " << c.clip_left << ", start at " << c.start_x;
+  }
+}
 TEST_F(ShapesTest, FillFrameAndInvertRectangles) {
   HDC dc = Canvas(6, 5);
   RECT r{1, 1, 5, 4};

@@ -80,6 +80,34 @@ TEST_F(DriveTest, PathFormsResolveToOneDosName) {
   }
 }
 
+TEST_F(DriveTest, CaseVariantsOfOneNameResolveToTheExactOneElseTheFirstInByteOrder) {
+  tree.Write("Twins/readme.txt", "lower");
+  tree.Write("Twins/README.TXT", "upper");
+  tree.Write("Twins/ReadMe.txt", "mixed");
+  struct Case {
+    const char* name;
+    const char* dos;
+    const char* contents;
+  };
+  const Case cases[] = {
+      {"C:\\TWINS\\Readme.Txt", "C:\\Twins\\README.TXT", "upper"},  // no exact match
+      {"C:\\twins\\readme.TXT", "C:\\Twins\\README.TXT", "upper"},
+      {"C:\\TWINS\\readme.txt", "C:\\Twins\\readme.txt", "lower"},  // exact matches win
+      {"C:\\TWINS\\ReadMe.txt", "C:\\Twins\\ReadMe.txt", "mixed"},
+      {"C:\\TWINS\\README.TXT", "C:\\Twins\\README.TXT", "upper"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int again = 0; again < 2; ++again) {
+      const kernel::Resolution r = kernel::ResolveDosPath(c.name);
+      ASSERT_TRUE(r.name);
+      EXPECT_EQ(r.name->dos_path, c.dos);
+      EXPECT_TRUE(r.name->exists);
+      EXPECT_EQ(tree.Read(r.name->host_path.substr(tree.root().size() + 1)), c.contents);
+    }
+  }
+}
+
 TEST_F(DriveTest, CurrentDirectoryPerDrive) {
   char dir[128];
   ASSERT_EQ(DosChangeDirectory("icons\\sub"), 0);

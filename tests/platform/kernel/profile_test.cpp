@@ -144,6 +144,25 @@ TEST_F(ProfileTest, WritesKeepForeignContent) {
   EXPECT_EQ(tree.CountEntries("settings"), 1u);  // no temporary file left
 }
 
+TEST_F(ProfileTest, NewSectionIsPartedFromTheLastLineByOneBlankLine) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"[a]\r\nk=v", "[a]\r\nk=v\r\n\r\n[b]\r\nx=y\r\n"},  // no final line end
+      {"[a]\r\nk=v\r\n", "[a]\r\nk=v\r\n\r\n[b]\r\nx=y\r\n"},
+      {"[a]\r\nk=v\r\n\r\n", "[a]\r\nk=v\r\n\r\n[b]\r\nx=y\r\n"},  // already parted
+      {"[a]\nk=v", "[a]\nk=v\n\n[b]\nx=y\n"},                    // the file's own line ends
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    Install(c.before);
+    ASSERT_TRUE(WriteProfileString("b", "x", "y"));
+    EXPECT_EQ(Ini(), c.after);
+  }
+}
+
 TEST_F(ProfileTest, StrayCarriageReturnOnTheLastLineSurvivesAWrite) {
   // Once a line follows it, the lone CR joins the new line ending; the value must read
   // the same before and after.

@@ -200,6 +200,23 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
   }
 }
 
+TEST_F(InputTest, PostedMessagesComeBeforeInputThatIsAlreadyWaiting) {
+  POINT p = Screen(plain, 30, 40);
+  session.Host().Click(p.x, p.y);
+  MSG m;
+  // A filtered look takes the click from the host into the queue and leaves it there.
+  EXPECT_FALSE(PeekMessage(&m, 0, WM_USER, WM_USER, PM_NOREMOVE));
+  ASSERT_TRUE(PeekMessage(&m, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
+  ASSERT_TRUE(PostMessage(plain, WM_USER, 7, 0));
+  ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+  EXPECT_EQ(m.wParam, 7u);
+  std::vector<UINT> rest;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) rest.push_back(m.message);
+  EXPECT_NE(std::find(rest.begin(), rest.end(), static_cast<UINT>(WM_LBUTTONDOWN)), rest.end());
+}
+
 TEST_F(InputTest, CaptureSendsEverythingToTheCapturingWindowInItsCoordinates) {
   rec.handler = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
     if (m == WM_LBUTTONDOWN) SetCapture(h);

@@ -355,7 +355,9 @@ TEST_F(WindowLifecycleTest, FocusActivationAndDisabledWindows) {
 
   rec.Clear();
   EXPECT_FALSE(EnableWindow(first, FALSE));
-  EXPECT_EQ(rec.Last(WM_ENABLE)->wParam, FALSE);
+  const Record* enable = rec.Last(WM_ENABLE);
+  ASSERT_NE(enable, nullptr);
+  EXPECT_EQ(enable->wParam, FALSE);
   EXPECT_FALSE(IsWindowEnabled(first));
   EXPECT_EQ(GetFocus(), 0) << "a disabled window gives up the focus";
   EXPECT_TRUE(EnableWindow(first, TRUE));

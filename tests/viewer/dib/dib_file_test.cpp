@@ -226,6 +226,23 @@ TEST_F(DibFileTest, TwentyFourBitsHaveNoTableAndBitsComeFromOffBits) {
   GlobalFree(dib);
 }
 
+TEST_F(DibFileTest, BitsPlacedAtTheLastFilePositionReadAsZeroInEveryShare) {
+  // 16 MB of bits are read in several shares side by side; each share's place lies past
+  // the largest file position, so none of them is there to read.
+  InfoFields f;
+  f.width = 4096;
+  f.height = 4096;
+  f.clr_used = 1;
+  HGLOBAL dib = LoadDibFile(Write(Cat({FileHeader(0x7FFFFFFF), InfoHeader(f), Bytes(4, 9), Bytes(64, 5)})).c_str());
+  ASSERT_NE(dib, 0);
+  ASSERT_EQ(GlobalSize(dib), 40u + 4u + 4096u * 4096u);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  EXPECT_EQ(Bytes(p + 40, p + 44), Bytes(4, 9));
+  EXPECT_TRUE(std::all_of(p + 44, p + 44 + 4096 * 4096, [](BYTE b) { return b == 0; }));
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+}
+
 TEST_F(DibFileTest, ReadDibHeaderLeavesTheFileAtTheBits) {
   InfoFields f;
   f.bits = 4;

@@ -1,6 +1,7 @@
 // Header parsing: which header forms are accepted, what they describe, and the colour
-// tables behind them.
+// tables behind them; and the unpacking of their rows.
 #include "platform/gdi/dib/dib_format.h"
+#include "platform/gdi/dib/dib_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -157,3 +158,25 @@ TEST(DibColorTable, ReadsEachEntryForm) {
 }
 
 }  // namespace
+
+TEST(DibRowPacking, UnpacksAnyRunFromAnyStartAtEveryDepth) {
+  // Pixel x of a packed row read bit by bit: the reference for every start and length.
+  const std::uint8_t row[] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0xA5};
+  auto pixel = [&](int bits, int x) {
+    const int bit = x * bits;
+    return static_cast<std::uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1));
+  };
+  for (int bits : {1, 4, 8}) {
+    const int pixels = static_cast<int>(sizeof row) * 8 / bits;
+    for (int x0 = 0; x0 < pixels; ++x0) {
+      for (int count = 0; x0 + count <= pixels; ++count) {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(count) + 1, 0xEE);
+        UnpackIndices(row, bits, x0, count, out.data());
+        std::vector<std::uint8_t> want;
+        for (int k = 0; k < count; ++k) want.push_back(pixel(bits, x0 + k));
+        want.push_back(0xEE);  // nothing written past the run
+        ASSERT_EQ(out, want) << bits << " bits from " << x0 << ", " << count << " pixels";
+      }
+    }
+  }
+}

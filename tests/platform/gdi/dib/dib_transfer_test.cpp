@@ -3,6 +3,7 @@
 // run-length data in and out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -52,14 +53,16 @@ void ExpectSameTable(TestDib& got, TestDib& want, bool core) {
 }
 
 HPALETTE PaletteOf(const std::vector<std::uint32_t>& colors) {
-  std::vector<std::uint8_t> buf(4 + 4 * colors.size());
-  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
-  lp->palVersion = 0x300;
-  lp->palNumEntries = static_cast<WORD>(colors.size());
-  for (std::size_t i = 0; i < colors.size(); ++i) {
-    lp->palPalEntry[i] = PALETTEENTRY{GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]), 0};
+  // The header with room for every entry a palette can have, laid out as LOGPALETTE.
+  struct {
+    WORD version = 0x300, count = 0;
+    PALETTEENTRY entries[256];
+  } lp;
+  lp.count = static_cast<WORD>(std::min<std::size_t>(colors.size(), 256));
+  for (std::size_t i = 0; i < lp.count; ++i) {
+    lp.entries[i] = PALETTEENTRY{GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]), 0};
   }
-  return CreatePalette(lp);
+  return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
 }
 
 class DibTransfer : public ::testing::TestWithParam<PixelFormat> {

@@ -4,6 +4,7 @@
 // run-length files we write must read back in ImageMagick as the pixels we encoded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,13 +280,15 @@ std::optional<Encoded> EncodeAs(const FileDib& d, int bits, DWORD compression) {
   auto format = platform::gdi::dib::ReadDibInfo(d.info.data(), platform::gdi::dib::ColorUse::Rgb, nullptr);
   if (!format) return std::nullopt;
   const int n = format->table_entries;
-  std::vector<std::uint8_t> lp(4 + 4 * static_cast<std::size_t>(n));
-  auto* pal = reinterpret_cast<LOGPALETTE*>(lp.data());
-  pal->palVersion = 0x300;
-  pal->palNumEntries = static_cast<WORD>(n);
+  // The header with room for every entry a palette can have, laid out as LOGPALETTE.
+  struct {
+    WORD version = 0x300, count = 0;
+    PALETTEENTRY entries[256];
+  } lp;
+  lp.count = static_cast<WORD>(std::min(n, 256));
   const std::uint8_t* table = d.info.data() + format->header_size;
-  for (int i = 0; i < n; ++i) pal->palPalEntry[i] = PALETTEENTRY{table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
-  HPALETTE palette = CreatePalette(pal);
+  for (int i = 0; i < lp.count; ++i) lp.entries[i] = PALETTEENTRY{table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
+  HPALETTE palette = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
   HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   HPALETTE old = SelectPalette(dc, palette, FALSE);
   RealizePalette(dc);
