@@ -25,7 +25,7 @@ WINDOW_PROGRAMS = {
 }
 ICON_SIZES = [32, 64, 128]
 EXPECTED = sorted(
-    ["bin/glintmark", "bin/ombrel", "bin/ombrel-convert"]
+    ["bin/glintmark", "bin/glintmark-ombrel-send", "bin/ombrel", "bin/ombrel-convert"]
     + [f"share/applications/{p}.desktop" for p in WINDOW_PROGRAMS]
     + [f"share/icons/hicolor/{s}x{s}/apps/{p}.png" for p in WINDOW_PROGRAMS for s in ICON_SIZES])
 
@@ -68,7 +68,7 @@ class InstallTest(unittest.TestCase):
         install(prefix)
         self.assertEqual(installed_files(prefix), EXPECTED)
 
-        for program in ["glintmark", "ombrel", "ombrel-convert"]:
+        for program in ["glintmark", "glintmark-ombrel-send", "ombrel", "ombrel-convert"]:
             path = os.path.join(prefix, "bin", program)
             self.assertTrue(os.access(path, os.X_OK), path)
         # The installed converter runs on its own, away from the build tree.

@@ -451,12 +451,19 @@ TEST(OmbrelConvert, ADecompressedPictureBeyondTheBudgetIsRefused) {
                                                        {"--bits 1", unsaved},
                                                        {"--gif", unsaved},
                                                        {"--half-turn", "No Memory Available!\n"}};
+  // AddressSanitizer reserves terabytes of address space for itself, so a build under it is
+  // measured without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;
+#else
+  const std::string limit = "prlimit --as=1500000000 ";
+#endif
   for (const auto& [args, text] : cases) {
     SCOPED_TRACE(args);
     const std::string out = dir.Path("out.bmp");
     const Outcome r = Convert(std::string(args) + " " + Quote(in) + " " + Quote(out), dir,
-                              "GLINTMARK_OMBREL_MEMORY_BUDGET=100000000 prlimit --as=1500000000 "
-                              "/usr/bin/time -f '#peak %M' ");
+                              "GLINTMARK_OMBREL_MEMORY_BUDGET=100000000 " + limit +
+                                  "/usr/bin/time -f '#peak %M' ");
     EXPECT_TRUE(r.status == 1 || r.status == 3) << r.status << " " << r.err;
     const std::size_t peak = r.err.find("#peak ");
     ASSERT_NE(peak, std::string::npos) << r.err;
