@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
+
 namespace platform::host::x11 {
 
 std::string WindowManagerName(Display* display, unsigned long root, unsigned long check,
@@ -44,6 +47,22 @@ void MoveUnmappedPastManager(Display* display, unsigned long window, int x, int 
   XMoveWindow(display, window, x, y);
   attrs.override_redirect = False;
   XChangeWindowAttributes(display, window, CWOverrideRedirect, &attrs);
+}
+
+void AwaitManagerMove(Display* display, unsigned long window, unsigned long root, int& x, int& y,
+                      int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int nx = 0, ny = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, window, root, 0, 0, &nx, &ny, &child)) return;
+    if (nx != x || ny != y) {
+      x = nx;
+      y = ny;
+      return;
+    }
+  }
 }
 
 }  // namespace platform::host::x11

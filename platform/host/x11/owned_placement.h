@@ -25,4 +25,10 @@ bool KeepsPositionOnlyOfTopLevels(const std::string& window_manager_name);
 // unmapped `window` past the manager, so that it learns the place the window is shown at.
 void MoveUnmappedPastManager(Display* display, unsigned long window, int x, int y);
 
+// Such a window manager may still move a window it places itself some time after it was
+// mapped: waits up to `timeout_ms` for the window's place on the root (`x`, `y`, where it is
+// now) to change, and leaves there the place it has then.
+void AwaitManagerMove(Display* display, unsigned long window, unsigned long root, int& x, int& y,
+                      int timeout_ms);
+
 }  // namespace platform::host::x11

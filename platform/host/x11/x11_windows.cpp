@@ -280,6 +280,9 @@ void State::AwaitPlacement(WindowRecord& w) {
   int rx = 0, ry = 0;
   Window child = 0;
   if (!XTranslateCoordinates(display, w.xid, root, 0, 0, &rx, &ry, &child)) return;
+  if (KeepsPositionOnlyOfTopLevels(
+          WindowManagerName(display, root, atoms.net_supporting_wm_check, atoms.net_wm_name)))
+    AwaitManagerMove(display, w.xid, root, rx, ry, 600);
   const PixelRect frame{ToPlatform(rx), ToPlatform(ry), ToPlatform(rx) + w.frame.Width(),
                         ToPlatform(ry) + w.frame.Height()};
   if (frame.left == w.frame.left && frame.top == w.frame.top) return;
