@@ -161,6 +161,21 @@ class WestonEditor : public WaylandEditor {};
 
 TEST_P(WestonEditor, MenusOpenByKeyboardAndMouseAndDialogsTakeTyping) {
   StartEditor();
+  // By the mouse: the File menu's title on the menu bar; the menu drops over the canvas,
+  // and Escape takes it off the screen again.
+  const Point file_title = {client_.x + 15, client_.y - 8};
+  const Point under_menu = {client_.x + 150, client_.y + 60};
+  ASSERT_EQ(desk_->Pixel(under_menu), kTeal) << "the canvas must show where the menu drops";
+  FocusFrame();
+  desk_->Click(file_title);
+  EXPECT_TRUE(desk_->WaitPixel(under_menu, 0xFFFFFF))
+      << "a click on File opened no menu (the point shows " << Hex(desk_->Pixel(under_menu)) << ")";
+  desk_->Keys("Escape");
+  desk_->Keys("Escape");
+  EXPECT_TRUE(desk_->WaitPixel(under_menu, kTeal))
+      << "the closed menu stays on the screen (the point shows " << Hex(desk_->Pixel(under_menu))
+      << ")";
+
   // By the keyboard: File > Save As, a name typed into the dialog, Enter.
   FocusFrame();
   desk_->Keys("alt+f a");
@@ -176,19 +191,6 @@ TEST_P(WestonEditor, MenusOpenByKeyboardAndMouseAndDialogsTakeTyping) {
       saved = saved || n == "TYPED.ICO";
     }
   EXPECT_TRUE(saved) << "the name typed into the dialog made no TYPED.ICO";
-
-  // By the mouse: the File menu's title on the menu bar; the menu drops over the canvas.
-  const Point file_title = {client_.x + 15, client_.y - 8};
-  const Point under_menu = {client_.x + 150, client_.y + 60};
-  const Rgb before = desk_->Pixel(under_menu);
-  ASSERT_EQ(before, kTeal) << "the canvas must show under the menu before it opens";
-  desk_->Click(file_title);
-  bool opened = false;
-  for (int i = 0; i < 40 && !opened; ++i, usleep(50 * 1000))
-    opened = desk_->Pixel(under_menu) == 0xFFFFFF;
-  EXPECT_TRUE(opened) << "a click on File opened no menu (the point shows "
-                      << Hex(desk_->Pixel(under_menu)) << ", was " << Hex(before) << ")";
-  desk_->Keys("Escape");
 }
 
 // The snapshot tool reads the screen through the desktop portal, here a stand-in on a
