@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "desktop.h"
 #include "test_support.h"
@@ -251,6 +252,41 @@ TEST_P(WestonEditor, SnapshotTakesThePortalsPicture) {
   // The press itself may take one before the pointer is captured.
   EXPECT_GE(asked, 1);
   EXPECT_LE(asked, 2) << "the drag asked the portal " << asked << " times, at its moves";
+}
+
+// With a session bus but no portal on it, the snapshot takes what the X server has: Xwayland
+// gives no picture of its root, so the editor's own windows show and the rest is black. It
+// says once why, not at every move of the drag.
+TEST_P(WestonEditor, SnapshotWithoutAPortalTakesTheXWindows) {
+  ASSERT_TRUE(desk_->ServerUp()) << "the desktop did not start: " << desk_->Failure();
+  const std::string dir = desk_->Dir();
+  const std::string bus = "unix:path=" + dir + "/bus";
+  ASSERT_GT(desk_->Start("dbus-daemon", {"--session", "--nofork", "--nopidfile",
+                                         "--address=" + bus}),
+            0);
+  for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/bus"); ++i) usleep(30 * 1000);
+  StartEditor({"DBUS_SESSION_BUS_ADDRESS=" + bus});
+  FocusFrame();
+  desk_->Keys("alt+t s");  // Tools > Snap Shot
+  struct Case {
+    const char* where;
+    Point corner;
+    Rgb rgb;
+  };
+  // The left colour's red box of the frame; a place with no X window.
+  for (const Case& c : {Case{"the left colour's box", {client_.x + 230, client_.y + 105}, kRed},
+                        Case{"no X window", {700, 560}, 0x000000}}) {
+    desk_->Drag({Cell(24, 24), {500, 350}, c.corner});
+    for (const Point& p : {Preview(0, 0), Preview(5, 5)})
+      EXPECT_TRUE(desk_->WaitPixel(p, c.rgb))
+          << "over " << c.where << " the icon shows " << Hex(desk_->Pixel(p)) << ", not "
+          << Hex(c.rgb);
+  }
+  std::ifstream log(dir + "/2.log");  // the editor's, after the bus's
+  int said = 0;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("screen snapshot: no screenshot portal") != std::string::npos) ++said;
+  EXPECT_EQ(said, 1) << "the missing portal was reported " << said << " times";
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, WestonEditor, ::testing::Values(Session::Weston), SessionName);
