@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -83,12 +84,36 @@ std::string Hex(Rgb value) {
 }
 
 Desktop::Desktop(bool window_manager, int depth, const std::string& screen)
-    : want_wm_(window_manager), depth_(depth) {
+    : Desktop(window_manager ? Session::Openbox : Session::Bare, depth, screen) {}
+
+Desktop::Desktop(Session session, int depth, const std::string& screen)
+    : want_wm_(session != Session::Bare), session_(session), depth_(depth) {
   char tmpl[] = "/tmp/e2e-desktop-XXXXXX";
   if (mkdtemp(tmpl)) dir_ = tmpl;
   std::filesystem::create_directories(dir_ + "/home");
   std::filesystem::create_directories(dir_ + "/c");
+  int width = 1024, height = 768, bits = 24;
+  std::sscanf(screen.c_str(), "%dx%dx%d", &width, &height, &bits);
+  // Under weston the screen is a pixel larger than weston's output, so that the pointer can
+  // leave the output and enter it: weston follows the pointer only after it entered.
+  StartXvfb(session == Session::Weston ? std::to_string(width + 1) + "x" +
+                                             std::to_string(height + 1) + "x" +
+                                             std::to_string(bits)
+                                       : screen);
+  if (!screen_) return;
+  if (session == Session::Weston) {
+    StartWeston(screen);
+    return;
+  }
+  display_ = screen_;
+  name_ = screen_name_;
+  if (session == Session::Openbox) {
+    wm_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, "", "");
+    WaitWindowManager();
+  }
+}
 
+void Desktop::StartXvfb(const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
   server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
@@ -104,15 +129,15 @@ Desktop::Desktop(bool window_manager, int depth, const std::string& screen)
   }
   close(fds[0]);
   if (number.empty()) return;
-  name_ = ":" + number;
-  display_ = XOpenDisplay(name_.c_str());
-  if (!display_) return;
-  XSetErrorHandler(IgnoreErrors);
-  if (!window_manager) return;
+  screen_name_ = ":" + number;
+  screen_ = XOpenDisplay(screen_name_.c_str());
+  if (screen_) XSetErrorHandler(IgnoreErrors);
+}
 
-  wm_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, "", "");
+// Waits for the window manager's check window on the programs' display.
+void Desktop::WaitWindowManager() {
   const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 400; ++i) {
     Atom type;
     int format;
     unsigned long items = 0, after;
@@ -132,10 +157,55 @@ Desktop::Desktop(bool window_manager, int depth, const std::string& screen)
   wm_ = -1;
 }
 
+// weston on Xvfb, one output the size of the screen at its origin, with Xwayland; its X
+// display is the one it names in its log, and Xwayland starts at the first connection.
+void Desktop::StartWeston(const std::string& screen) {
+  runtime_dir_ = dir_ + "/run";
+  std::filesystem::create_directories(runtime_dir_);
+  std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+  wayland_ = "wayland-e2e";
+  int width = 1024, height = 768;
+  std::sscanf(screen.c_str(), "%dx%d", &width, &height);
+  const std::string log = dir_ + "/weston.log";
+  wm_ = Spawn({"weston", "--backend=x11-backend.so", "--xwayland", "--socket=" + wayland_,
+               "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+               "--idle-time=0", "--log=" + log},
+              {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
+               "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home"},
+              dir_ + "/weston.out", "");
+  const std::string marker = "xserver listening on display ";
+  for (int i = 0; i < 400 && name_.empty(); ++i) {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(marker);
+      if (at != std::string::npos) name_ = line.substr(at + marker.size());
+    }
+    if (name_.empty()) Sleep(25);
+  }
+  if (name_.empty()) {
+    std::ifstream in(dir_ + "/weston.out");
+    std::ostringstream text;
+    text << in.rdbuf();
+    failure_ = "weston named no X display; it said: " + text.str();
+    return;
+  }
+  display_ = XOpenDisplay(name_.c_str());
+  if (!display_) {
+    failure_ = "Xwayland on " + name_ + " did not answer";
+    return;
+  }
+  WaitWindowManager();
+  // The desktop shell paints its background; then the pointer enters the output.
+  for (int i = 0; i < 200 && Pixel(Point{width / 2, height / 2}) == 0; ++i) Sleep(25);
+  OnScreen("timeout 5 xdotool mousemove " + std::to_string(width) + " " + std::to_string(height) +
+           " sleep 0.1 mousemove " + std::to_string(width / 2) + " " + std::to_string(height / 2));
+}
+
 Desktop::~Desktop() {
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) Stop(*it);
+  if (display_ && display_ != screen_) XCloseDisplay(display_);
   Stop(wm_);
-  if (display_) XCloseDisplay(display_);
+  if (screen_) XCloseDisplay(screen_);
   Stop(server_);
   std::error_code ec;
   if (!dir_.empty() && !std::getenv("E2E_KEEP")) std::filesystem::remove_all(dir_, ec);
@@ -149,6 +219,10 @@ pid_t Desktop::Start(const std::string& exe, const std::vector<std::string>& arg
                                   "GLINTMARK_OMBREL_SCALE=1",
                                   // Not the session manager of the desktop the tests run in.
                                   "SESSION_MANAGER="};
+  if (session_ == Session::Weston) {
+    all.push_back("WAYLAND_DISPLAY=" + wayland_);
+    all.push_back("XDG_RUNTIME_DIR=" + runtime_dir_);
+  }
   all.insert(all.end(), env.begin(), env.end());
   std::vector<std::string> argv = {exe};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -217,14 +291,24 @@ Rect Desktop::Geometry(unsigned long window) const {
   return r;
 }
 
+std::string Desktop::ScreenEnv() const {
+  if (session_ != Session::Weston) return "";
+  return " WAYLAND_DISPLAY=" + wayland_ + " XDG_RUNTIME_DIR=" + Quote(runtime_dir_);
+}
+
+int Desktop::OnScreen(const std::string& command) const {
+  const int status = std::system(("export DISPLAY=" + screen_name_ + "; " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int Desktop::Sh(const std::string& command) const {
-  const std::string line = "export DISPLAY=" + name_ + "; " + command;
+  const std::string line = "export DISPLAY=" + name_ + ScreenEnv() + "; " + command;
   const int status = std::system(line.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string Desktop::Out(const std::string& command) const {
-  const std::string line = "export DISPLAY=" + name_ + "; " + command;
+  const std::string line = "export DISPLAY=" + name_ + ScreenEnv() + "; " + command;
   std::string out;
   if (FILE* f = popen(line.c_str(), "r")) {
     char buffer[4096];
@@ -236,7 +320,7 @@ std::string Desktop::Out(const std::string& command) const {
 }
 
 void Desktop::Click(Point p, int button) const {
-  Sh("timeout 5 xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
+  OnScreen("timeout 5 xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
      " sleep 0.05 click " + std::to_string(button));
   Sleep(100);
 }
@@ -249,17 +333,17 @@ void Desktop::Drag(const std::vector<Point>& path, int button) const {
   for (std::size_t i = 1; i < path.size(); ++i)
     cmd += " sleep 0.05 mousemove " + std::to_string(path[i].x) + " " + std::to_string(path[i].y);
   cmd += " sleep 0.05 mouseup " + b;
-  Sh(cmd);
+  OnScreen(cmd);
   Sleep(100);
 }
 
 void Desktop::Keys(const std::string& keys) const {
-  Sh("timeout 10 xdotool key --delay 60 " + keys);
+  OnScreen("timeout 10 xdotool key --delay 60 " + keys);
   Sleep(150);
 }
 
 void Desktop::Type(const std::string& text) const {
-  Sh("timeout 10 xdotool type --delay 40 " + Quote(text));
+  OnScreen("timeout 10 xdotool type --delay 40 " + Quote(text));
   Sleep(150);
 }
 
@@ -277,9 +361,9 @@ void Desktop::Close(unsigned long window) const {
 }
 
 Rgb Desktop::Pixel(Point p) const {
-  if (!display_) return 0xFFFFFFFFu;
+  if (!screen_) return 0xFFFFFFFFu;
   XImage* image =
-      XGetImage(display_, DefaultRootWindow(display_), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+      XGetImage(screen_, DefaultRootWindow(screen_), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return 0xFFFFFFFFu;
   const unsigned long v = XGetPixel(image, 0, 0);
   XDestroyImage(image);
@@ -300,7 +384,7 @@ std::string Desktop::Screenshot(const std::string& name) const {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::string path = dir + "/" + name + ".png";
-  Sh("timeout 10 import -window root " + Quote(path) + " 2>/dev/null");
+  OnScreen("timeout 10 import -window root " + Quote(path) + " 2>/dev/null");
   return path;
 }
 

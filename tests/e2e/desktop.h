@@ -25,19 +25,33 @@ struct Rect {
 // 0x00RRGGBB
 using Rgb = std::uint32_t;
 
+// Who manages the windows: nobody, openbox on the X server, or weston, a Wayland compositor
+// nested in Xvfb, with the programs on its Xwayland as in a Wayland session.
+enum class Session { Bare, Openbox, Weston };
+
 class Desktop {
  public:
   // `screen` is Xvfb's screen setting; `depth` the platform's screen depth (8 or 24).
   Desktop(bool window_manager, int depth = 8, const std::string& screen = "1024x768x24");
+  // Under weston the programs, window searches and Sh() use Xwayland's display, while the
+  // user's pointer and keys and the pixels seen are those of weston's window on Xvfb, whose
+  // origin is the compositor's.
+  Desktop(Session session, int depth = 8, const std::string& screen = "1024x768x24");
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
-  bool ServerUp() const { return display_ != nullptr; }  // Xvfb started
+  bool ServerUp() const { return display_ != nullptr; }  // Xvfb (and Xwayland) started
   bool WindowManagerUp() const { return wm_ > 0 || !want_wm_; }
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const { return name_; }      // the programs' display
+  const std::string& ScreenName() const { return screen_name_; }  // the user's screen
   const std::string& Dir() const { return dir_; }  // the temporary folder of this test
   std::string DriveC() const { return dir_ + "/c"; }
+  // Under weston: the private runtime folder and the compositor's socket there; and
+  // why weston did not start, from its log.
+  const std::string& RuntimeDir() const { return runtime_dir_; }
+  const std::string& WaylandName() const { return wayland_; }
+  const std::string& Failure() const { return failure_; }
 
   // Starts a program with the desktop's environment (its log goes to Dir()/<n>.log);
   // it starts in DriveC(). Returns its process id, or -1.
@@ -80,7 +94,17 @@ class Desktop {
   bool OfferClipboard(const std::string& file, const std::string& target);
 
  private:
+  void StartXvfb(const std::string& screen);
+  void WaitWindowManager();
+  void StartWeston(const std::string& screen);
+  // Shell commands with the display of the user's screen (the one weston draws on).
+  int OnScreen(const std::string& command) const;
+  std::string ScreenEnv() const;
+
   bool want_wm_;
+  Session session_ = Session::Bare;
+  std::string screen_name_, runtime_dir_, wayland_, failure_;
+  Display* screen_ = nullptr;  // the X server the user looks at: Xvfb
   int depth_;
   pid_t server_ = -1, wm_ = -1;
   std::string name_, dir_;

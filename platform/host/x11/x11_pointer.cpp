@@ -129,6 +129,7 @@ void X11Host::CapturePointer(HostWindowId window, bool capture) {
     s.captured = window;
   } else if (s.captured == window || window == 0) {
     s.captured = 0;
+    s.portal_picture_capture = 0;  // the next capture takes a new picture of the screen
   } else {
     return;
   }

@@ -1,5 +1,6 @@
 // The screen's colours and contents: the system palette shared through the root window,
 // and the real screen read back for the snapshot tool.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -213,9 +214,50 @@ void X11Host::WriteSharedPalette(const SharedPalette& palette, bool announce) {
   XFlush(s.display);
 }
 
+namespace {
+
+// The screen as the compositor shows it, from the desktop portal. False when there is no
+// portal (the X server's own picture is then all there is).
+bool ReadPortalScreen(State& s, const PixelRect& area, Surface& out) {
+  if (s.portal_missing) return false;
+  if (s.portal_picture.pixels.empty() || s.captured == 0 ||
+      s.portal_picture_capture != s.captured) {
+    std::string why;
+    ScreenPicture picture;
+    if (!PortalScreenshot(picture, why)) {
+      std::fprintf(stderr, "screen snapshot: %s; showing the X windows only\n", why.c_str());
+      // A cancelled picture may be granted next time; a missing portal stays missing.
+      s.portal_missing = why.find("cancelled") == std::string::npos;
+      s.portal_picture = ScreenPicture{};
+      return false;
+    }
+    s.portal_picture = std::move(picture);
+    s.portal_picture_capture = s.captured;
+  }
+  const ScreenPicture& p = s.portal_picture;
+  const int n = s.scale;
+  out.Reset(area.Width(), area.Height(), s.screen_format);
+  const PixelRect part = Intersect(area, PixelRect{0, 0, p.width / n, p.height / n});
+  if (part.Empty()) return true;
+  const PixelPacker packer{VisualLayout{}};
+  Surface block(part.Width(), part.Height(), s.screen_format);
+  const auto* corner = reinterpret_cast<const std::uint8_t*>(
+      p.pixels.data() + static_cast<std::size_t>(part.top) * n * p.width + part.left * n);
+  ReduceScreen(corner, p.width * 4, part.Width() * n, part.Height() * n, packer, n, s.palette,
+               block);
+  const int bpp = BytesPerPixel(s.screen_format);
+  for (int y = 0; y < block.Height(); ++y)
+    std::memcpy(out.Row(y + part.top - area.top) + (part.left - area.left) * bpp, block.Row(y),
+                static_cast<std::size_t>(block.Width()) * bpp);
+  return true;
+}
+
+}  // namespace
+
 bool X11Host::ReadScreen(const PixelRect& area, Surface& out) {
   State& s = *s_;
   if (s.lost || area.Empty() || area.Width() > 16384 || area.Height() > 16384) return false;
+  if (OnWaylandSession() && ReadPortalScreen(s, area, out)) return true;
   out.Reset(area.Width(), area.Height(), s.screen_format);
   const int n = s.scale;
   const PixelRect screen{0, 0, DisplayWidth(s.display, s.screen) / n,

@@ -13,6 +13,7 @@
 #include "platform/host/host.h"
 #include "platform/host/x11/frame_requests.h"
 #include "platform/host/x11/pixel_convert.h"
+#include "platform/host/x11/portal_screenshot.h"
 #include "platform/host/x11/present_tiles.h"
 #include "platform/host/x11/x11_host.h"
 
@@ -166,6 +167,13 @@ struct State {
   Cursor current_cursor = 0;
   std::map<std::string, Cursor> cursors;  // by image, so busy cursors switch without cost
   std::optional<HostDrag> drag;
+
+  // Screen pictures from the desktop portal (Wayland sessions): one picture serves every
+  // read while the pointer stays captured, so a drag that reads the screen at each move asks
+  // the compositor once; a portal that is missing is not asked again.
+  ScreenPicture portal_picture;
+  HostWindowId portal_picture_capture = 0;
+  bool portal_missing = false;
 
   // Clipboard.
   std::optional<ClipboardOffer> offer;

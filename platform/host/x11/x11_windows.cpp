@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/core/code_page.h"
+#include "platform/host/x11/owned_placement.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
@@ -182,13 +183,18 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   XChangeProperty(s.display, w.xid, s.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
 
+  const bool plain = desc.transient_for && [&] {
+    ErrorTrap trap(s.display);
+    return KeepsPositionOnlyOfTopLevels(WindowManagerName(
+        s.display, s.root, s.atoms.net_supporting_wm_check, s.atoms.net_wm_name));
+  }();
   Atom type = s.atoms.net_wm_window_type_normal;
-  if (desc.role == WindowRole::Dialog) type = s.atoms.net_wm_window_type_dialog;
-  if (desc.role == WindowRole::Utility) type = s.atoms.net_wm_window_type_utility;
+  if (desc.role == WindowRole::Dialog && !plain) type = s.atoms.net_wm_window_type_dialog;
+  if (desc.role == WindowRole::Utility && !plain) type = s.atoms.net_wm_window_type_utility;
   XChangeProperty(s.display, w.xid, s.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
-  if (const WindowRecord* owner = s.Find(desc.transient_for))
-    XSetTransientForHint(s.display, w.xid, owner->xid);
+  const WindowRecord* owner = s.Find(desc.transient_for);
+  if (owner && !plain) XSetTransientForHint(s.display, w.xid, owner->xid);
   if (desc.popup) {
     const Atom skip = s.atoms.net_wm_state_skip_taskbar;
     XChangeProperty(s.display, w.xid, s.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
@@ -231,9 +237,17 @@ void X11Host::ShowWindow(HostWindowId window, bool visible) {
   State& s = *s_;
   WindowRecord* w = s.Find(window);
   if (!w || s.lost) return;
+  const bool was_visible = w->visible;
   w->visible = visible;
   if (visible) {
     w->minimized = false;
+    if (!was_visible && !w->wm_places) {
+      ErrorTrap trap(s.display);
+      if (KeepsPositionOnlyOfTopLevels(WindowManagerName(
+              s.display, s.root, s.atoms.net_supporting_wm_check, s.atoms.net_wm_name)))
+        MoveUnmappedPastManager(s.display, w->xid, w->frame.left * s.scale,
+                                w->frame.top * s.scale);
+    }
     XMapRaised(s.display, w->xid);
     // A window manager places a window at the default position itself. The program learns
     // where before it goes on, so that what it puts beside the window lands beside it.
@@ -277,6 +291,9 @@ void State::AwaitPlacement(WindowRecord& w) {
   int rx = 0, ry = 0;
   Window child = 0;
   if (!XTranslateCoordinates(display, w.xid, root, 0, 0, &rx, &ry, &child)) return;
+  if (KeepsPositionOnlyOfTopLevels(
+          WindowManagerName(display, root, atoms.net_supporting_wm_check, atoms.net_wm_name)))
+    AwaitManagerMove(display, w.xid, root, rx, ry, 600);
   const PixelRect frame{ToPlatform(rx), ToPlatform(ry), ToPlatform(rx) + w.frame.Width(),
                         ToPlatform(ry) + w.frame.Height()};
   if (frame.left == w.frame.left && frame.top == w.frame.top) return;

@@ -1,0 +1,34 @@
+// How owned windows (palettes, dialogs, message boxes) are announced so that the window
+// manager puts them where the program places them.
+#pragma once
+
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace platform::host::x11 {
+
+// The running window manager's name (_NET_WM_NAME of its check window), empty when none.
+// `root`, `check` and `net_wm_name` are an X Window and two Atoms.
+std::string WindowManagerName(Display* display, unsigned long root, unsigned long check,
+                              unsigned long net_wm_name);
+
+// True for a window manager that keeps the program's position only for plain top-level
+// windows. weston's X window manager, as Wayland compositors run it for Xwayland, puts a
+// transient utility window at its owner's corner and a transient dialog wherever it likes,
+// while a normal window without an owner goes exactly where it asks; under it, owned windows
+// are announced as normal windows without WM_TRANSIENT_FOR.
+bool KeepsPositionOnlyOfTopLevels(const std::string& window_manager_name);
+
+// Such a window manager also takes the position a window had when it was created, not where
+// it was moved before it was first shown (it ignores the move it intercepts). This moves the
+// unmapped `window` past the manager, so that it learns the place the window is shown at.
+void MoveUnmappedPastManager(Display* display, unsigned long window, int x, int y);
+
+// Such a window manager may still move a window it places itself some time after it was
+// mapped: waits up to `timeout_ms` for the window's place on the root (`x`, `y`, where it is
+// now) to change, and leaves there the place it has then.
+void AwaitManagerMove(Display* display, unsigned long window, unsigned long root, int& x, int& y,
+                      int timeout_ms);
+
+}  // namespace platform::host::x11
