@@ -157,7 +157,8 @@ std::vector<std::uint8_t> GiflibFirstImage(const std::string& path) {
   std::vector<std::uint8_t> pixels;
   if (gif == nullptr) return pixels;
   GifRecordType type = UNDEFINED_RECORD_TYPE;
-  while (pixels.empty() && DGifGetRecordType(gif, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
+  while (pixels.empty() && DGifGetRecordType(gif, &type) == GIF_OK &&
+         type != TERMINATE_RECORD_TYPE) {
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
@@ -191,7 +192,8 @@ std::vector<std::uint8_t> OursFirstImage(const std::string& path) {
   pixels.resize(static_cast<std::size_t>(w) * height);
   for (int y = 0; y < height; ++y) {
     std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w,
-                p + DibBitsOffset(p) + stride * static_cast<DWORD>(height - 1 - y), static_cast<std::size_t>(w));
+                p + DibBitsOffset(p) + stride * static_cast<DWORD>(height - 1 - y),
+                static_cast<std::size_t>(w));
   }
   GlobalUnlock(dib);
   GlobalFree(dib);
@@ -211,7 +213,7 @@ std::string WithExtensions(const std::string& source, const std::string& name, i
   for (int i = 0; i < count; ++i) {
     switch (i % 3) {
       case 0:
-        blocks += std::string("!\xFE\x08" "comment \0", 12);
+        blocks += std::string("!\xFE\x08", 3) + std::string("comment \0", 9);
         break;
       case 1:
         blocks += std::string("!\xF9\x04\x04\x0A\x00\x00\x00", 8);
@@ -353,7 +355,8 @@ int main() {
   }
   {
     // 100,000 extension blocks before a 640 x 480 image, whole file to pixels.
-    const std::string small = Make("small.gif", "convert -size 640x480 -seed 3 plasma:fractal -colors 256");
+    const std::string small =
+        Make("small.gif", "convert -size 640x480 -seed 3 plasma:fractal -colors 256");
     const std::string heavy = WithExtensions(small, "extensions.gif", 100000);
     const std::vector<std::uint8_t> mine = OursFirstImage(heavy), theirs = GiflibFirstImage(heavy);
     std::printf("# gif_decode_many_extensions: the outputs are %s\n",

@@ -693,8 +693,8 @@ HGLOBAL LoadGifFile(LPCSTR file_name) {
         dib = 0;
       } else {
         // Errors in the data keep the rows decoded before them; the rest stays colour 0.
-        DecodeGifInput(in, p + DibBitsOffset(p), header.biWidth, header.biHeight,
-                       header.biBitCount, info.Interlaced);
+        DecodeGifInput(in, p + DibBitsOffset(p), header.biWidth, header.biHeight, header.biBitCount,
+                       info.Interlaced);
         GlobalUnlock(dib);
       }
     }

@@ -238,8 +238,9 @@ TEST_F(GifReaderTest, ManyExtensionsOfEveryKindAndSizeAreReadPast) {
     if (n > 0) application.push_back(static_cast<std::uint8_t>(n));
     application.insert(application.end(), block.begin(), block.end());
     application.push_back(0);
-    const Bytes control = {'!', 0xF9, 4, static_cast<std::uint8_t>(n & 0x1D), ',', ';',
-                           static_cast<std::uint8_t>(n), 0};
+    const Bytes control = {
+        '!', 0xF9, 4, static_cast<std::uint8_t>(n & 0x1D), ',', ';', static_cast<std::uint8_t>(n),
+        0};
     parts.before_image.push_back(comment);
     parts.before_image.push_back(application);
     parts.before_image.push_back(control);
