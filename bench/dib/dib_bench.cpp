@@ -1,6 +1,7 @@
-// Throughput of the DIB transfers and run-length codecs against peers, measured in the
-// same run on the same pictures: ImageMagick's C library for run-length BMP files, and
-// stb_image for uncompressed ones. Prints one BENCH line a comparison.
+// Throughput of the DIB transfers and run-length codecs against peers doing the same work,
+// measured in the same run on the same pictures: ImageMagick's C library and gdk-pixbuf for
+// run-length BMP files, pixman for DIBs onto a true-colour screen, ImageMagick's remap for
+// colours mapped onto a palette. Prints one BENCH line a comparison.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <magick/MagickCore.h>
 #include <pixman.h>
@@ -15,13 +16,10 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
 #include "platform/dib.h"
 #include "platform/gdi/dib/rle_codec.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/host/host.h"
-#include "stb_image.h"
 
 namespace {
 
@@ -327,14 +325,6 @@ int main(int, char** argv) {
   // doing the same into a buffer made once: the DIB's rows (bottom-up, blue-green-red or
   // palette indices) turned into 32-bit pixels from the top row down, unscaled. The
   // outputs are compared once.
-  auto stb = [](const std::vector<std::uint8_t>& file) {
-    return [&file] {
-      int x, y, n;
-      stbi_uc* p = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &x, &y, &n, 0);
-      stbi_image_free(p);
-    };
-  };
-  auto stb8 = stb(file8);
   std::vector<std::uint32_t> pixman_out(w * h);
   pixman_image_t* pixman_dst =
       pixman_image_create_bits(PIXMAN_x8r8g8b8, static_cast<int>(w), static_cast<int>(h),
@@ -441,10 +431,6 @@ int main(int, char** argv) {
           magick_decode(rle8_file));
   Compare("rle8_decode_8bit_screen", pixels, ours_decode(rle8_file), "gdk_pixbuf",
           pixbuf_decode(rle8_file));
-  Compare("dib8_to_screen_8bit_screen", pixels, [&] {
-           SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                             dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
-         }, "stb_image", stb8);
   // A 24-bit DIB on the palette screen: each pixel mapped to the nearest colour of the
   // system palette. The peer does the same mapping: ImageMagick's remap onto the system
   // palette's colours, without dithering (from its decoded image, which it copies first).
@@ -468,12 +454,11 @@ int main(int, char** argv) {
     SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
                       static_cast<UINT>(h), dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS);
   };
-  Compare("dib24_to_screen_8bit_screen", pixels, ours24, "imagemagick_remap", magick_remap);
-  {
-    // The colours each chose, pixel for pixel, against the source's.
+  // The colours each chose, pixel for pixel, against the source's.
+  auto chosen_colours = [&](const char* name, Image* from, Image* chosen) {
     std::vector<unsigned char> source(w * h * 3), theirs(w * h * 3);
-    ExportImagePixels(rgb, 0, 0, w, h, "RGB", CharPixel, source.data(), g_exception);
-    ExportImagePixels(remapped, 0, 0, w, h, "RGB", CharPixel, theirs.data(), g_exception);
+    ExportImagePixels(from, 0, 0, w, h, "RGB", CharPixel, source.data(), g_exception);
+    ExportImagePixels(chosen, 0, 0, w, h, "RGB", CharPixel, theirs.data(), g_exception);
     const platform::Surface* shown = platform::gdi::SurfaceOfBitmap(target);
     std::size_t same = 0, tie = 0, ours_nearer = 0, peer_nearer = 0;
     for (std::size_t y = 0; y < h; ++y)
@@ -495,9 +480,99 @@ int main(int, char** argv) {
           ++peer_nearer;
       }
     std::printf(
-        "# dib24_to_screen_8bit_screen: %zu pixels the same colour, %zu as near; %zu nearer in "
-        "ours, %zu in ImageMagick's\n",
-        same, tie, ours_nearer, peer_nearer);
+        "# %s: %zu pixels the same colour, %zu as near; %zu nearer in ours, %zu in "
+        "ImageMagick's\n",
+        name, same, tie, ours_nearer, peer_nearer);
+  };
+  Compare("dib24_to_screen_8bit_screen", pixels, ours24, "imagemagick_remap", magick_remap);
+  chosen_colours("dib24_to_screen_8bit_screen", rgb, remapped);
+  // An 8-bit DIB on the palette screen: its colours mapped to the system palette's, each
+  // pixel translated. The peer does the same mapping: ImageMagick's remap of the same
+  // 256-colour picture onto the system palette's colours, without dithering.
+  Image* remapped8 = nullptr;
+  auto magick_remap8 = [&] {
+    if (remapped8) DestroyImage(remapped8);
+    remapped8 = CloneImage(p256_read, 0, 0, MagickTrue, g_exception);
+    RemapImage(&remap_info, remapped8, remap);
+  };
+  auto ours8 = [&] {
+    SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                      static_cast<UINT>(h), dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
+  };
+  Compare("dib8_to_screen_8bit_screen", pixels, ours8, "imagemagick_remap", magick_remap8);
+  chosen_colours("dib8_to_screen_8bit_screen", p256_read, remapped8);
+  if (remapped8) DestroyImage(remapped8);
+  // Beside it pixman translating by tables as ours does: the DIB's indices to their
+  // colours, and each colour to a device index through its 15-bit table, filled here with
+  // the nearest entry of the system palette.
+  {
+    pixman_indexed_t source_indexed{}, system_indexed{};
+    const RGBQUAD* colours8 = dib8.Info()->bmiColors;
+    for (int i = 0; i < colors8; ++i)
+      source_indexed.rgba[i] = 0xFF000000u |
+                               (static_cast<std::uint32_t>(colours8[i].rgbRed) << 16) |
+                               (colours8[i].rgbGreen << 8) | colours8[i].rgbBlue;
+    for (int i = 0; i < 256; ++i)
+      system_indexed.rgba[i] = 0xFF000000u | (static_cast<std::uint32_t>(system[i].peRed) << 16) |
+                               (system[i].peGreen << 8) | system[i].peBlue;
+    for (int k = 0; k < 32768; ++k) {
+      const int r = (k >> 10) & 31, g = (k >> 5) & 31, b = k & 31;
+      const int r8 = (r << 3) | (r >> 2), g8 = (g << 3) | (g >> 2), b8 = (b << 3) | (b >> 2);
+      int best = 0, best_d = 1 << 30;
+      for (int i = 0; i < 256; ++i) {
+        const int dr = system[i].peRed - r8, dg = system[i].peGreen - g8,
+                  db = system[i].peBlue - b8;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best_d) best_d = d, best = i;
+      }
+      system_indexed.ent[k] = static_cast<pixman_index_type>(best);
+    }
+    const int stride8 = static_cast<int>((8 * w + 31) / 32 * 4);
+    pixman_image_t* src = pixman_image_create_bits(
+        PIXMAN_c8, static_cast<int>(w), static_cast<int>(h),
+        reinterpret_cast<std::uint32_t*>(dib8.bits.data() +
+                                         static_cast<std::size_t>(stride8) * (h - 1)),
+        -stride8);
+    pixman_image_set_indexed(src, &source_indexed);
+    std::vector<std::uint32_t> device((w * h + 3) / 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_c8, static_cast<int>(w),
+                                                   static_cast<int>(h), device.data(), stride8);
+    pixman_image_set_indexed(dst, &system_indexed);
+    auto pixman_translate = [&] {
+      pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0,
+                               static_cast<int>(w), static_cast<int>(h));
+    };
+    pixman_translate();
+    ours8();
+    const platform::Surface* shown = platform::gdi::SurfaceOfBitmap(target);
+    const auto* theirs = reinterpret_cast<const std::uint8_t*>(device.data());
+    std::size_t other_index = 0, other_colour = 0;
+    for (std::size_t y = 0; y < h; ++y)
+      for (std::size_t x = 0; x < w; ++x) {
+        const int o = shown->Row(static_cast<int>(y))[x],
+                  p = theirs[y * static_cast<std::size_t>(stride8) + x];
+        if (o != p) {
+          ++other_index;
+          if (system_indexed.rgba[o] != system_indexed.rgba[p]) ++other_colour;
+        }
+      }
+    std::printf(
+        "# dib8_to_screen_8bit_screen: %zu device indices differ from pixman's, %zu of them in "
+        "colour\n",
+        other_index, other_colour);
+    // Its table is keyed by 15-bit colours, so its output is not ours: a figure to read
+    // beside the line above, not a comparison line of its own.
+    std::vector<double> o, t;
+    for (int round = 0; round < 9; ++round) {
+      o.push_back(Round(pixels, ours8));
+      t.push_back(Round(pixels, pixman_translate));
+    }
+    std::sort(o.begin(), o.end());
+    std::sort(t.begin(), t.end());
+    std::printf("# dib8_to_screen_8bit_screen: ours %.1f Mpixel/s, pixman's tables %.1f Mpixel/s\n",
+                o[4] / 1e6, t[4] / 1e6);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
   }
   if (remapped) DestroyImage(remapped);
   DestroyImage(remap);

@@ -149,6 +149,85 @@ std::vector<std::uint8_t> OursRgb(const std::string& path) {
   return rgb;
 }
 
+// giflib reading a whole file to the pixels of its first image as our reader does: every
+// block before the image passed over, the image's rows from the top.
+std::vector<std::uint8_t> GiflibFirstImage(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  std::vector<std::uint8_t> pixels;
+  if (gif == nullptr) return pixels;
+  GifRecordType type = UNDEFINED_RECORD_TYPE;
+  while (pixels.empty() && DGifGetRecordType(gif, &type) == GIF_OK &&
+         type != TERMINATE_RECORD_TYPE) {
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) break;
+      while (block != nullptr) {
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) break;
+      }
+    } else if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif) != GIF_OK) break;
+      const int w = gif->Image.Width, h = gif->Image.Height;
+      pixels.resize(static_cast<std::size_t>(w) * h);
+      for (int y = 0; y < h; ++y) {
+        if (DGifGetLine(gif, pixels.data() + static_cast<std::size_t>(y) * w, w) != GIF_OK) break;
+      }
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return pixels;
+}
+
+// Our reading of the same: rows from the top.
+std::vector<std::uint8_t> OursFirstImage(const std::string& path) {
+  std::vector<std::uint8_t> pixels;
+  HGLOBAL dib = LoadGifFile(path.c_str());
+  if (dib == 0) return pixels;
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, p, sizeof h);
+  const int w = h.biWidth, height = h.biHeight;
+  const DWORD stride = DibRowStride(static_cast<DWORD>(w), h.biBitCount);
+  pixels.resize(static_cast<std::size_t>(w) * height);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w,
+                p + DibBitsOffset(p) + stride * static_cast<DWORD>(height - 1 - y),
+                static_cast<std::size_t>(w));
+  }
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+  return pixels;
+}
+
+// A copy of a GIF with `count` extension blocks put before its image: comments of one
+// sub-block, graphic controls, and application blocks of two sub-blocks, in turn.
+std::string WithExtensions(const std::string& source, const std::string& name, int count) {
+  const std::string path = g_dir + "/" + name;
+  if (Exists(path)) return path;
+  std::ifstream in(source, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::size_t head = 13;
+  if (bytes.size() > 10 && (bytes[10] & 0x80) != 0) head += 3u << ((bytes[10] & 7) + 1);
+  std::string blocks;
+  for (int i = 0; i < count; ++i) {
+    switch (i % 3) {
+      case 0:
+        blocks += std::string("!\xFE\x08", 3) + std::string("comment \0", 9);
+        break;
+      case 1:
+        blocks += std::string("!\xF9\x04\x04\x0A\x00\x00\x00", 8);
+        break;
+      default:
+        blocks += std::string("!\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+        break;
+    }
+  }
+  bytes.insert(head, blocks);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
 bool GiflibEncode(const std::string& path, const std::vector<std::uint8_t>& pixels, int w, int h,
                   const RGBQUAD* colors) {
   int error = 0;
@@ -273,6 +352,22 @@ int main() {
       if (GiflibDecode(path, &w, &h).empty()) std::abort();
     });
     Report(name, ours, "giflib", peer);
+  }
+  {
+    // 100,000 extension blocks before a 640 x 480 image, whole file to pixels.
+    const std::string small =
+        Make("small.gif", "convert -size 640x480 -seed 3 plasma:fractal -colors 256");
+    const std::string heavy = WithExtensions(small, "extensions.gif", 100000);
+    const std::vector<std::uint8_t> mine = OursFirstImage(heavy), theirs = GiflibFirstImage(heavy);
+    std::printf("# gif_decode_many_extensions: the outputs are %s\n",
+                !mine.empty() && mine == theirs ? "the same" : "different");
+    const double ours = MedianSeconds(runs, [&] {
+      if (OursFirstImage(heavy).empty()) std::abort();
+    });
+    const double peer = MedianSeconds(runs, [&] {
+      if (GiflibFirstImage(heavy).empty()) std::abort();
+    });
+    Report("gif_decode_many_extensions", ours, "giflib", peer);
   }
   {
     const double ours = MedianSeconds(runs, [&] {

@@ -19,8 +19,10 @@ constexpr std::uint32_t kFirstHandle = 0x100;
 
 // Fresh slots are handed out first; after that the slot freed longest ago is reused,
 // so a stale handle stays invalid for as long as possible.
+// The entries grow as fresh slots are handed out, so that a short-lived process does not
+// clear a megabyte of them at its first handle.
 struct Table {
-  std::vector<Entry> entries = std::vector<Entry>(kSlots);
+  std::vector<Entry> entries;
   std::uint32_t next_fresh = kFirstHandle;
   std::deque<std::uint16_t> freed;
   std::size_t live = 0;
@@ -39,6 +41,7 @@ std::uint16_t AddHandle(HandleKind kind, std::unique_ptr<HandleObject> object) {
   std::uint16_t slot = 0;
   if (t.next_fresh < kSlots) {
     slot = static_cast<std::uint16_t>(t.next_fresh++);
+    if (slot >= t.entries.size()) t.entries.resize(slot + 1);
   } else if (!t.freed.empty()) {
     slot = t.freed.front();
     t.freed.pop_front();
@@ -54,20 +57,24 @@ std::uint16_t AddHandle(HandleKind kind, std::unique_ptr<HandleObject> object) {
 }
 
 HandleObject* LookupHandle(std::uint16_t handle, HandleKind kind) {
-  if (handle < kFirstHandle) return nullptr;
-  Entry& e = TheTable().entries[handle];
+  Table& t = TheTable();
+  if (handle < kFirstHandle || handle >= t.entries.size()) return nullptr;
+  Entry& e = t.entries[handle];
   if (e.kind != kind || kind == HandleKind::Free) return nullptr;
   return e.object.get();
 }
 
 HandleKind KindOfHandle(std::uint16_t handle) {
-  if (handle < kFirstHandle) return HandleKind::Free;
-  return TheTable().entries[handle].kind;
+  const Table& t = TheTable();
+  if (handle < kFirstHandle || handle >= t.entries.size()) return HandleKind::Free;
+  return t.entries[handle].kind;
 }
 
 std::unique_ptr<HandleObject> RemoveHandle(std::uint16_t handle, HandleKind kind) {
-  if (handle < kFirstHandle || kind == HandleKind::Free) return nullptr;
   Table& t = TheTable();
+  if (handle < kFirstHandle || handle >= t.entries.size() || kind == HandleKind::Free) {
+    return nullptr;
+  }
   Entry& e = t.entries[handle];
   if (e.kind != kind) return nullptr;
   e.kind = HandleKind::Free;

@@ -14,6 +14,23 @@ bool IsGifSignature(const char* bytes) {
   return std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0;
 }
 
+// A new movable block with the same bytes, or 0.
+HGLOBAL CopyBlock(HGLOBAL block) {
+  if (block == 0) return 0;
+  const DWORD size = GlobalSize(block);
+  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+  const void* from = GlobalLock(block);
+  void* to = copy != 0 ? GlobalLock(copy) : nullptr;
+  if (from != nullptr && to != nullptr) std::memcpy(to, from, size);
+  if (to != nullptr) GlobalUnlock(copy);
+  if (from != nullptr) GlobalUnlock(block);
+  if (copy != 0 && (from == nullptr || to == nullptr)) {
+    GlobalFree(copy);
+    return 0;
+  }
+  return copy;
+}
+
 }  // namespace
 
 void FreeConvertImage(ConvertSession& s) {
@@ -39,16 +56,10 @@ int LoadConvertImage(ConvertSession& s, const std::string& file_name) {
   _lread(file, signature, 6);
   _llseek(file, 0, 0);
   const bool gif = IsGifSignature(signature);
-  if (gif) {
-    s.InfoDib = ReadGifDibHeader(file);
-    _llseek(file, 0, 0);
-    s.RgbInfoDib = ReadGifDibHeader(file);
-  } else {
-    s.InfoDib = ReadDibHeader(file);
-    _llseek(file, 0, 0);
-    s.RgbInfoDib = ReadDibHeader(file);
-  }
+  // The header is read once; the second copy is made from the first.
+  s.InfoDib = gif ? ReadGifDibHeader(file) : ReadDibHeader(file);
   _lclose(file);
+  s.RgbInfoDib = CopyBlock(s.InfoDib);
   if (s.InfoDib == 0 || s.RgbInfoDib == 0) {
     ShowWarning("%ls is not a Legitimate Image File!", name);
     return 0;

@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
   }
   if (o.gif && o.compression >= 0) return Usage("--gif and --compression exclude each other");
 
+  // Nothing is shown on the screen: a small one spares each run the clearing of a large one.
   platform::host::ScreenInfo screen;
+  screen.width = 16;
+  screen.height = 16;
   screen.format = platform::PixelFormat::Rgb32;
   platform::host::InstallHost(platform::host::CreateHeadlessHost(screen));
 

@@ -1,6 +1,7 @@
-// The GIF reader. Header parts are read with plain unbuffered reads; the image data goes
-// through one 16384-byte input buffer and is decoded in one pass straight into the DIB,
-// holding at most one row of pixel indices besides it.
+// The GIF reader. Every part of the file, the header, the blocks before the image and the
+// image data, is read through one 16384-byte input buffer, so that a file of many small
+// blocks costs few reads; the image is decoded in one pass straight into the DIB, holding at
+// most one row of pixel indices besides it.
 //
 // Decoding speed: for 8-bit images the output rows themselves are the decoder's history.
 // A code's string is always a copy of output already written (the string of a new code is
@@ -26,12 +27,53 @@ constexpr WORD kMaxSide = 32767;    // device bitmaps have 16-bit signed sizes
 constexpr WORD kCodeMask[kMaxCodeWidth + 1] = {0,   1,   3,   7,    15,   31,  63,
                                                127, 255, 511, 1023, 2047, 4095};
 
-struct GifDecoder {
+// The file read through a buffer of `size` bytes.
+struct GifInput {
   HFILE file = HFILE_ERROR;
-  // Input buffer.
-  BYTE* input = nullptr;
-  UINT input_count = 0;
-  UINT input_pos = 0;
+  BYTE* data = nullptr;
+  UINT size = 0;
+  UINT count = 0;  // bytes in the buffer
+  UINT pos = 0;    // the next one to take
+
+  // The next byte, or -1 at the end of the file.
+  int Byte() {
+    if (pos >= count && !Fill()) return -1;
+    return data[pos++];
+  }
+  // Copies up to `n` bytes; the number copied.
+  UINT Bytes(void* out, UINT n) {
+    BYTE* to = static_cast<BYTE*>(out);
+    UINT done = 0;
+    while (done < n) {
+      if (pos >= count && !Fill()) break;
+      UINT k = count - pos;
+      if (k > n - done) k = n - done;
+      std::memcpy(to + done, data + pos, k);
+      pos += k;
+      done += k;
+    }
+    return done;
+  }
+  // Whether at least one byte could be had (a short read at the end of the file counts,
+  // as a plain read of the file would).
+  bool Some(void* out, UINT n) { return Bytes(out, n) != 0; }
+  // Puts the file back at the first byte not taken from the buffer.
+  void GiveBack() {
+    if (count > pos) _llseek(file, -static_cast<LONG>(count - pos), 1);
+    count = pos = 0;
+  }
+
+ private:
+  bool Fill() {
+    const UINT n = _lread(file, data, size);
+    pos = 0;
+    count = n == static_cast<UINT>(-1) ? 0 : n;
+    return count != 0;
+  }
+};
+
+struct GifDecoder {
+  GifInput input;
   // The code bit stream: the data of the sub-blocks, least significant bit first.
   std::uint64_t bit_buffer = 0;
   int bit_count = 0;
@@ -80,15 +122,10 @@ constexpr RootPixels kRootPixels;
 
 // ---- Header parts ------------------------------------------------------------------------
 
-bool ReadSome(HFILE file, void* buffer, UINT count) {
-  const UINT n = _lread(file, buffer, count);
-  return n != 0 && n != static_cast<UINT>(-1);
-}
-
-int ReadGifColorTable(HFILE file, int count, GifScreenInfo* info) {
+int ReadGifColorTable(GifInput& in, int count, GifScreenInfo* info) {
   for (int i = 0; i < count; ++i) {
     BYTE rgb[3] = {0, 0, 0};
-    if (!ReadSome(file, rgb, 3)) return 1;
+    if (!in.Some(rgb, 3)) return 1;
     info->Red[i] = rgb[0];
     info->Green[i] = rgb[1];
     info->Blue[i] = rgb[2];
@@ -96,50 +133,92 @@ int ReadGifColorTable(HFILE file, int count, GifScreenInfo* info) {
   return 0;
 }
 
-int SkipGifSubBlocks(HFILE file) {
+int SkipGifSubBlocks(GifInput& in) {
   BYTE scratch[256];
   for (;;) {
-    BYTE count = 0;
-    if (!ReadSome(file, &count, 1)) return 1;
+    const int count = in.Byte();
+    if (count < 0) return 1;
     if (count == 0) return 0;
-    if (_lread(file, scratch, count) != count) return 1;
+    if (in.Bytes(scratch, static_cast<UINT>(count)) != static_cast<UINT>(count)) return 1;
   }
+}
+
+// The header, the colour table and the blocks up to the first image's LZW minimum code
+// size byte (or the trailer): 0, or 1 for a file that is not a readable GIF.
+int ParseGifHeader(GifInput& in, GifScreenInfo* info) {
+  char signature[6];
+  if (in.Bytes(signature, 6) != 6) return 1;
+  if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0) {
+    return 1;
+  }
+  BYTE screen[7] = {0, 0, 0, 0, 0, 0, 0};
+  if (!in.Some(screen, 7)) return 1;
+  info->Width = static_cast<WORD>(screen[0] | (screen[1] << 8));
+  info->Height = static_cast<WORD>(screen[2] | (screen[3] << 8));
+  info->ColorCount = static_cast<WORD>(1 << ((screen[4] & 7) + 1));
+  if ((screen[4] & 0x80) != 0 && ReadGifColorTable(in, info->ColorCount, info) != 0) return 1;
+  for (;;) {
+    const int byte = in.Byte();
+    if (byte < 0) return 1;
+    if (byte == ';') return 0;
+    if (byte == '!') {
+      if (in.Byte() < 0) return 1;  // the label
+      if (SkipGifSubBlocks(in) != 0) return 1;
+    } else if (byte == ',') {
+      BYTE descriptor[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+      if (!in.Some(descriptor, 9)) return 1;
+      const BYTE packed = descriptor[8];
+      if ((packed & 0x80) != 0) {
+        GifScreenInfo scratch;
+        if (ReadGifColorTable(in, 1 << ((packed & 7) + 1), &scratch) != 0) return 1;
+      }
+      info->Interlaced = (packed & 0x40) != 0 ? 1 : 0;
+      return 0;
+    }
+  }
+}
+
+// A header-only PackedDib of the logical screen described, or 0.
+HGLOBAL MakeGifDibHeader(const GifScreenInfo& info) {
+  // A screen without pixels, or wider or higher than a bitmap can be, is no image to show.
+  if (info.Width == 0 || info.Height == 0 || info.Width > kMaxSide || info.Height > kMaxSide) {
+    return 0;
+  }
+  const int n = info.ColorCount;
+  const WORD depth = n <= 2 ? 1 : n <= 16 ? 4 : 8;
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = info.Width;
+  header.biHeight = info.Height;
+  header.biPlanes = 1;
+  header.biBitCount = depth;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = DibRowStride(info.Width, depth) * info.Height;
+  header.biClrUsed = static_cast<DWORD>(n);
+  header.biClrImportant = static_cast<DWORD>(n);
+  HGLOBAL block = GlobalAlloc(GHND, sizeof header + sizeof(RGBQUAD) * static_cast<DWORD>(n));
+  if (block == 0) return 0;
+  BYTE* p = static_cast<BYTE*>(GlobalLock(block));
+  if (p == nullptr) {
+    GlobalFree(block);
+    return 0;
+  }
+  std::memcpy(p, &header, sizeof header);
+  RGBQUAD* colors = reinterpret_cast<RGBQUAD*>(p + sizeof header);
+  for (int i = 0; i < n; ++i) {
+    colors[i] = RGBQUAD{info.Blue[i], info.Green[i], info.Red[i], 0};
+  }
+  GlobalUnlock(block);
+  return block;
 }
 
 // ---- Input buffer and bit stream -----------------------------------------------------------
 
-int GifReadByte() {
-  GifDecoder& d = g_decoder;
-  if (d.input_pos >= d.input_count) {
-    const UINT n = _lread(d.file, d.input, kInputBufferSize);
-    d.input_pos = 0;
-    if (n == 0 || n == static_cast<UINT>(-1)) {
-      d.input_count = 0;
-      return -1;
-    }
-    d.input_count = n;
-  }
-  return d.input[d.input_pos++];
-}
+int GifReadByte() { return g_decoder.input.Byte(); }
 
 // Copies up to `count` bytes of input; the number copied.
 int GifReadBytes(BYTE* out, int count) {
-  GifDecoder& d = g_decoder;
-  int done = 0;
-  while (done < count) {
-    if (d.input_pos >= d.input_count) {
-      const int c = GifReadByte();
-      if (c < 0) break;
-      out[done++] = static_cast<BYTE>(c);
-      continue;
-    }
-    UINT n = d.input_count - d.input_pos;
-    if (n > static_cast<UINT>(count - done)) n = static_cast<UINT>(count - done);
-    std::memcpy(out + done, d.input + d.input_pos, n);
-    d.input_pos += n;
-    done += static_cast<int>(n);
-  }
-  return done;
+  return static_cast<int>(g_decoder.input.Bytes(out, static_cast<UINT>(count)));
 }
 
 // Gathers more sub-block data behind what the code reader has not used yet. A sub-block
@@ -541,83 +620,63 @@ int GifImageRow(int r, int height, int interlaced) {
 }
 
 int ReadGifHeader(HFILE file, GifScreenInfo* info) {
-  char signature[6];
-  if (_lread(file, signature, 6) != 6) return 1;
-  if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0) {
-    return 1;
-  }
-  BYTE screen[7] = {0, 0, 0, 0, 0, 0, 0};
-  if (!ReadSome(file, screen, 7)) return 1;
-  info->Width = static_cast<WORD>(screen[0] | (screen[1] << 8));
-  info->Height = static_cast<WORD>(screen[2] | (screen[3] << 8));
-  info->ColorCount = static_cast<WORD>(1 << ((screen[4] & 7) + 1));
-  if ((screen[4] & 0x80) != 0 && ReadGifColorTable(file, info->ColorCount, info) != 0) return 1;
-  for (;;) {
-    BYTE byte = 0;
-    if (!ReadSome(file, &byte, 1)) return 1;
-    if (byte == ';') return 0;
-    if (byte == '!') {
-      BYTE label = 0;
-      if (!ReadSome(file, &label, 1)) return 1;
-      if (SkipGifSubBlocks(file) != 0) return 1;
-    } else if (byte == ',') {
-      BYTE descriptor[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-      if (!ReadSome(file, descriptor, 9)) return 1;
-      const BYTE packed = descriptor[8];
-      if ((packed & 0x80) != 0) {
-        GifScreenInfo scratch;
-        if (ReadGifColorTable(file, 1 << ((packed & 7) + 1), &scratch) != 0) return 1;
-      }
-      info->Interlaced = (packed & 0x40) != 0 ? 1 : 0;
-      return 0;
-    }
-  }
+  BYTE buffer[kInputBufferSize];
+  GifInput in;
+  in.file = file;
+  in.data = buffer;
+  in.size = sizeof buffer;
+  const int result = ParseGifHeader(in, info);
+  in.GiveBack();
+  return result;
 }
 
 HGLOBAL ReadGifDibHeader(HFILE file) {
   if (file == HFILE_ERROR) return 0;
   GifScreenInfo info{};
   if (ReadGifHeader(file, &info) != 0) return 0;
-  // A screen without pixels, or wider or higher than a bitmap can be, is no image to show.
-  if (info.Width == 0 || info.Height == 0 || info.Width > kMaxSide || info.Height > kMaxSide) {
-    return 0;
-  }
-  const int n = info.ColorCount;
-  const WORD depth = n <= 2 ? 1 : n <= 16 ? 4 : 8;
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = info.Width;
-  header.biHeight = info.Height;
-  header.biPlanes = 1;
-  header.biBitCount = depth;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = DibRowStride(info.Width, depth) * info.Height;
-  header.biClrUsed = static_cast<DWORD>(n);
-  header.biClrImportant = static_cast<DWORD>(n);
-  HGLOBAL block = GlobalAlloc(GHND, sizeof header + sizeof(RGBQUAD) * static_cast<DWORD>(n));
-  if (block == 0) return 0;
-  BYTE* p = static_cast<BYTE*>(GlobalLock(block));
-  if (p == nullptr) {
-    GlobalFree(block);
-    return 0;
-  }
-  std::memcpy(p, &header, sizeof header);
-  RGBQUAD* colors = reinterpret_cast<RGBQUAD*>(p + sizeof header);
-  for (int i = 0; i < n; ++i) {
-    colors[i] = RGBQUAD{info.Blue[i], info.Green[i], info.Red[i], 0};
-  }
-  GlobalUnlock(block);
-  return block;
+  return MakeGifDibHeader(info);
 }
+
+namespace {
+
+// Decodes the image data that `in` stands at; DecodeGifImage's results.
+int DecodeGifInput(const GifInput& in, BYTE* bits, int width, int height, int bit_count,
+                   int interlaced) {
+  GifDecoder& d = g_decoder;
+  d.rows_stored = 0;
+  d.input = in;
+  d.bits = bits;
+  d.width = width;
+  d.height = height;
+  d.depth = bit_count;
+  d.interlaced = interlaced;
+  if (width <= 0 || height <= 0 || bits == nullptr) return 0;
+  if (bit_count != 1 && bit_count != 4 && bit_count != 8) return 0;
+  d.stride = DibRowStride(static_cast<DWORD>(width), static_cast<DWORD>(bit_count));
+  HLOCAL row_block = LocalAlloc(LMEM_MOVEABLE, static_cast<UINT>(width) + 1);
+  BYTE* row = row_block ? static_cast<BYTE*>(LocalLock(row_block)) : nullptr;
+  const int result = row != nullptr ? DecodeLzw(width, row) : 1;
+  if (row != nullptr) LocalUnlock(row_block);
+  if (row_block != 0) LocalFree(row_block);
+  d.input = GifInput{};
+  return result;
+}
+
+}  // namespace
 
 HGLOBAL LoadGifFile(LPCSTR file_name) {
   OFSTRUCT record;
   const HFILE file = OpenFile(file_name, &record, OF_READ);
   if (file == HFILE_ERROR) return 0;
+  // One pass through one buffer: the header and the blocks before the image, then the image.
+  HGLOBAL input_block = GlobalAlloc(GMEM_MOVEABLE, kInputBufferSize);
+  GifInput in;
+  in.file = file;
+  in.data = input_block ? static_cast<BYTE*>(GlobalLock(input_block)) : nullptr;
+  in.size = kInputBufferSize;
   GifScreenInfo info{};
-  ReadGifHeader(file, &info);  // for the interlace flag only
-  _llseek(file, 0, 0);
-  HGLOBAL dib = ReadGifDibHeader(file);
+  HGLOBAL dib = 0;
+  if (in.data != nullptr && ParseGifHeader(in, &info) == 0) dib = MakeGifDibHeader(info);
   if (dib != 0) {
     BITMAPINFOHEADER header;
     GetDibHeader(dib, &header);
@@ -634,41 +693,31 @@ HGLOBAL LoadGifFile(LPCSTR file_name) {
         dib = 0;
       } else {
         // Errors in the data keep the rows decoded before them; the rest stays colour 0.
-        DecodeGifImage(file, p + DibBitsOffset(p), header.biWidth, header.biHeight,
-                       header.biBitCount, info.Interlaced);
+        DecodeGifInput(in, p + DibBitsOffset(p), header.biWidth, header.biHeight, header.biBitCount,
+                       info.Interlaced);
         GlobalUnlock(dib);
       }
     }
   }
+  if (in.data != nullptr) GlobalUnlock(input_block);
+  if (input_block != 0) GlobalFree(input_block);
   _lclose(file);
   return dib;
 }
 
 int DecodeGifImage(HFILE file, BYTE* bits, int width, int height, int bit_count,
                    int interlaced) {
-  GifDecoder& d = g_decoder;
-  d.rows_stored = 0;
-  d.input_count = d.input_pos = 0;
-  d.file = file;
-  d.bits = bits;
-  d.width = width;
-  d.height = height;
-  d.depth = bit_count;
-  d.interlaced = interlaced;
-  if (width <= 0 || height <= 0 || bits == nullptr) return 0;
-  if (bit_count != 1 && bit_count != 4 && bit_count != 8) return 0;
-  d.stride = DibRowStride(static_cast<DWORD>(width), static_cast<DWORD>(bit_count));
-  HLOCAL row_block = LocalAlloc(LMEM_MOVEABLE, static_cast<UINT>(width) + 1);
   HGLOBAL input_block = GlobalAlloc(GMEM_MOVEABLE, kInputBufferSize);
-  BYTE* row = row_block ? static_cast<BYTE*>(LocalLock(row_block)) : nullptr;
-  d.input = input_block ? static_cast<BYTE*>(GlobalLock(input_block)) : nullptr;
+  GifInput in;
+  in.file = file;
+  in.data = input_block ? static_cast<BYTE*>(GlobalLock(input_block)) : nullptr;
+  in.size = kInputBufferSize;
   int result = 1;
-  if (row != nullptr && d.input != nullptr) result = DecodeLzw(width, row);
-  if (row != nullptr) LocalUnlock(row_block);
-  if (row_block != 0) LocalFree(row_block);
-  if (d.input != nullptr) GlobalUnlock(input_block);
+  if (in.data != nullptr) {
+    result = DecodeGifInput(in, bits, width, height, bit_count, interlaced);
+    GlobalUnlock(input_block);
+  }
   if (input_block != 0) GlobalFree(input_block);
-  d.input = nullptr;
   return result;
 }
 

@@ -209,6 +209,79 @@ TEST_F(GifReaderTest, ExtensionsBeforeTheImageAreSkipped) {
   GlobalFree(with);
 }
 
+// Comment, application and graphic control extensions with sub-blocks of every size from
+// 0 to 255, more of them than one read of the file takes in, and bytes in them that look
+// like the starts of blocks: they are all passed over, and the image reads as without them.
+TEST_F(GifReaderTest, ManyExtensionsOfEveryKindAndSizeAreReadPast) {
+  GifParts parts;
+  parts.width = 301;
+  parts.height = 203;
+  parts.color_bits = 8;
+  const gif_test::RandomStream stream = gif_test::MakeRandomStream(5, 301 * 203, 8, false);
+  parts.min_code_size = stream.min_code_size;
+  parts.data = stream.data;
+  const Bytes plain_file = MakeGif(parts);
+  const Bytes look_alike = {',', ';', '!', 0, 0xFF, ','};
+  for (int n = 0; n <= 255; ++n) {
+    Bytes block(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = look_alike[i % look_alike.size()];
+    Bytes comment = {'!', 0xFE};
+    if (n > 0) comment.push_back(static_cast<std::uint8_t>(n));
+    comment.insert(comment.end(), block.begin(), block.end());
+    if (n % 3 == 0) {  // a second sub-block, of 255 - n bytes (one at least)
+      const int m = n == 255 ? 1 : 255 - n;
+      comment.push_back(static_cast<std::uint8_t>(m));
+      comment.resize(comment.size() + static_cast<std::size_t>(m), ';');
+    }
+    comment.push_back(0);
+    Bytes application = {'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    if (n > 0) application.push_back(static_cast<std::uint8_t>(n));
+    application.insert(application.end(), block.begin(), block.end());
+    application.push_back(0);
+    const Bytes control = {
+        '!', 0xF9, 4, static_cast<std::uint8_t>(n & 0x1D), ',', ';', static_cast<std::uint8_t>(n),
+        0};
+    parts.before_image.push_back(comment);
+    parts.before_image.push_back(application);
+    parts.before_image.push_back(control);
+  }
+  const Bytes heavy_file = MakeGif(parts);
+  ASSERT_GT(heavy_file.size(), plain_file.size() + 4 * 16384);
+
+  HGLOBAL plain = Load(plain_file);
+  HGLOBAL heavy = Load(heavy_file);
+  ASSERT_NE(plain, 0);
+  ASSERT_NE(heavy, 0);
+  int w = 0, h = 0, d = 0;
+  EXPECT_SAME(BitsOf(plain), gif_test::ReferenceDecode(plain_file, &w, &h, &d));
+  EXPECT_SAME(BitsOf(heavy), BitsOf(plain));
+  GlobalFree(heavy);
+
+  // The header alone leaves the file at the image's minimum code size byte, from where the
+  // image decodes the same.
+  const std::string path = dir_.Path("heavy.gif");
+  viewer_test::WriteFileBytes(path, heavy_file);
+  OFSTRUCT of;
+  const HFILE file = OpenFile(path.c_str(), &of, OF_READ);
+  HGLOBAL header = ReadGifDibHeader(file);
+  ASSERT_NE(header, 0);
+  EXPECT_EQ(GlobalSize(header), 40u + 1024u);
+  Bytes bits(BitsOf(plain).size(), 0);
+  EXPECT_EQ(DecodeGifImage(file, bits.data(), 301, 203, 8, 0), 0);
+  _lclose(file);
+  EXPECT_SAME(bits, BitsOf(plain));
+  GlobalFree(header);
+  GlobalFree(plain);
+
+  // Cut anywhere among the extensions, the file is no readable GIF.
+  const std::size_t image_start = heavy_file.size() - (plain_file.size() - (6 + 7 + 768));
+  for (std::size_t cut : {std::size_t{6 + 7 + 768 + 1}, std::size_t{16384}, std::size_t{16385},
+                          image_start / 2, image_start - 1}) {
+    EXPECT_EQ(Load(Bytes(heavy_file.begin(), heavy_file.begin() + static_cast<long>(cut))), 0)
+        << "cut at " << cut;
+  }
+}
+
 TEST_F(GifReaderTest, WhatTheDataCannotGiveStaysColourZero) {
   struct Case {
     const char* what;
