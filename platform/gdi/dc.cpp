@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "platform/gdi/printer.h"
@@ -25,11 +24,6 @@ HBITMAP DefaultBitmap() {
     return static_cast<HBITMAP>(core::AddHandle(core::HandleKind::Bitmap, std::move(b)));
   }();
   return bitmap;
-}
-
-std::function<HDC()>& DisplayFactory() {
-  static std::function<HDC()> factory;
-  return factory;
 }
 
 // Rounds a * b / c to the nearest integer, halves away from zero.
@@ -273,12 +267,6 @@ void SetSurfaceDCExclusions(HDC handle, std::vector<PixelRect> excluded) {
   }
 }
 
-void SetSurfaceDCOrigin(HDC handle, POINT origin) {
-  if (DeviceContext* dc = LookupDC(handle)) {
-    if (dc->kind != DcKind::Memory) dc->origin = origin;
-  }
-}
-
 void CloseSurfaceDC(HDC handle) { DeleteDC(handle); }
 
 void ForgetSurface(const Surface& surface) {
@@ -289,8 +277,6 @@ void ForgetSurface(const Surface& surface) {
     if (dc && dc->surface == &surface) dc->surface = nullptr;
   }
 }
-
-void SetDisplayDCFactory(std::function<HDC()> factory) { DisplayFactory() = std::move(factory); }
 
 // ---------------------------------------------------------------------------------------
 // Public calls.
@@ -303,14 +289,11 @@ using namespace platform::gdi;
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR /*output*/, const void* /*init_data*/) {
   if (!driver) return 0;
   bool display = std::strcmp(driver, "DISPLAY") == 0 || std::strcmp(driver, "display") == 0;
-  if (display && DisplayFactory()) {
-    if (HDC h = DisplayFactory()()) return h;
-  }
   auto dc = std::make_unique<DeviceContext>();
   dc->format = ScreenFormat();
   if (display) {
-    // Without the window manager's screen the context answers queries and makes
-    // compatible bitmaps but draws nothing.
+    // The display context answers queries and makes compatible bitmaps but draws
+    // nothing; windows draw through the contexts the window manager opens.
     dc->kind = DcKind::Display;
   } else {
     if (!*driver) return 0;
