@@ -11,21 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/resource_ids.h"
 #include "platform/types.h"
-
-// Menu item flags as they appear in a menu template.
-inline constexpr WORD MF_GRAYED = 0x0001;
-inline constexpr WORD MF_DISABLED = 0x0002;
-inline constexpr WORD MF_CHECKED = 0x0008;
-inline constexpr WORD MF_POPUP = 0x0010;
-inline constexpr WORD MF_MENUBARBREAK = 0x0020;
-inline constexpr WORD MF_MENUBREAK = 0x0040;
-inline constexpr WORD MF_END = 0x0080;
-inline constexpr WORD MF_SEPARATOR = 0x0800;
-inline constexpr WORD MF_HELP = 0x4000;
-
-// Dialog style that says a point size and face name follow the caption.
-inline constexpr DWORD DS_SETFONT = 0x40;
 
 namespace platform::core {
 
