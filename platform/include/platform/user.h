@@ -3,7 +3,7 @@
 // and the clipboard, under the classic names and return values the programs call.
 #pragma once
 
-#include "platform/dde.h"           // the exchange messages between programs
+#include "platform/dde.h"  // the exchange messages between programs
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/resource_ids.h"  // MAKEINTRESOURCE, the resource types, menu item flags
