@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gdi/printer.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/gdi/system_palette.h"
 #include "platform/host/host.h"
@@ -269,6 +268,11 @@ void SetSurfaceDCExclusions(HDC handle, std::vector<PixelRect> excluded) {
 
 void CloseSurfaceDC(HDC handle) { DeleteDC(handle); }
 
+HDC AddNewDC(std::unique_ptr<DeviceContext> dc) {
+  InitAttributes(*dc);
+  return AddDC(std::move(dc));
+}
+
 void ForgetSurface(const Surface& surface) {
   // Contexts are few; a scan of the table's device contexts is cheap enough here.
   for (unsigned h = 1; h <= 0xFFFF; ++h) {
@@ -285,27 +289,6 @@ void ForgetSurface(const Surface& surface) {
 
 using namespace platform;
 using namespace platform::gdi;
-
-HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR /*output*/, const void* /*init_data*/) {
-  if (!driver) return 0;
-  bool display = std::strcmp(driver, "DISPLAY") == 0 || std::strcmp(driver, "display") == 0;
-  auto dc = std::make_unique<DeviceContext>();
-  dc->format = ScreenFormat();
-  if (display) {
-    // The display context answers queries and makes compatible bitmaps but draws
-    // nothing; windows draw through the contexts the window manager opens.
-    dc->kind = DcKind::Display;
-  } else {
-    if (!*driver) return 0;
-    dc->kind = DcKind::Printer;
-    dc->printer = MakePrinter(device);
-    dc->surface = &dc->printer->page;
-    dc->clip = dc->surface->Bounds();
-    dc->format = PixelFormat::Rgb32;
-  }
-  InitAttributes(*dc);
-  return AddDC(std::move(dc));
-}
 
 HDC CreateCompatibleDC(HDC other) {
   if (other != 0 && !LookupDC(other)) return 0;
@@ -410,7 +393,7 @@ int GetDeviceCaps(HDC handle, int index) {
   if (!dc) return 0;
   host::ScreenInfo screen;
   if (host::HasHost()) screen = host::CurrentHost().Screen();
-  if (dc->kind == DcKind::Printer) return PrinterCaps(index);
+  if (dc->kind == DcKind::Printer) return dc->printer->caps(index);
   bool palette = ScreenFormat() == PixelFormat::Indexed8;
   int dpi = screen.dots_per_inch > 0 ? screen.dots_per_inch : 96;
   switch (index) {
