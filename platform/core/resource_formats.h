@@ -11,52 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/byte_reader.h"
+#include "platform/resource_ids.h"
 #include "platform/types.h"
 
-// Menu item flags as they appear in a menu template.
-inline constexpr WORD MF_GRAYED = 0x0001;
-inline constexpr WORD MF_DISABLED = 0x0002;
-inline constexpr WORD MF_CHECKED = 0x0008;
-inline constexpr WORD MF_POPUP = 0x0010;
-inline constexpr WORD MF_MENUBARBREAK = 0x0020;
-inline constexpr WORD MF_MENUBREAK = 0x0040;
-inline constexpr WORD MF_END = 0x0080;
-inline constexpr WORD MF_SEPARATOR = 0x0800;
-inline constexpr WORD MF_HELP = 0x4000;
-
-// Dialog style that says a point size and face name follow the caption.
-inline constexpr DWORD DS_SETFONT = 0x40;
-
 namespace platform::core {
-
-// Little-endian reads that never pass the end of the bytes. A read that would fails,
-// returns false and leaves the position where it was.
-class ByteReader {
- public:
-  ByteReader(const BYTE* bytes, std::size_t size) : bytes_(bytes), size_(bytes ? size : 0) {}
-
-  std::size_t Position() const { return pos_; }
-  std::size_t Size() const { return size_; }
-  std::size_t Remaining() const { return size_ - pos_; }
-  bool AtEnd() const { return pos_ >= size_; }
-
-  bool Seek(std::size_t offset);
-  bool Skip(std::size_t count);
-  bool ReadU8(BYTE* out);
-  bool ReadU16(WORD* out);
-  bool ReadU32(DWORD* out);
-  bool ReadI32(LONG* out);
-  // A zero-terminated string; fails when no terminator comes before the end.
-  bool ReadCString(std::string* out);
-  // A view of the next `count` bytes; the position moves past them.
-  bool ReadSpan(std::size_t count, const BYTE** out);
-  bool PeekU8(BYTE* out) const;
-
- private:
-  const BYTE* bytes_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
 
 // ---- Menu templates -------------------------------------------------------------------
 // Form: WORD version 0, WORD header size 0, then the items. Each item is WORD flags, WORD id

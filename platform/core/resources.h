@@ -25,27 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/resource_ids.h"
 #include "platform/types.h"
-
-// Resource types, with their classic numbers.
-inline constexpr int RT_CURSOR = 1;
-inline constexpr int RT_BITMAP = 2;
-inline constexpr int RT_ICON = 3;
-inline constexpr int RT_MENU = 4;
-inline constexpr int RT_DIALOG = 5;
-inline constexpr int RT_STRING = 6;
-inline constexpr int RT_RCDATA = 10;
-inline constexpr int RT_GROUP_CURSOR = 12;
-inline constexpr int RT_GROUP_ICON = 14;
-
-// A resource name is either a pointer to a zero-terminated name or a number in a pointer:
-// a pointer value below 0x10000 is a number. A name of the form "#123" also means 123.
-inline LPCSTR MAKEINTRESOURCE(unsigned id) {
-  return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id & 0xFFFFu));
-}
-inline bool IS_INTRESOURCE(LPCSTR name) {
-  return reinterpret_cast<std::uintptr_t>(name) < 0x10000u;
-}
 
 namespace platform::core {
 

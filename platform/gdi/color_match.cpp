@@ -1,17 +1,13 @@
 // Colour values to pixel values and back, for every surface format.
-#include <limits>
+#include <algorithm>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/nearest_color.h"
 #include "platform/gdi/system_palette.h"
 #include "platform/host/host.h"
 
 namespace platform::gdi {
 namespace {
-
-int Distance(int r, int g, int b, const host::PaletteColor& c) {
-  int dr = r - c.red, dg = g - c.green, db = b - c.blue;
-  return dr * dr + dg * dg + db * db;
-}
 
 const PaletteObject* PaletteOf(HPALETTE palette) {
   return palette ? LookupObject<PaletteObject>(palette) : nullptr;
@@ -50,17 +46,10 @@ std::uint8_t NearestSystemIndex(COLORREF rgb, HPALETTE palette) {
   const PaletteObject* p = PaletteOf(palette);
   bool with_palette = p && p->realized && !p->stock;
   int r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
-  int best = 0, best_d = std::numeric_limits<int>::max();
-  for (int i = 0; i < 256; ++i) {
-    if (!s.is_static[i] && !(with_palette && s.owner[i] == palette)) continue;
-    int d = Distance(r, g, b, s.colors[i]);
-    if (d < best_d) {
-      best_d = d;
-      best = i;
-      if (d == 0) break;
-    }
-  }
-  return static_cast<std::uint8_t>(best);
+  const int best = NearestColorIndex(
+      256, r, g, b, [&s](int i, int* cr, int* cg, int* cb) { SystemRgb(s, i, cr, cg, cb); },
+      [&](int i) { return s.is_static[i] || (with_palette && s.owner[i] == palette); });
+  return static_cast<std::uint8_t>(std::max(0, best));
 }
 
 std::uint8_t PaletteEntryToSystemIndex(HPALETTE palette, UINT index) {

@@ -4,10 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 
-#include "platform/gdi/printer.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/gdi/system_palette.h"
 #include "platform/host/host.h"
@@ -25,11 +23,6 @@ HBITMAP DefaultBitmap() {
     return static_cast<HBITMAP>(core::AddHandle(core::HandleKind::Bitmap, std::move(b)));
   }();
   return bitmap;
-}
-
-std::function<HDC()>& DisplayFactory() {
-  static std::function<HDC()> factory;
-  return factory;
 }
 
 // Rounds a * b / c to the nearest integer, halves away from zero.
@@ -273,13 +266,12 @@ void SetSurfaceDCExclusions(HDC handle, std::vector<PixelRect> excluded) {
   }
 }
 
-void SetSurfaceDCOrigin(HDC handle, POINT origin) {
-  if (DeviceContext* dc = LookupDC(handle)) {
-    if (dc->kind != DcKind::Memory) dc->origin = origin;
-  }
-}
-
 void CloseSurfaceDC(HDC handle) { DeleteDC(handle); }
+
+HDC AddNewDC(std::unique_ptr<DeviceContext> dc) {
+  InitAttributes(*dc);
+  return AddDC(std::move(dc));
+}
 
 void ForgetSurface(const Surface& surface) {
   // Contexts are few; a scan of the table's device contexts is cheap enough here.
@@ -290,8 +282,6 @@ void ForgetSurface(const Surface& surface) {
   }
 }
 
-void SetDisplayDCFactory(std::function<HDC()> factory) { DisplayFactory() = std::move(factory); }
-
 // ---------------------------------------------------------------------------------------
 // Public calls.
 
@@ -299,30 +289,6 @@ void SetDisplayDCFactory(std::function<HDC()> factory) { DisplayFactory() = std:
 
 using namespace platform;
 using namespace platform::gdi;
-
-HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR /*output*/, const void* /*init_data*/) {
-  if (!driver) return 0;
-  bool display = std::strcmp(driver, "DISPLAY") == 0 || std::strcmp(driver, "display") == 0;
-  if (display && DisplayFactory()) {
-    if (HDC h = DisplayFactory()()) return h;
-  }
-  auto dc = std::make_unique<DeviceContext>();
-  dc->format = ScreenFormat();
-  if (display) {
-    // Without the window manager's screen the context answers queries and makes
-    // compatible bitmaps but draws nothing.
-    dc->kind = DcKind::Display;
-  } else {
-    if (!*driver) return 0;
-    dc->kind = DcKind::Printer;
-    dc->printer = MakePrinter(device);
-    dc->surface = &dc->printer->page;
-    dc->clip = dc->surface->Bounds();
-    dc->format = PixelFormat::Rgb32;
-  }
-  InitAttributes(*dc);
-  return AddDC(std::move(dc));
-}
 
 HDC CreateCompatibleDC(HDC other) {
   if (other != 0 && !LookupDC(other)) return 0;
@@ -427,7 +393,7 @@ int GetDeviceCaps(HDC handle, int index) {
   if (!dc) return 0;
   host::ScreenInfo screen;
   if (host::HasHost()) screen = host::CurrentHost().Screen();
-  if (dc->kind == DcKind::Printer) return PrinterCaps(index);
+  if (dc->kind == DcKind::Printer) return dc->printer->caps(index);
   bool palette = ScreenFormat() == PixelFormat::Indexed8;
   int dpi = screen.dots_per_inch > 0 ? screen.dots_per_inch : 96;
   switch (index) {

@@ -34,6 +34,7 @@ struct PrinterState {
   int page_number = 0;
   std::string queue;  // the print queue the document goes to at ENDDOC; empty: page files
   PdfPages spooled;   // the document's pages kept for that queue
+  int (*caps)(int index) = nullptr;  // the device's answers to GetDeviceCaps
 };
 
 // The attributes SaveDC keeps and RestoreDC puts back.
@@ -77,6 +78,8 @@ struct DeviceContext : core::HandleObject {
 };
 
 DeviceContext* LookupDC(HDC dc);
+// Gives a new context the default attributes and a handle (0 when the table is full).
+HDC AddNewDC(std::unique_ptr<DeviceContext> dc);
 
 // The surface a context draws into, or nullptr.
 Surface* SurfaceOf(DeviceContext& dc);

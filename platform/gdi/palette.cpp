@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/nearest_color.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/gdi/system_palette.h"
@@ -19,9 +20,13 @@ bool SameColor(const host::PaletteColor& c, const PALETTEENTRY& e) {
   return c.red == e.peRed && c.green == e.peGreen && c.blue == e.peBlue;
 }
 
-int Distance(const host::PaletteColor& c, const PALETTEENTRY& e) {
-  int dr = c.red - e.peRed, dg = c.green - e.peGreen, db = c.blue - e.peBlue;
-  return dr * dr + dg * dg + db * db;
+// The system palette entry of InUse (or `mine`) slots nearest `e`; slot 0 when none is.
+template <typename Usable>
+int NearestSlot(const SystemPaletteState& s, const PALETTEENTRY& e, Usable usable) {
+  const int best = NearestColorIndex(
+      256, e.peRed, e.peGreen, e.peBlue,
+      [&s](int i, int* r, int* g, int* b) { SystemRgb(s, i, r, g, b); }, usable);
+  return std::max(0, best);
 }
 
 bool IsPaletteScreen() { return ScreenFormat() == PixelFormat::Indexed8; }
@@ -127,16 +132,8 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground, UINT& remappe
       continue;
     }
     // Nothing free: the nearest colour in use.
-    int best = 0, best_d = std::numeric_limits<int>::max();
-    for (int slot = 0; slot < 256; ++slot) {
-      if (!InUse(s, slot) && !mine[slot]) continue;
-      int d = Distance(s.colors[slot], pal.entries[i]);
-      if (d < best_d) {
-        best_d = d;
-        best = slot;
-      }
-    }
-    mapping[i] = best;
+    mapping[i] =
+        NearestSlot(s, pal.entries[i], [&](int slot) { return InUse(s, slot) || mine[slot]; });
   }
   for (int slot = 0; slot < 256; ++slot) {
     if (mine[slot]) s.owner[slot] = handle;
@@ -310,16 +307,8 @@ int UpdateColors(HDC handle) {
       lut[v] = static_cast<std::uint8_t>(v);
       continue;
     }
-    int best = 0, best_d = std::numeric_limits<int>::max();
-    for (int slot = 0; slot < 256; ++slot) {
-      if (!InUse(s, slot)) continue;
-      int d = Distance(s.colors[slot], want);
-      if (d < best_d) {
-        best_d = d;
-        best = slot;
-      }
-    }
-    lut[v] = static_cast<std::uint8_t>(best);
+    lut[v] =
+        static_cast<std::uint8_t>(NearestSlot(s, want, [&s](int slot) { return InUse(s, slot); }));
   }
   PixelRect r = EffectiveClip(*dc);
   for (int y = r.top; y < r.bottom; ++y) {
@@ -356,17 +345,14 @@ UINT GetSystemPaletteEntries(HDC handle, UINT start, UINT count, LPPALETTEENTRY 
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
   PaletteObject* p = LookupObject<PaletteObject>(palette);
   if (!p || p->entries.empty()) return CLR_INVALID;
-  host::PaletteColor want{GetRValue(color), GetGValue(color), GetBValue(color)};
-  UINT best = 0;
-  int best_d = std::numeric_limits<int>::max();
-  for (UINT i = 0; i < p->entries.size(); ++i) {
-    int d = Distance(want, p->entries[i]);
-    if (d < best_d) {
-      best_d = d;
-      best = i;
-    }
-  }
-  return best;
+  const auto& entries = p->entries;
+  const int best = NearestColorIndex(
+      static_cast<int>(entries.size()), GetRValue(color), GetGValue(color), GetBValue(color),
+      [&entries](int i, int* r, int* g, int* b) {
+        *r = entries[i].peRed, *g = entries[i].peGreen, *b = entries[i].peBlue;
+      },
+      [](int) { return true; });
+  return static_cast<UINT>(std::max(0, best));
 }
 
 COLORREF GetNearestColor(HDC handle, COLORREF color) {

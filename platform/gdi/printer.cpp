@@ -219,6 +219,7 @@ std::unique_ptr<PrinterState> MakePrinter(const char* device) {
   p->device = device ? device : "";
   p->page.Reset(kPageWidth, kPageHeight, PixelFormat::Rgb32);
   ClearPage(p->page);
+  p->caps = &PrinterCaps;
   return p;
 }
 

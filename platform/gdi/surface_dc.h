@@ -16,9 +16,8 @@ namespace platform::gdi {
 // clipped to `clip` (surface pixels). The surface must outlive the context (or be
 // detached with ForgetSurface). Returns 0 on failure.
 HDC OpenSurfaceDC(Surface& surface, POINT origin, const PixelRect& clip);
-// For window moves and updates: a new clip, and optionally a new origin.
+// For window moves and updates: a new clip.
 void SetSurfaceDCClip(HDC dc, const PixelRect& clip);
-void SetSurfaceDCOrigin(HDC dc, POINT origin);
 // Rectangles (surface pixels) inside the clip that the context must not draw on: the
 // window manager's clipping of children and siblings. Replaces any earlier list.
 void SetSurfaceDCExclusions(HDC dc, std::vector<PixelRect> excluded);
@@ -28,10 +27,6 @@ void CloseSurfaceDC(HDC dc);
 // Every context still drawing into `surface` draws nothing from now on (the window that
 // owned the surface is gone).
 void ForgetSurface(const Surface& surface);
-
-// Makes CreateDC("DISPLAY") return a context over the whole screen; the window manager
-// sets it. Without it the display context answers queries but draws nothing.
-void SetDisplayDCFactory(std::function<HDC()> factory);
 
 // The surface of a bitmap (for icons, cursors, the clipboard, DIB code), or nullptr.
 Surface* SurfaceOfBitmap(HBITMAP bitmap);
@@ -44,11 +39,6 @@ HBITMAP CreateEmptyBitmap(int width, int height, PixelFormat format);
 
 // The system palette as it is now (Indexed8 pixels are indices into it).
 const host::SystemPalette& CurrentSystemPalette();
-
-// Takes in the system palette other programs share through the host (entries they changed
-// count as theirs); call it at start-up and on the host's PaletteChanged event, before the
-// windows hear of it. Realizations also do it first.
-void JoinSharedSystemPalette();
 
 // Called after a realization changed the system palette, with the palette realized, so
 // the window manager can send WM_PALETTECHANGED to the other windows.

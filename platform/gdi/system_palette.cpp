@@ -172,7 +172,6 @@ SharedPaletteChange::~SharedPaletteChange() {
   }
   h.UnlockSharedPalette();
 }
-void JoinSharedSystemPalette() { SyncSystemPaletteFromHost(); }
 
 void ReleasePaletteEntries(HPALETTE palette) {
   auto& s = SystemPaletteData();

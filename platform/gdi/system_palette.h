@@ -23,6 +23,12 @@ struct SystemPaletteState {
 
 SystemPaletteState& SystemPaletteData();
 
+// The colour of system palette entry `i`, as the nearest-colour search takes it.
+inline void SystemRgb(const SystemPaletteState& s, int i, int* r, int* g, int* b) {
+  const host::PaletteColor& c = s.colors[static_cast<std::size_t>(i)];
+  *r = c.red, *g = c.green, *b = c.blue;
+}
+
 // The 20 static colours, in the order they occupy entries 0-9 and 246-255.
 const std::array<PALETTEENTRY, 20>& StaticColors();
 

@@ -253,12 +253,6 @@ void SetWriteFaultAfter(std::optional<std::uint64_t> bytes) { TheFiles().write_a
 void SetRenameFault(bool fail) { TheFiles().rename_fails = fail; }
 std::size_t OpenFileCount() { return TheFiles().open.size(); }
 
-std::optional<std::string> HostPathOfFile(HFILE file) {
-  const File* f = FindFile(file);
-  if (!f) return std::nullopt;
-  return f->target;
-}
-
 void PackDosDateTime(std::int64_t unix_seconds, WORD* date, WORD* time) {
   const time_t t = static_cast<time_t>(unix_seconds);
   tm local{};

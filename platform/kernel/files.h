@@ -17,8 +17,6 @@ void SetWriteFaultAfter(std::optional<std::uint64_t> bytes);
 void SetRenameFault(bool fail);
 
 std::size_t OpenFileCount();
-// The host path an open file stands for (the target, not its temporary file).
-std::optional<std::string> HostPathOfFile(HFILE file);
 
 // DOS packed date and time of a host time stamp, in local time (clamped to 1980..2107).
 void PackDosDateTime(std::int64_t unix_seconds, WORD* date, WORD* time);

@@ -7,9 +7,9 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/banded_work.h"
 
 // The platform's run-length codec: pure functions over byte buffers, the same ones its
 // DIB transfers use, so that the streams written here are the ones it would write.
@@ -585,28 +585,14 @@ bool ReduceRows(const Source& s, const std::vector<RGBQUAD>& colors, WORD bit_co
 bool ReduceInBands(const Source& s, const std::vector<RGBQUAD>& colors, WORD bit_count, BYTE* bits,
                    DWORD stride) {
   constexpr long long kBandPixels = 1 << 20;
-  constexpr long long kMostBands = 8;
   const long long pixels = static_cast<long long>(s.width) * s.height;
-  const long long bands =
-      std::max<long long>(1, std::min<long long>({std::max(1u, std::thread::hardware_concurrency()),
-                                                  kMostBands, pixels / kBandPixels, s.height}));
+  const int bands =
+      std::max(1, std::min(platform::core::BandCount(pixels, kBandPixels, 8), s.height));
   std::vector<char> inexact(static_cast<std::size_t>(bands), 0);
-  auto band = [&](long long b) {
-    const int y0 = static_cast<int>(s.height * b / bands),
-              y1 = static_cast<int>(s.height * (b + 1) / bands);
-    inexact[static_cast<std::size_t>(b)] =
+  platform::core::RunRowBands(s.height, bands, [&](int band, int y0, int y1) {
+    inexact[static_cast<std::size_t>(band)] =
         ReduceRows(s, colors, bit_count, bits, stride, y0, y1) ? 1 : 0;
-  };
-  std::vector<std::thread> helpers;
-  for (long long b = 1; b < bands; ++b) {
-    try {
-      helpers.emplace_back(band, b);
-    } catch (const std::system_error&) {
-      band(b);
-    }
-  }
-  band(0);
-  for (std::thread& t : helpers) t.join();
+  });
   return std::find(inexact.begin(), inexact.end(), 1) != inexact.end();
 }
 

@@ -6,20 +6,15 @@
 #include <cstddef>
 #include <functional>
 
-// A block cut into shares of whole pages, as many as its size is worth a thread each (at
-// most `most`): share i is the bytes [First(i), Last(i)). A small block is one share.
-class BlockShares {
- public:
-  explicit BlockShares(std::size_t count, std::size_t most = 8);
-  std::size_t Count() const { return shares_; }
-  std::size_t First(std::size_t i) const;
-  std::size_t Last(std::size_t i) const;
-  // Runs work(i) for every share, the first on the calling thread and each other on a
-  // thread of its own (or on the caller when no thread can be had), and waits for all.
-  void Run(const std::function<void(std::size_t)>& work) const;
+#include "platform/banded_work.h"
 
- private:
-  std::size_t count_, shares_, size_;
+// A block cut into shares of whole pages, as many as its size is worth a thread each (at
+// most `most`), at least 4 MB a share: share i is the bytes [First(i), Last(i)). A small
+// block is one share.
+class BlockShares : public platform::core::PageShares {
+ public:
+  explicit BlockShares(std::size_t count, std::size_t most = 8)
+      : PageShares(count, std::size_t{4} << 20, most) {}
 };
 
 // Copies `count` bytes between blocks that do not overlap.

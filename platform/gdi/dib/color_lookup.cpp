@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/gdi/nearest_color.h"
 #include "platform/gdi/system_palette.h"
 
 namespace platform::gdi::dib {
@@ -180,18 +181,14 @@ NearestIndex::NearestIndex(const std::vector<COLORREF>& table, PixelFormat sourc
 std::uint8_t NearestIndex::Nearest(std::uint32_t rgb) const {
   const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
             b = static_cast<int>(rgb & 0xFF);
-  int best = 0, best_d = std::numeric_limits<int>::max();
-  for (std::size_t i = 0; i < table_.size(); ++i) {
-    const int dr = r - GetRValue(table_[i]), dg = g - GetGValue(table_[i]),
-              db = b - GetBValue(table_[i]);
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < best_d) {
-      best_d = d;
-      best = static_cast<int>(i);
-      if (d == 0) break;
-    }
-  }
-  return static_cast<std::uint8_t>(best);
+  const int best = NearestColorIndex(
+      static_cast<int>(table_.size()), r, g, b,
+      [this](int i, int* cr, int* cg, int* cb) {
+        const COLORREF c = table_[static_cast<std::size_t>(i)];
+        *cr = GetRValue(c), *cg = GetGValue(c), *cb = GetBValue(c);
+      },
+      [](int) { return true; });
+  return static_cast<std::uint8_t>(std::max(0, best));
 }
 
 }  // namespace platform::gdi::dib

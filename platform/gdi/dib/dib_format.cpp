@@ -19,55 +19,58 @@ bool KnownInfoHeaderSize(std::uint32_t size) {
 
 }  // namespace
 
-std::optional<DibFormat> ParseHeader(ByteReader& r) {
+core::Refusal CheckHeader(ByteReader& r, DibFormat& out) {
+  using core::Refusal;
   const std::size_t start = r.Position();
   DibFormat f;
   std::uint32_t size = 0;
-  if (!r.U32(size)) return std::nullopt;
+  if (!r.ReadU32(&size)) return Refusal::Truncated;
   std::uint16_t planes = 0, bits = 0;
   std::uint32_t compression = 0, clr_used = 0;
   if (size == 12) {
     std::uint16_t w = 0, h = 0;
-    if (!r.U16(w) || !r.U16(h) || !r.U16(planes) || !r.U16(bits)) return std::nullopt;
+    if (!r.ReadU16(&w) || !r.ReadU16(&h) || !r.ReadU16(&planes) || !r.ReadU16(&bits)) {
+      return Refusal::Truncated;
+    }
     f.form = HeaderForm::Core;
     f.width = w;
     f.height = h;
   } else if (KnownInfoHeaderSize(size)) {
     std::int32_t w = 0, h = 0, xppm = 0, yppm = 0;
     std::uint32_t clr_important = 0;
-    if (!r.I32(w) || !r.I32(h) || !r.U16(planes) || !r.U16(bits) || !r.U32(compression) ||
-        !r.U32(f.size_image) || !r.I32(xppm) || !r.I32(yppm) || !r.U32(clr_used) ||
-        !r.U32(clr_important)) {
-      return std::nullopt;
+    if (!r.ReadI32(&w) || !r.ReadI32(&h) || !r.ReadU16(&planes) || !r.ReadU16(&bits) ||
+        !r.ReadU32(&compression) || !r.ReadU32(&f.size_image) || !r.ReadI32(&xppm) ||
+        !r.ReadI32(&yppm) || !r.ReadU32(&clr_used) || !r.ReadU32(&clr_important)) {
+      return Refusal::Truncated;
     }
     f.form = HeaderForm::Info;
     f.width = w;
     f.height = h;  // negative (top-down) heights are refused below
   } else {
-    return std::nullopt;
+    return Refusal::UnknownForm;
   }
   f.header_size = size;
-  if (planes != 1) return std::nullopt;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return std::nullopt;
+  if (planes != 1) return Refusal::Planes;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return Refusal::Depth;
   f.bit_count = bits;
   switch (compression) {
     case 0: f.compression = Compression::Rgb; break;
     case 1:
-      if (bits != 8) return std::nullopt;
+      if (bits != 8) return Refusal::Compression;
       f.compression = Compression::Rle8;
       break;
     case 2:
-      if (bits != 4) return std::nullopt;
+      if (bits != 4) return Refusal::Compression;
       f.compression = Compression::Rle4;
       break;
     default:
-      return std::nullopt;  // bit fields and the compressions of other systems
+      return Refusal::Compression;  // bit fields and the compressions of other systems
   }
   if (f.width <= 0 || f.height <= 0 || f.width > kMaxDimension || f.height > kMaxDimension) {
-    return std::nullopt;
+    return Refusal::Dimensions;
   }
   if (static_cast<std::uint64_t>(f.width) * static_cast<std::uint64_t>(f.height) > kMaxPixels) {
-    return std::nullopt;
+    return Refusal::TooManyPixels;
   }
   f.stride = RowStride(static_cast<std::uint32_t>(f.width), bits);
   const int full = FullTableEntries(bits);
@@ -80,7 +83,14 @@ std::optional<DibFormat> ParseHeader(ByteReader& r) {
     std::uint32_t limit = full ? static_cast<std::uint32_t>(full) : 256u;
     f.table_entries = static_cast<int>(clr_used < limit ? clr_used : limit);
   }
-  if (!r.Seek(start + size)) return std::nullopt;
+  if (!r.Seek(start + size)) return Refusal::Truncated;
+  out = f;
+  return Refusal::None;
+}
+
+std::optional<DibFormat> ParseHeader(ByteReader& r) {
+  DibFormat f;
+  if (CheckHeader(r, f) != core::Refusal::None) return std::nullopt;
   return f;
 }
 
@@ -95,8 +105,8 @@ bool ReadColorTable(ByteReader& r, const DibFormat& f, ColorUse use, ColorTable&
     // The table of a 24-bit image only suggests a palette; the pixels do not use it.
     return r.Skip(ColorTableBytes(f, use));
   }
-  const std::uint8_t* p = r.Take(ColorTableBytes(f, use));
-  if (!p) return false;
+  const std::uint8_t* p = nullptr;
+  if (!r.ReadSpan(ColorTableBytes(f, use), &p)) return false;
   for (int i = 0; i < f.table_entries; ++i) {
     if (use == ColorUse::PaletteIndices) {
       out[i] = static_cast<std::uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));

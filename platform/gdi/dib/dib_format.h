@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/gdi/dib/byte_reader.h"
+#include "platform/core/byte_reader.h"
 
 namespace platform::gdi::dib {
+
+using core::ByteReader;
 
 enum class HeaderForm : std::uint8_t { Core, Info };
 enum class Compression : std::uint8_t { Rgb, Rle8, Rle4 };
@@ -21,8 +23,8 @@ enum class ColorUse : std::uint8_t { Rgb, PaletteIndices };
 // The largest image the transfers take: 16-bit coordinates. What a transfer holds beyond
 // the caller's own bits (decoded run-length rows, bitmaps) it reserves in the memory budget,
 // which refuses what the machine cannot afford.
-constexpr int kMaxDimension = 32767;
-constexpr std::uint64_t kMaxPixels = std::uint64_t{kMaxDimension} * kMaxDimension;
+constexpr int kMaxDimension = core::kMaxImageSide;
+constexpr std::uint64_t kMaxPixels = core::kMaxImagePixels;
 
 struct DibFormat {
   HeaderForm form = HeaderForm::Info;
@@ -57,6 +59,8 @@ constexpr int FullTableEntries(int bits) { return bits <= 8 ? 1 << bits : 0; }
 // plane; RGB, RLE8 (8 bits) or RLE4 (4 bits); positive width and height within the
 // limits above. Everything else (bit fields, top-down rows, other depths) is refused.
 // On success the reader stands at the colour table.
+// CheckHeader says which rule a refused header broke; ParseHeader only whether it was.
+core::Refusal CheckHeader(ByteReader& reader, DibFormat& out);
 std::optional<DibFormat> ParseHeader(ByteReader& reader);
 
 // Bytes the colour table occupies after the header.

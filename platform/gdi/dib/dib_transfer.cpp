@@ -8,10 +8,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/banded_work.h"
 #include "platform/dib.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/dib/color_lookup.h"
@@ -152,34 +151,22 @@ bool DrawInBands(PixelSource& ps, const DeviceContext& dc, Surface& dst, const P
                  const Placement& p) {
   constexpr long long kLeastPixels = 1 << 22;  // fewer are not worth starting threads
   constexpr long long kBandPixels = 1 << 20;
-  constexpr unsigned kMostBands = 16;
+  constexpr int kMostBands = 16;
   if (ps.src.format.bit_count != 24 || ps.src.format.Compressed()) return false;
   const long long pixels = static_cast<long long>(area.Width()) * area.Height();
   if (pixels < kLeastPixels) return false;
-  const long long bands = std::min<long long>({std::max(1u, std::thread::hardware_concurrency()),
-                                               kMostBands, pixels / kBandPixels, area.Height()});
+  const int bands = std::min(core::BandCount(pixels, kBandPixels, kMostBands), area.Height());
   if (bands < 2) return false;
   std::vector<PixelSource> sources;
   sources.reserve(static_cast<std::size_t>(bands - 1));
-  for (long long b = 1; b < bands; ++b)
+  for (int b = 1; b < bands; ++b)
     sources.emplace_back(ps.src, dc, dst.Format(), static_cast<std::size_t>(pixels / bands), true);
-  auto draw = [&dst, &area, &p, bands](PixelSource& source, long long band) {
+  core::RunRowBands(area.Height(), bands, [&](int band, int row_begin, int row_end) {
     PixelRect part = area;
-    part.top = area.top + static_cast<int>(area.Height() * band / bands);
-    part.bottom = area.top + static_cast<int>(area.Height() * (band + 1) / bands);
-    DrawRows(source, dst, part, p);
-  };
-  std::vector<std::thread> helpers;
-  for (long long b = 1; b < bands; ++b) {
-    PixelSource& source = sources[static_cast<std::size_t>(b - 1)];
-    try {
-      helpers.emplace_back(draw, std::ref(source), b);
-    } catch (const std::system_error&) {
-      draw(source, b);
-    }
-  }
-  draw(ps, 0);
-  for (std::thread& t : helpers) t.join();
+    part.top = area.top + row_begin;
+    part.bottom = area.top + row_end;
+    DrawRows(band == 0 ? ps : sources[static_cast<std::size_t>(band - 1)], dst, part, p);
+  });
   return true;
 }
 

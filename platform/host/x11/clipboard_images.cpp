@@ -6,15 +6,16 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/byte_reader.h"
+
 namespace platform::host::x11 {
 namespace {
 
 constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;  // a quarter of a gigabyte at 32 bits
 
-std::uint32_t Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using core::LoadLe16;
+using core::LoadLe32;
+
 void Put16(Bytes& b, std::uint32_t v) {
   b.push_back(static_cast<std::uint8_t>(v));
   b.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -41,26 +42,34 @@ struct DibLayout {
 };
 
 bool ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, DibLayout& d) {
-  if (size < 12) return false;
-  d.header_size = Le32(p);
+  core::ByteReader r(p, size);
+  if (size < 12 || !r.ReadU32(&d.header_size)) return false;
+  WORD planes = 0, bits = 0;
+  DWORD image_size = 0;
   if (d.header_size == 12) {
-    d.width = Le16(p + 4);
-    d.height = Le16(p + 6);
-    if (Le16(p + 8) != 1) return false;
-    d.bits = Le16(p + 10);
+    WORD w = 0, h = 0;
+    if (!r.ReadU16(&w) || !r.ReadU16(&h) || !r.ReadU16(&planes) || !r.ReadU16(&bits)) {
+      return false;
+    }
+    d.width = w;
+    d.height = h;
     d.entry_size = 3;
   } else if (d.header_size == 40 || d.header_size == 52 || d.header_size == 56 ||
              d.header_size == 108 || d.header_size == 124) {
     if (size < d.header_size) return false;
-    d.width = static_cast<std::int32_t>(Le32(p + 4));
-    d.height = static_cast<std::int32_t>(Le32(p + 8));
-    if (Le16(p + 12) != 1) return false;
-    d.bits = Le16(p + 14);
-    d.compression = Le32(p + 16);
-    d.colors = Le32(p + 32);
+    LONG w = 0, h = 0;
+    if (!r.ReadI32(&w) || !r.ReadI32(&h) || !r.ReadU16(&planes) || !r.ReadU16(&bits) ||
+        !r.ReadU32(&d.compression) || !r.ReadU32(&image_size) || !r.Skip(8) ||
+        !r.ReadU32(&d.colors)) {
+      return false;
+    }
+    d.width = w;
+    d.height = h;
   } else {
     return false;
   }
+  if (planes != 1) return false;
+  d.bits = bits;
   if (d.width <= 0 || d.height == 0 || d.width > 65535 || d.height > 65535 || d.height < -65535)
     return false;
   if (static_cast<std::uint64_t>(d.width) *
@@ -105,9 +114,10 @@ bool ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Di
     if (d.compression == kBitfields) {
       // The masks follow a 40-byte header; the longer headers hold them inside.
       if (d.header_size == 40) d.table_bytes = 12;
-      const std::uint8_t* m = p + 40;
-      if (size < 40 + 12) return false;
-      for (int i = 0; i < 3; ++i) d.masks[i] = Le32(m + 4 * i);
+      if (!r.Seek(40)) return false;
+      for (std::uint32_t& mask : d.masks) {
+        if (!r.ReadU32(&mask)) return false;
+      }
     } else if (d.bits == 16) {
       d.masks[0] = 0x7C00, d.masks[1] = 0x03E0, d.masks[2] = 0x001F;
     } else {
@@ -119,7 +129,6 @@ bool ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Di
   if (d.bits_offset < d.table_offset + d.table_bytes || d.bits_offset > size) return false;
   const std::size_t rows = static_cast<std::size_t>(d.height < 0 ? -d.height : d.height);
   if (d.compression == kRle8 || d.compression == kRle4) {
-    const std::uint32_t image_size = Le32(p + 20);
     d.bits_bytes = image_size ? image_size : size - d.bits_offset;
   } else {
     d.bits_bytes = d.Stride() * rows;
@@ -221,7 +230,7 @@ bool Decode(const std::uint8_t* p, const DibLayout& d, Rgb& out) {
                  row[3 * x];
           break;
         default: {
-          const std::uint32_t v = d.bits == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
+          const std::uint32_t v = d.bits == 16 ? LoadLe16(row + 2 * x) : LoadLe32(row + 4 * x);
           o[x] = (Channel(v, d.masks[0]) << 16) | (Channel(v, d.masks[1]) << 8) |
                  Channel(v, d.masks[2]);
         }
@@ -300,7 +309,7 @@ bool NormalizeDib(const Bytes& packed, Bytes& dib) {
 
 bool DibFromBmpFile(const Bytes& file, Bytes& dib) {
   if (file.size() < 14 + 12 || file[0] != 'B' || file[1] != 'M') return false;
-  const std::uint32_t offset = Le32(file.data() + 10);
+  const std::uint32_t offset = LoadLe32(file.data() + 10);  // the size was checked above
   if (offset < 14 + 12 || offset > file.size()) return false;
   return Normalize(file.data() + 14, file.size() - 14, offset - 14, dib);
 }

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/banded_work.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
@@ -114,29 +113,15 @@ PixelRect ToHost(const PixelRect& r, int n) {
 // than the turning, and threads have their pages made side by side.
 void ConvertAndSend(State& s, WindowRecord& w, const Surface& from, const PixelRect& area) {
   constexpr long long kBandPixels = 1 << 17;
-  constexpr unsigned kMostBands = 8;
   auto* data = reinterpret_cast<std::uint8_t*>(w.image.image->data);
   const int stride = w.image.image->bytes_per_line;
-  const long long bands = std::min<long long>({std::max(1u, std::thread::hardware_concurrency()),
-                                               kMostBands,
-                                               1LL * area.Width() * area.Height() / kBandPixels,
-                                               area.Height()});
-  auto convert = [&](long long band) {
+  const int bands = core::BandCount(1LL * area.Width() * area.Height(), kBandPixels, 8);
+  core::RunRowBands(area.Height(), bands, [&](int, int row_begin, int row_end) {
     PixelRect part = area;
-    part.top = area.top + static_cast<int>(area.Height() * band / std::max(1LL, bands));
-    part.bottom = area.top + static_cast<int>(area.Height() * (band + 1) / std::max(1LL, bands));
+    part.top = area.top + row_begin;
+    part.bottom = area.top + row_end;
     if (!part.Empty()) ConvertArea(from, part, *s.packer, s.lookup, s.scale, data, stride);
-  };
-  std::vector<std::thread> helpers;
-  for (long long b = 1; b < bands; ++b) {
-    try {
-      helpers.emplace_back(convert, b);
-    } catch (const std::system_error&) {
-      convert(b);
-    }
-  }
-  convert(0);
-  for (std::thread& t : helpers) t.join();
+  });
   Send(s, w, ToHost(area, s.scale));
 }
 

@@ -3,11 +3,10 @@
 // and the clipboard, under the classic names and return values the programs call.
 #pragma once
 
-#include "platform/core/resource_formats.h"  // menu item flags shared with menu templates
-#include "platform/core/resources.h"         // MAKEINTRESOURCE and the resource types
-#include "platform/dde.h"                    // the exchange messages between programs
+#include "platform/dde.h"  // the exchange messages between programs
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/resource_ids.h"  // MAKEINTRESOURCE, the resource types, menu item flags
 #include "platform/types.h"
 
 // ---------------------------------------------------------------------------------------

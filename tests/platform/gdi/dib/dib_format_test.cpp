@@ -52,15 +52,23 @@ std::vector<std::uint8_t> CoreHeader(std::uint16_t w, std::uint16_t h, std::uint
   return b;
 }
 
+using platform::core::Refusal;
+
 std::optional<DibFormat> Parse(const std::vector<std::uint8_t>& b) {
   ByteReader r(b.data(), b.size());
   return ParseHeader(r);
 }
 
+Refusal Check(const std::vector<std::uint8_t>& b) {
+  ByteReader r(b.data(), b.size());
+  DibFormat f;
+  return CheckHeader(r, f);
+}
+
 struct HeaderCase {
   const char* name;
   std::vector<std::uint8_t> bytes;
-  bool accepted;
+  Refusal refusal;  // None when accepted
   int table_entries;
   std::uint32_t stride;
 };
@@ -69,8 +77,9 @@ class HeaderTable : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderTable, AcceptsOnlyKnownForms) {
   const HeaderCase& c = GetParam();
+  EXPECT_EQ(Check(c.bytes), c.refusal);
   auto f = Parse(c.bytes);
-  ASSERT_EQ(f.has_value(), c.accepted);
+  ASSERT_EQ(f.has_value(), c.refusal == Refusal::None);
   if (!f) return;
   EXPECT_EQ(f->table_entries, c.table_entries);
   EXPECT_EQ(f->stride, c.stride);
@@ -79,46 +88,53 @@ TEST_P(HeaderTable, AcceptsOnlyKnownForms) {
 INSTANTIATE_TEST_SUITE_P(
     Dib, HeaderTable,
     ::testing::Values(
-        HeaderCase{"Info8Bit", InfoHeader({}), true, 256, 12},
-        HeaderCase{"Info1BitOddWidth", InfoHeader({.width = 33, .bits = 1}), true, 2, 8},
-        HeaderCase{"Info24BitHasNoTable", InfoHeader({.bits = 24}), true, 0, 32},
+        HeaderCase{"Info8Bit", InfoHeader({}), Refusal::None, 256, 12},
+        HeaderCase{"Info1BitOddWidth", InfoHeader({.width = 33, .bits = 1}), Refusal::None, 2, 8},
+        HeaderCase{"Info24BitHasNoTable", InfoHeader({.bits = 24}), Refusal::None, 0, 32},
         HeaderCase{"Info24BitCarriesItsSuggestedTable", InfoHeader({.bits = 24, .clr_used = 7}),
-                   true, 7, 32},
-        HeaderCase{"ClrUsedShortensTheTable", InfoHeader({.clr_used = 100}), true, 100, 12},
-        HeaderCase{"ClrUsedBeyondTheDepthIsCapped", InfoHeader({.bits = 4, .clr_used = 300}), true,
-                   16, 8},
-        HeaderCase{"Core4Bit", CoreHeader(3, 2, 4), true, 16, 4},
-        HeaderCase{"Longer108ByteHeader", InfoHeader({.size = 108}), true, 256, 12},
-        HeaderCase{"Longer124ByteHeader", InfoHeader({.size = 124}), true, 256, 12},
-        HeaderCase{"Rle8", InfoHeader({.compression = 1}), true, 256, 12},
-        HeaderCase{"Rle4", InfoHeader({.bits = 4, .compression = 2}), true, 16, 8},
-        HeaderCase{"UnknownHeaderSize", InfoHeader({.size = 41}), false, 0, 0},
-        HeaderCase{"TwoPlanes", InfoHeader({.planes = 2}), false, 0, 0},
-        HeaderCase{"SixteenBits", InfoHeader({.bits = 16}), false, 0, 0},
-        HeaderCase{"ThirtyTwoBits", InfoHeader({.bits = 32}), false, 0, 0},
-        HeaderCase{"TwoBits", InfoHeader({.bits = 2}), false, 0, 0},
-        HeaderCase{"CoreWithSixteenBits", CoreHeader(3, 2, 16), false, 0, 0},
-        HeaderCase{"BitFields", InfoHeader({.compression = 3}), false, 0, 0},
-        HeaderCase{"Rle8At4Bits", InfoHeader({.bits = 4, .compression = 1}), false, 0, 0},
-        HeaderCase{"Rle4At8Bits", InfoHeader({.compression = 2}), false, 0, 0},
-        HeaderCase{"TopDownRows", InfoHeader({.height = -5}), false, 0, 0},
-        HeaderCase{"ZeroWidth", InfoHeader({.width = 0}), false, 0, 0},
-        HeaderCase{"WiderThan16BitCoordinates", InfoHeader({.width = 40000}), false, 0, 0},
+                   Refusal::None, 7, 32},
+        HeaderCase{"ClrUsedShortensTheTable", InfoHeader({.clr_used = 100}), Refusal::None, 100,
+                   12},
+        HeaderCase{"ClrUsedBeyondTheDepthIsCapped", InfoHeader({.bits = 4, .clr_used = 300}),
+                   Refusal::None, 16, 8},
+        HeaderCase{"Core4Bit", CoreHeader(3, 2, 4), Refusal::None, 16, 4},
+        HeaderCase{"Longer108ByteHeader", InfoHeader({.size = 108}), Refusal::None, 256, 12},
+        HeaderCase{"Longer124ByteHeader", InfoHeader({.size = 124}), Refusal::None, 256, 12},
+        HeaderCase{"Rle8", InfoHeader({.compression = 1}), Refusal::None, 256, 12},
+        HeaderCase{"Rle4", InfoHeader({.bits = 4, .compression = 2}), Refusal::None, 16, 8},
+        HeaderCase{"UnknownHeaderSize", InfoHeader({.size = 41}), Refusal::UnknownForm, 0, 0},
+        HeaderCase{"TwoPlanes", InfoHeader({.planes = 2}), Refusal::Planes, 0, 0},
+        HeaderCase{"SixteenBits", InfoHeader({.bits = 16}), Refusal::Depth, 0, 0},
+        HeaderCase{"ThirtyTwoBits", InfoHeader({.bits = 32}), Refusal::Depth, 0, 0},
+        HeaderCase{"TwoBits", InfoHeader({.bits = 2}), Refusal::Depth, 0, 0},
+        HeaderCase{"CoreWithSixteenBits", CoreHeader(3, 2, 16), Refusal::Depth, 0, 0},
+        HeaderCase{"BitFields", InfoHeader({.compression = 3}), Refusal::Compression, 0, 0},
+        HeaderCase{"Rle8At4Bits", InfoHeader({.bits = 4, .compression = 1}), Refusal::Compression,
+                   0, 0},
+        HeaderCase{"Rle4At8Bits", InfoHeader({.compression = 2}), Refusal::Compression, 0, 0},
+        HeaderCase{"TopDownRows", InfoHeader({.height = -5}), Refusal::Dimensions, 0, 0},
+        HeaderCase{"ZeroWidth", InfoHeader({.width = 0}), Refusal::Dimensions, 0, 0},
+        HeaderCase{"WiderThan16BitCoordinates", InfoHeader({.width = 40000}), Refusal::Dimensions,
+                   0, 0},
         // As large as 16-bit coordinates go: the memory budget, not the header, decides.
-        HeaderCase{"LargestPicture", InfoHeader({.width = 32767, .height = 32767}), true, 256,
-                   32768},
-        HeaderCase{"CoreZeroHeight", CoreHeader(3, 0, 8), false, 0, 0}),
+        HeaderCase{"LargestPicture", InfoHeader({.width = 32767, .height = 32767}), Refusal::None,
+                   256, 32768},
+        HeaderCase{"CoreZeroHeight", CoreHeader(3, 0, 8), Refusal::Dimensions, 0, 0}),
     [](const ::testing::TestParamInfo<HeaderCase>& p) { return std::string(p.param.name); });
 
 TEST(DibHeader, CutShortIsRefused) {
   auto b = InfoHeader({});
   for (std::size_t n : {0u, 3u, 4u, 20u, 39u}) {
     ByteReader r(b.data(), n);
-    EXPECT_FALSE(ParseHeader(r).has_value()) << n << " bytes";
+    DibFormat f;
+    EXPECT_EQ(CheckHeader(r, f), Refusal::Truncated) << n << " bytes";
   }
   auto longer = InfoHeader({.size = 108});
   ByteReader r(longer.data(), 60);  // the 40 bytes read, but not the rest it claims
   EXPECT_FALSE(ParseHeader(r).has_value());
+  ByteReader again(longer.data(), 60);
+  DibFormat f;
+  EXPECT_EQ(CheckHeader(again, f), Refusal::Truncated);
 }
 
 TEST(DibColorTable, ReadsEachEntryForm) {
