@@ -310,6 +310,19 @@ TEST_F(ListTest, ComboListShowsWholeBeyondTheDialogAndFlipsAtTheScreensEdge) {
     Pump(d);
     EXPECT_FALSE(Dropped(combo));
   }
+  // A press elsewhere in the dialog, on its caption or its ground, closes the list, which
+  // would else stay behind when the dialog is moved.
+  RECT dialog;
+  GetWindowRect(d, &dialog);
+  for (POINT at : {POINT{dialog.left + 30, dialog.top + 8}, POINT{dialog.right - 8, dialog.bottom - 8}}) {
+    SetFocus(combo);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(Dropped(combo));
+    host().AdvanceClock(1000);
+    host().Click(at.x, at.y);
+    Pump(d);
+    EXPECT_FALSE(Dropped(combo)) << "a press at " << at.x - dialog.left << "," << at.y - dialog.top;
+  }
 }
 
 TEST_F(ListTest, AltDownDropsTheListAndEnterOrEscapeCloseIt) {
