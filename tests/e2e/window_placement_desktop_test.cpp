@@ -237,6 +237,21 @@ TEST_P(CaptionClick, AnInstantClickStartsNoMove) {
     EXPECT_EQ(now.y, before.y) << "the window followed the pointer";
     if (now.x != before.x || now.y != before.y) break;
   }
+  // A real drag of the caption still moves the window, and it stays where it was dropped.
+  const Point from{before.x + 60, before.y + 8};
+  desk_->Drag({from, {from.x + 20, from.y + 15}, {from.x + 40, from.y + 30}});
+  Rect dropped = desk_->Geometry(w);
+  for (int tries = 0; tries < 40 && dropped.x == before.x; ++tries) {
+    usleep(50 * 1000);
+    dropped = desk_->Geometry(w);
+  }
+  EXPECT_NE(dropped.x, before.x) << "dragging the caption did not move the window";
+  desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(before.x + 300) + " " +
+            std::to_string(before.y + 200));
+  usleep(500 * 1000);
+  const Rect after = desk_->Geometry(w);
+  EXPECT_EQ(after.x, dropped.x) << "the window went on following the pointer after the drop";
+  EXPECT_EQ(after.y, dropped.y);
   desk_->Close(w);
   int code = -1;
   EXPECT_TRUE(desk_->WaitExit(pid, code)) << "the viewer did not end";
