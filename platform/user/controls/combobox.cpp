@@ -67,8 +67,7 @@ void PlaceList(HWND hwnd) {
   ComboState& s = S(hwnd);
   if (!s.list || !s.dropped) return;
   const RECT r = ListRect(hwnd);
-  SetWindowPos(s.list, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-               SWP_NOACTIVATE);
+  SetWindowPos(s.list, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
 }
 
 void Layout(HWND hwnd) {
@@ -243,8 +242,8 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                               10, 10, hwnd, kEditId, instance, nullptr);
       DWORD list_style = WS_POPUP | WS_BORDER | LBS_NOTIFY | s.list_style;
       if (style & CBS_SORT) list_style |= LBS_SORT;
-      HWND list = CreateWindow(user::kComboListClass, "", list_style, 0, 0, 10, 10, hwnd, 0, instance,
-                               nullptr);
+      HWND list = CreateWindow(user::kComboListClass, "", list_style, 0, 0, 10, 10, hwnd, 0,
+                               instance, nullptr);
       if (!list || !IsWindow(hwnd)) return -1;
       // Owned by the combo box itself, which hears the list's notifications.
       SetWindowWord(list, GWW_HWNDPARENT, hwnd);

@@ -98,7 +98,8 @@ TEST(HeadlessHostTest, SavedPicturesDecodeWithAnotherReader) {
   AddWindow(host, {3, 4, 13, 9}, 9);
   // A directory of this run's own: test processes run side by side (other build trees'
   // too), and one sharing a fixed name would overwrite or remove another's pictures.
-  std::string templ = (std::filesystem::temp_directory_path() / "headless_host_test.XXXXXX").string();
+  std::string templ =
+      (std::filesystem::temp_directory_path() / "headless_host_test.XXXXXX").string();
   ASSERT_NE(mkdtemp(templ.data()), nullptr);
   const std::filesystem::path dir = templ;
   for (const char* name : {"shot.png", "shot.bmp"}) {

@@ -278,7 +278,8 @@ TEST_F(ListTest, ComboListShowsWholeBeyondTheDialogAndFlipsAtTheScreensEdge) {
     return (rgb[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) == 0xFFFFFF;
   };
   for (bool at_screen_bottom : {false, true}) {
-    SCOPED_TRACE(at_screen_bottom ? "field at the screen's bottom" : "field at the dialog's bottom");
+    SCOPED_TRACE(at_screen_bottom ? "field at the screen's bottom"
+                                  : "field at the dialog's bottom");
     RECT field, dialog;
     GetWindowRect(combo, &field);
     GetWindowRect(d, &dialog);
@@ -314,7 +315,8 @@ TEST_F(ListTest, ComboListShowsWholeBeyondTheDialogAndFlipsAtTheScreensEdge) {
   // would else stay behind when the dialog is moved.
   RECT dialog;
   GetWindowRect(d, &dialog);
-  for (POINT at : {POINT{dialog.left + 30, dialog.top + 8}, POINT{dialog.right - 8, dialog.bottom - 8}}) {
+  for (POINT at :
+       {POINT{dialog.left + 30, dialog.top + 8}, POINT{dialog.right - 8, dialog.bottom - 8}}) {
     SetFocus(combo);
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
     ASSERT_TRUE(Dropped(combo));
