@@ -6,6 +6,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/surface_dc.h"
+#include "platform/gdi/system_palette.h"
 
 namespace platform::gdi {
 namespace {
@@ -14,13 +15,6 @@ constexpr int kMaxSide = 0x7FFF;  // the BITMAP record holds 16-bit sizes
 // Within the sides' limit, the memory budget decides how large a bitmap may be, up to the
 // most one block of memory may hold.
 constexpr std::int64_t kMaxBytes = std::int64_t{1} << 30;
-
-// The 16 colours of 4-bit device bitmaps.
-constexpr COLORREF kFourBitColors[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
 
 bool SizeAcceptable(int width, int height, PixelFormat format) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
@@ -77,7 +71,7 @@ void UnpackBits(Surface& s, int bpp, const std::uint8_t* bits, std::size_t avail
           std::size_t byte = static_cast<std::size_t>(x) / 2;
           if (byte >= have) continue;
           int v = (x % 2 == 0) ? src[byte] >> 4 : src[byte] & 0x0F;
-          color = kFourBitColors[v];
+          color = StandardSixteenColors()[static_cast<std::size_t>(v)];
           break;
         }
         case 8: {

@@ -48,6 +48,20 @@ const std::array<PALETTEENTRY, 20>& StaticColors() {
   return colors;
 }
 
+const std::array<COLORREF, 16>& StandardSixteenColors() {
+  static const std::array<COLORREF, 16> colors = [] {
+    // Static entries 0-6, then the dark grey (12), the light grey (7) and 13-19.
+    static constexpr int kFromStatic[16] = {0, 1, 2, 3, 4, 5, 6, 12, 7, 13, 14, 15, 16, 17, 18, 19};
+    std::array<COLORREF, 16> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const PALETTEENTRY& e = StaticColors()[static_cast<std::size_t>(kFromStatic[i])];
+      out[i] = RGB(e.peRed, e.peGreen, e.peBlue);
+    }
+    return out;
+  }();
+  return colors;
+}
+
 SystemPaletteState& SystemPaletteData() {
   static SystemPaletteState state = MakeInitialState();
   return state;

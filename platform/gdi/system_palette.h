@@ -32,6 +32,11 @@ inline void SystemRgb(const SystemPaletteState& s, int i, int* r, int* g, int* b
 // The 20 static colours, in the order they occupy entries 0-9 and 246-255.
 const std::array<PALETTEENTRY, 20>& StaticColors();
 
+// The sixteen standard colours in the one order that 4-bit device bitmaps and the default
+// 4-bit DIB colour table share: the seven dark colours after black, dark grey (index 7),
+// light grey (8), the seven bright colours ending with white.
+const std::array<COLORREF, 16>& StandardSixteenColors();
+
 // Tells the host (and, when something changed, the palette-changed hook).
 void PublishSystemPalette(HPALETTE realized, bool notify);
 

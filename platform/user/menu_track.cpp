@@ -136,9 +136,11 @@ class Tracker {
           SetCursorPos(e.x, e.y);
           Hit hit = HitAt(POINT{e.x, e.y});
           if (hit.level > 0) moved_into_popup = true;
-          if (hit.entry >= 0 && hit.entry != current_entry_ && (button || !levels_.empty()))
-            hovered_entry_ = hit.entry;
-          if (button || !levels_.empty()) TrackMouse(hit, true);
+          // With no button held the pointer follows only an open menu: after Escape the
+          // selected title is the keyboard's, and passing over the bar opens nothing.
+          const bool tracking = button || PopupOpen();
+          if (hit.entry >= 0 && hit.entry != current_entry_ && tracking) hovered_entry_ = hit.entry;
+          if (tracking) TrackMouse(hit, true);
           break;
         }
         case host::EventType::ButtonDown: {
@@ -402,6 +404,9 @@ class Tracker {
     int next = ((current_entry_ < 0 ? 0 : current_entry_) + step + n) % n;
     SelectEntry(next, was_open, was_open);
   }
+
+  // A pop-up is showing (for a bar, level 0 is the bar itself).
+  bool PopupOpen() const { return levels_.size() > (standalone_ ? 0u : 1u); }
 
   int DeepestLevel() const { return static_cast<int>(levels_.size()) - 1; }
 

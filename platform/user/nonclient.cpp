@@ -265,13 +265,16 @@ void DrawNonClientPressed(HWND hwnd, int hit) { DrawFrameOf(hwnd, hit); }
 void DragMoveOrSize(HWND hwnd, int hit, POINT start) {
   Window* w = LookupWindow(hwnd);
   if (!w || !host::HasHost()) return;
+  const bool keyboard = start.x < 0;
+  // The button was released before the drag could start (its release is already in the
+  // queue): there is nothing to drag, and waiting for a release would follow the pointer.
+  if (!keyboard && GetKeyState(VK_LBUTTON) >= 0) return;
   Window* top = TopLevelOf(*w);
   if (top && top->handle == hwnd && host::CurrentHost().BeginMoveResize(w->host_window, hit, start.x, start.y))
     return;
   const RECT original = w->rect;
   MINMAXINFO info{};
   MinMaxInfoFor(hwnd, info);
-  const bool keyboard = start.x < 0;
   POINT anchor = start;
   if (keyboard) GetCursorPos(&anchor);
   POINT offset{0, 0};

@@ -287,7 +287,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
       desc.min_width = std::max(0, static_cast<int>(info.ptMinTrackSize.x));
       desc.min_height = std::max(0, static_cast<int>(info.ptMinTrackSize.y));
     }
-    desc.menu = cls->name == kMenuPopupClass;
+    desc.menu = cls->name == kMenuPopupClass || cls->name == kComboListClass;
     w->no_activate = desc.menu;
     w->host_window = host::CurrentHost().CreateWindow(desc);
     SyncHostFrame(*w);

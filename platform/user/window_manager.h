@@ -108,6 +108,8 @@ int MenuBarHeight(HMENU menu, int width);
 void DrawMenuBarInto(HDC dc, HMENU menu, const RECT& bar, int highlighted);
 // The class of a menu's pop-up window: shown above the others and never activated.
 inline constexpr char kMenuPopupClass[] = "PlatformMenuPopupWClass";
+// The class of a combo box's drop-down list: a pop-up like a menu's.
+inline constexpr char kComboListClass[] = "ComboLBox";
 void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu);
 void TrackMenuFromKeyboard(HWND hwnd, WPARAM key);
 HMENU MakeSystemMenu(Window& w);

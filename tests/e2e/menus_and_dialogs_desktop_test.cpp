@@ -136,6 +136,24 @@ TEST_P(EditorMenus, MenuBarAnswersTheFirstClickAfterEscape) {
   }
 }
 
+// Escape leaves the title selected for the keyboard: the pointer passing over another
+// title with no button held opens nothing, and Down opens the title still selected.
+TEST_P(EditorMenus, AfterEscapeThePointerOverTheBarOpensNothing) {
+  OpenFileByClick();
+  desk_->Keys("Escape");
+  ASSERT_TRUE(FileMenuShows(false)) << "Escape did not close the menu";
+  const Point edit = Title(kEdit);
+  desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(edit.x) + " " + std::to_string(edit.y) +
+            " sleep 0.1 mousemove " + std::to_string(edit.x + 4) + " " + std::to_string(edit.y));
+  // A menu the pointer opened shows within this time; none must.
+  EXPECT_FALSE(WaitFor(*desk_, EditMenuMargin(), kWhite, true, 800)) << "the Edit menu opened";
+  desk_->Keys("Down");
+  EXPECT_TRUE(FileMenuShows(true)) << "Down did not open the title Escape left selected";
+  desk_->Keys("Escape Escape");
+  ASSERT_TRUE(FileMenuShows(false));
+  EXPECT_TRUE(WaitFor(*desk_, Title(kFile), kWhite, true)) << "the title stayed selected";
+}
+
 // The middle of the first row of the dialog, below its caption, that shows a bar of the
 // highlight's colour at least `width` pixels long (a chosen list item); {0, 0} when none.
 Point HighlightBar(const Desktop& desk, unsigned long dialog, int width) {
@@ -185,6 +203,10 @@ TEST_P(EditorMenus, ReturnInTheGroupComboBoxPressesOk) {
     if (!item.x) usleep(50 * 1000);
   }
   ASSERT_NE(item.x, 0) << "Alt+Down showed no list with the chosen group";
+  // The list is a pop-up over the dialog's bottom edge, not cut off there.
+  const Rect d = desk_->Geometry(dialog);
+  EXPECT_TRUE(desk_->WaitPixel({item.x, d.y + d.height + 4}, kWhite, 2000))
+      << "the list ends at the dialog's edge";
   desk_->Click(item);
   EXPECT_TRUE(WaitFor(*desk_, item, kHighlight, false)) << "the pick left the list open";
   desk_->Keys("Return");

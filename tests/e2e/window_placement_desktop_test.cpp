@@ -210,5 +210,54 @@ TEST_P(NarrowViewer, WindowKeepsTheSizeThatFitsTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(X11, NarrowViewer, ::testing::Bool(), WmParamName);
 
+// --- A click on the caption.
+
+using CaptionClick = Stacking;
+
+// Press and release on the caption at once, as a quick click gives them: no move starts, so
+// the window stays put while the pointer goes on elsewhere.
+TEST_P(CaptionClick, AnInstantClickStartsNoMove) {
+  const pid_t pid = desk_->Start(OMBREL_EXE);
+  const unsigned long w = desk_->WaitWindow("^Ombrel");
+  ASSERT_NE(w, 0u) << "the viewer's window did not appear";
+  usleep(500 * 1000);  // placed and drawn
+  const Rect before = desk_->Geometry(w);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    desk_->Click({before.x + 60, before.y + 8});
+    desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(before.x + 200 + 20 * round) + " " +
+              std::to_string(before.y + 150));
+    // A move in progress shows within this time; none must.
+    Rect now = before;
+    for (int tries = 0; tries < 16 && now.x == before.x && now.y == before.y; ++tries) {
+      usleep(50 * 1000);
+      now = desk_->Geometry(w);
+    }
+    EXPECT_EQ(now.x, before.x) << "the window followed the pointer";
+    EXPECT_EQ(now.y, before.y) << "the window followed the pointer";
+    if (now.x != before.x || now.y != before.y) break;
+  }
+  // A real drag of the caption still moves the window, and it stays where it was dropped.
+  const Point from{before.x + 60, before.y + 8};
+  desk_->Drag({from, {from.x + 20, from.y + 15}, {from.x + 40, from.y + 30}});
+  Rect dropped = desk_->Geometry(w);
+  for (int tries = 0; tries < 40 && dropped.x == before.x; ++tries) {
+    usleep(50 * 1000);
+    dropped = desk_->Geometry(w);
+  }
+  EXPECT_NE(dropped.x, before.x) << "dragging the caption did not move the window";
+  desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(before.x + 300) + " " +
+            std::to_string(before.y + 200));
+  usleep(500 * 1000);
+  const Rect after = desk_->Geometry(w);
+  EXPECT_EQ(after.x, dropped.x) << "the window went on following the pointer after the drop";
+  EXPECT_EQ(after.y, dropped.y);
+  desk_->Close(w);
+  int code = -1;
+  EXPECT_TRUE(desk_->WaitExit(pid, code)) << "the viewer did not end";
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, CaptionClick, ::testing::Bool(), WmParamName);
+
 }  // namespace
 }  // namespace e2e

@@ -273,8 +273,8 @@ std::vector<COLORREF> DeviceTable(HPALETTE palette, int bits, int entries, bool 
   } else if (bits == 1 && (mono_bitmap || stock)) {
     table = {RGB(0, 0, 0), RGB(255, 255, 255)};
   } else if (stock && bits == 4) {
-    static constexpr int kStandard[16] = {0, 1, 2, 3, 4, 5, 6, 12, 7, 13, 14, 15, 16, 17, 18, 19};
-    for (int i : kStandard) table.push_back(color_of(statics[static_cast<std::size_t>(i)]));
+    const auto& standard = StandardSixteenColors();
+    table.assign(standard.begin(), standard.end());
   } else if (stock) {
     table.assign(256, RGB(0, 0, 0));
     for (int i = 0; i < 20; ++i) {

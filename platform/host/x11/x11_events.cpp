@@ -324,6 +324,11 @@ void State::Translate(XEvent& ev) {
       }
       const XMotionEvent& m = ev.xmotion;
       const int px = ToPlatform(m.x_root), py = ToPlatform(m.y_root);
+      if (drag && !(m.state & Button1Mask)) {
+        // The button is up though its release never reached the drag: the drag is over.
+        drag.reset();
+        ApplyGrab();
+      }
       if (drag) {
         WindowRecord* dw = Find(drag->window);
         if (!dw) {

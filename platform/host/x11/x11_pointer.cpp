@@ -136,6 +136,15 @@ void X11Host::CapturePointer(HostWindowId window, bool capture) {
   s.ApplyGrab();
 }
 
+bool State::PrimaryButtonHeld() {
+  if (lost) return false;
+  Window root_return = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  return XQueryPointer(display, root, &root_return, &child, &rx, &ry, &wx, &wy, &mask) &&
+         (mask & Button1Mask) != 0;
+}
+
 void X11Host::PointerPosition(int& x, int& y) {
   State& s = *s_;
   x = y = 0;

@@ -245,6 +245,8 @@ struct State {
   void OnForeignMessage(const XClientMessageEvent& ev);  // another program posted a message
   // x11_pointer.cpp
   void ApplyGrab();
+  // The primary button is down now, as the server knows it (not as the events told so far).
+  bool PrimaryButtonHeld();
   // x11_windows.cpp
   void MoveWindowTo(WindowRecord& w, const PixelRect& frame);
   void SetNormalHints(const WindowRecord& w);

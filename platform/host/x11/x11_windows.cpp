@@ -518,6 +518,11 @@ bool X11Host::BeginMoveResize(HostWindowId window, int hit_code, int x, int y) {
   WindowRecord* w = s.Find(window);
   const int direction = MoveResizeDirection(hit_code);
   if (!w || s.lost || direction < 0) return false;
+  if (x >= 0 && !s.PrimaryButtonHeld()) {
+    // The release came before the move could start (a quick click on the caption): a move
+    // started now would follow the pointer until the next click.
+    return true;
+  }
   s.captured = 0;
   s.confined = false;
   XUngrabPointer(s.display, CurrentTime);

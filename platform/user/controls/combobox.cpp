@@ -1,19 +1,20 @@
 // The combo box: an edit field (CBS_DROPDOWN) or a fixed selection field
-// (CBS_DROPDOWNLIST) with a list that drops down below it. The list is a list box inside
-// the combo box's own window, which grows to its full height while the list is down and
-// comes to the front of its siblings meanwhile.
+// (CBS_DROPDOWNLIST) with a list that drops down below it. The list is a list box in a
+// pop-up window of its own, owned by the combo box, so that it shows whole over the edge of
+// the dialog; it opens above the field where the screen has no room below. It takes neither
+// the activation nor the focus: the keys stay with the combo box.
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "platform/user/controls/controls.h"
+#include "platform/user/window_manager.h"
 
 namespace platform::controls {
 namespace {
 
 constexpr int kEditId = 1001;
-constexpr int kListId = 1000;
 
 struct ComboState {
   HWND edit = 0;
@@ -23,7 +24,6 @@ struct ComboState {
   bool dropped = false;
   bool focused = false;
   bool updating = false;  // the field is being set from the list: no edit notifications
-  HWND below = 0;         // the sibling it followed before it came to the front
   DWORD list_style = 0;   // the scroll bars the template asked for, which the list gets
 };
 
@@ -48,19 +48,38 @@ int FieldHeight(HWND hwnd) {
   return tm.tmHeight + 6;
 }
 
+// The list's place on the screen: under the field, its top on the field's bottom line, or
+// above the field when it would run off the bottom of the screen and fits above.
+RECT ListRect(HWND hwnd) {
+  const ComboState& s = S(hwnd);
+  RECT field;
+  GetWindowRect(hwnd, &field);
+  const int width = field.right - field.left;
+  const int height = std::max(s.full_height, s.closed_height + 8) - s.closed_height + 1;
+  const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
+  int top = field.bottom - 1;
+  if (top + height > screen_h && field.top + 1 - height >= 0) top = field.top + 1 - height;
+  const int left = std::clamp<int>(field.left, 0, std::max(0, screen_w - width));
+  return RECT{left, top, left + width, top + height};
+}
+
+void PlaceList(HWND hwnd) {
+  ComboState& s = S(hwnd);
+  if (!s.list || !s.dropped) return;
+  const RECT r = ListRect(hwnd);
+  SetWindowPos(s.list, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+}
+
 void Layout(HWND hwnd) {
   ComboState& s = S(hwnd);
   RECT rc;
   GetWindowRect(hwnd, &rc);
   const int width = rc.right - rc.left;
   s.closed_height = std::min(FieldHeight(hwnd), std::max(1, s.full_height));
-  const int height = s.dropped ? std::max(s.full_height, s.closed_height + 8) : s.closed_height;
-  SetWindowPos(hwnd, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, 0, 0, 0, width, s.closed_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (s.edit)
     MoveWindow(s.edit, 0, 0, std::max(0, width - ButtonWidth() - 1), s.closed_height, TRUE);
-  if (s.list)
-    MoveWindow(s.list, 0, s.closed_height - 1, width, std::max(0, height - s.closed_height + 1),
-               TRUE);
+  PlaceList(hwnd);
 }
 
 int Selected(HWND hwnd) { return static_cast<int>(SendMessage(S(hwnd).list, LB_GETCURSEL, 0, 0)); }
@@ -103,20 +122,14 @@ void ShowList(HWND hwnd, bool drop) {
   if (drop) {
     Notify(hwnd, CBN_DROPDOWN);
     if (!IsWindow(hwnd)) return;
-    s.below = GetWindow(hwnd, GW_HWNDPREV);
-    s.dropped = true;
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    Layout(hwnd);
-    ShowWindow(s.list, SW_SHOWNA);
+    ComboState& t = S(hwnd);
+    t.dropped = true;
+    PlaceList(hwnd);
+    ShowWindow(t.list, SW_SHOWNA);
   } else {
     s.dropped = false;
     HWND focus = GetFocus();
     ShowWindow(s.list, SW_HIDE);
-    Layout(hwnd);
-    // Back to its place in the tab order.
-    HWND after = IsWindow(s.below) && GetParent(s.below) == GetParent(hwnd) ? s.below : HWND_TOP;
-    SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (HWND parent = GetParent(hwnd)) InvalidateRect(parent, nullptr, TRUE);
     if (focus == s.list) SetFocus(s.edit ? s.edit : hwnd);
   }
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -188,7 +201,16 @@ LRESULT FromList(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
+// The drop-down list's window: a list box that a click does not activate.
+LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  return ListBoxProc(hwnd, message, wparam, lparam);
+}
+
 HWND DroppedComboOf(HWND hwnd) {
+  // The drop-down list is a pop-up of its own, not a child of its combo box.
+  for (const auto& [combo, s] : States())
+    if (hwnd && s.list == hwnd) return s.dropped && IsWindow(combo) ? combo : 0;
   for (int depth = 0; hwnd && depth < 2; ++depth, hwnd = GetParent(hwnd)) {
     auto it = States().find(hwnd);
     if (it != States().end() && IsWindow(hwnd)) return it->second.dropped ? hwnd : 0;
@@ -218,13 +240,23 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (HasEdit(hwnd))
         s.edit = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0,
                               10, 10, hwnd, kEditId, instance, nullptr);
-      DWORD list_style = WS_CHILD | WS_BORDER | LBS_NOTIFY | s.list_style;
+      DWORD list_style = WS_POPUP | WS_BORDER | LBS_NOTIFY | s.list_style;
       if (style & CBS_SORT) list_style |= LBS_SORT;
-      S(hwnd).list =
-          CreateWindow("ListBox", "", list_style, 0, 0, 10, 10, hwnd, kListId, instance, nullptr);
+      HWND list = CreateWindow(user::kComboListClass, "", list_style, 0, 0, 10, 10, hwnd, 0,
+                               instance, nullptr);
+      if (!list || !IsWindow(hwnd)) return -1;
+      // Owned by the combo box itself, which hears the list's notifications.
+      SetWindowWord(list, GWW_HWNDPARENT, hwnd);
+      S(hwnd).list = list;
       Layout(hwnd);
-      return S(hwnd).list ? 0 : -1;
+      return 0;
     }
+    case WM_DESTROY:
+      if (IsWindow(S(hwnd).list)) DestroyWindow(S(hwnd).list);
+      return 0;
+    case WM_MOVE:
+      PlaceList(hwnd);
+      return 0;
     case WM_NCDESTROY:
       States().erase(hwnd);
       ForgetControlFont(hwnd);

@@ -4,6 +4,7 @@
 
 #include "platform/core/handle_table.h"
 #include "platform/user/controls/controls.h"
+#include "platform/user/window_manager.h"
 
 namespace platform::controls {
 
@@ -41,6 +42,7 @@ void RegisterControlClasses() {
   RegisterOne("Edit", EditProc, CS_DBLCLKS, IDC_IBEAM);
   RegisterOne("ListBox", ListBoxProc, CS_DBLCLKS, IDC_ARROW);
   RegisterOne("ComboBox", ComboBoxProc, CS_DBLCLKS, IDC_ARROW);
+  RegisterOne(user::kComboListClass, ComboListProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
   RegisterOne("ScrollBar", ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
   RegisterDialogClass();
 }

@@ -44,6 +44,8 @@ bool IsDialogWindow(HWND hwnd);
 // The combo box a window belongs to (itself or its field or list) when its list is down;
 // 0 otherwise. Enter and Escape then close the list instead of ending the dialog.
 HWND DroppedComboOf(HWND hwnd);
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Presses a button as a click would: automatic boxes change their mark, the parent hears.
 void ClickButton(HWND button);

@@ -366,7 +366,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (Style(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_KILLFOCUS);
       return 0;
     case WM_LBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
+      // A combo box's drop-down list leaves the focus with its combo box.
+      if (GetFocus() != hwnd && !DroppedComboOf(hwnd)) SetFocus(hwnd);
       if (!IsWindow(hwnd)) return 0;
       int i = ItemAt(hwnd, MAKEPOINT(lparam).y);
       if (i >= 0 && i < Count(hwnd)) Select(hwnd, i, true);

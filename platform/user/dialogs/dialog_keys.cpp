@@ -167,6 +167,20 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
 BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
   if (!msg || !IsWindow(dialog)) return FALSE;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  switch (msg->message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+      // A press anywhere in the dialog but on the combo box whose list is down (its list is
+      // a window of its own) closes that list, as a drag of the dialog would leave it behind.
+      if (HWND combo = controls::DroppedComboOf(GetFocus());
+          combo && msg->hwnd != combo && !IsChild(combo, msg->hwnd))
+        SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+      break;
+    default:
+      break;
+  }
   HWND focus = msg->hwnd;
   const LRESULT code = CodeOf(focus);
   switch (msg->message) {

@@ -236,6 +236,39 @@ TEST_F(MenuTest, AClickOnAnotherTitleSwitchesMenus) {
   EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
 }
 
+// Escape from a menu opened by a click leaves its title selected for the keyboard: the
+// pointer passing over the other titles with no button held opens nothing, Down opens the
+// title still selected, and a second Escape leaves the bar.
+TEST_F(MenuTest, AfterEscapeThePointerOverTheBarOpensNothing) {
+  const POINT file_title = TitlePoint(12), edit_title = TitlePoint(55);
+  session.Host().Click(file_title.x, file_title.y);
+  script.push_back([&] { session.Host().Key(VK_ESCAPE); });
+  script.push_back([&] {
+    session.Host().MoveMouse(edit_title.x, edit_title.y);
+    session.Host().MoveMouse(edit_title.x + 3, edit_title.y);
+  });
+  script.push_back([&] {
+    EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u) << "the pointer opened a menu";
+    EXPECT_EQ(OpenPopup(), 0);
+    session.Host().Key(VK_DOWN);
+  });
+  script.push_back([&] { session.Host().Key(VK_RETURN); });
+  session.Pump();
+  auto cmd = Of(WM_COMMAND);
+  ASSERT_EQ(cmd.size(), 1u);
+  EXPECT_EQ(cmd[0].wParam, 101) << "Down did not open the title Escape left selected";
+
+  rec.Clear();
+  session.Host().Click(file_title.x, file_title.y);
+  script.push_back([&] { session.Host().Key(VK_ESCAPE); });
+  script.push_back([&] { session.Host().Key(VK_ESCAPE); });
+  script.push_back([&] { session.Host().MoveMouse(edit_title.x, edit_title.y); });
+  session.Pump();
+  EXPECT_EQ(Of(WM_INITMENUPOPUP).size(), 1u);
+  EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0)) << "the bar was not left";
+  EXPECT_EQ(OpenPopup(), 0);
+}
+
 TEST_F(MenuTest, TheSystemMenuCarriesTheWindowCommands) {
   SetFocus(w);
   session.Host().KeyDown(VK_MENU);

@@ -129,6 +129,26 @@ TEST_F(NonClientTest, DraggingTheCaptionMovesAndTheBorderSizesWithinTheLimits) {
   EXPECT_EQ(sized.left, moved.left);
 }
 
+// A move asked for by the mouse once the button is already up (its release came first)
+// starts nothing: the pointer moving on leaves the window where it was.
+TEST_F(NonClientTest, AMoveAskedForAfterTheReleaseDoesNotFollowThePointer) {
+  int idle = 0;
+  session.Host().SetIdleHandler([&] {
+    ++idle;
+    if (idle == 1) session.Host().MoveMouse(r.left + 190, r.top + 70);
+    if (idle == 2) session.Host().Click(r.left + 190, r.top + 70);  // ends a drag left running
+  });
+  session.Host().MoveMouse(r.left + 150, r.top + 10);
+  session.Pump();
+  SendMessage(w, WM_NCLBUTTONDOWN, HTCAPTION, MAKELONG(r.left + 150, r.top + 10));
+  session.Pump();
+  session.Host().SetIdleHandler(nullptr);
+  RECT now;
+  GetWindowRect(w, &now);
+  EXPECT_EQ(now.left, r.left) << "the window followed the pointer";
+  EXPECT_EQ(now.top, r.top);
+}
+
 TEST_F(NonClientTest, ScrollBarsSendScrollCodesAndTheirRangeHidesThem) {
   SetScrollRange(w, SB_VERT, 0, 10, TRUE);
   SetScrollPos(w, SB_VERT, 5, TRUE);

@@ -154,6 +154,24 @@ TEST_P(DibTransfer, StandardColorsRoundTripAtEveryDepth) {
   }
 }
 
+// 4-bit device bitmaps number the sixteen standard colours as 4-bit DIBs do: a bitmap of
+// the 16 indices shows the standard colours in order, and a 4-bit GetDIBits of it under the
+// default palette gives back the same indices.
+TEST_P(DibTransfer, FourBitBitmapsAndDibsShareTheStandardColours) {
+  const std::uint8_t indices[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  HBITMAP b = Keep(CreateBitmap(16, 1, 1, 4, indices));
+  ASSERT_NE(b, 0);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(ColorAt(b, i, 0), kStandard16[static_cast<std::size_t>(i)]) << "index " << i;
+  TestDib back = MakeDib(16, 1, 4, kStandard16, [](int, int) { return 0u; });
+  std::fill(back.info.begin() + 40, back.info.end(), 0xCD);
+  ASSERT_EQ(GetDIBits(display_, b, 0, 1, back.bits.data(), back.Info(), DIB_RGB_COLORS), 1);
+  EXPECT_EQ(std::vector<std::uint8_t>(back.bits.begin(), back.bits.begin() + 8),
+            std::vector<std::uint8_t>(indices, indices + 8));
+  TestDib want = MakeDib(16, 1, 4, kStandard16, [](int, int) { return 0u; });
+  ExpectSameTable(back, want, false);
+}
+
 // The colour table of a DIB read from a bitmap comes from the palette selected in the
 // context, and every pixel gets the index of its colour there.
 TEST_P(DibTransfer, EightBitPaletteColorsComeBackAsTheirIndices) {

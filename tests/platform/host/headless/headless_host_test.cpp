@@ -96,8 +96,12 @@ TEST(HeadlessHostTest, SavedPicturesDecodeWithAnotherReader) {
   pal[9] = PaletteColor{10, 20, 30};
   host.SetSystemPalette(pal);
   AddWindow(host, {3, 4, 13, 9}, 9);
-  auto dir = std::filesystem::temp_directory_path() / "headless_host_test";
-  std::filesystem::create_directories(dir);
+  // A directory of this run's own: test processes run side by side (other build trees'
+  // too), and one sharing a fixed name would overwrite or remove another's pictures.
+  std::string templ =
+      (std::filesystem::temp_directory_path() / "headless_host_test.XXXXXX").string();
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
+  const std::filesystem::path dir = templ;
   for (const char* name : {"shot.png", "shot.bmp"}) {
     std::string path = (dir / name).string();
     ASSERT_TRUE(host.SaveScreen(path)) << name;

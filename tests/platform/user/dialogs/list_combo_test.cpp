@@ -41,6 +41,16 @@ class ListTest : public DialogTest {
     const bool insert = add == LB_INSERTSTRING || add == CB_INSERTSTRING;
     for (const char* s : items) L(id, add, insert ? static_cast<WPARAM>(-1) : 0, s);
   }
+  // A combo box's drop-down list: a pop-up window that the combo box owns.
+  static HWND DropList(HWND combo) {
+    for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT)) {
+      char cls[16];
+      GetClassName(h, cls, sizeof cls);
+      if (lstrcmpi(cls, "ComboLBox") == 0 && GetWindow(h, GW_OWNER) == combo) return h;
+    }
+    return 0;
+  }
+  static bool Dropped(HWND combo) { return IsWindowVisible(DropList(combo)) != FALSE; }
   HWND d = 0;
 };
 
@@ -223,19 +233,15 @@ TEST_F(ListTest, ComboListDropsDownAndAPickClosesIt) {
   GetClientRect(combo, &client);
   ClickAt(combo, client.right - 3, client.bottom / 2);  // the arrow button
   Pump(d);
-  RECT open;
-  GetWindowRect(combo, &open);
-  EXPECT_GT(open.bottom - open.top, closed.bottom - closed.top);
+  EXPECT_TRUE(Dropped(combo));
   EXPECT_EQ(recorder.Count(3, CBN_DROPDOWN), 1);
   // The list lies under the field, its items in the order they came.
-  HWND list = GetWindow(combo, GW_CHILD);
-  while (list) {
-    char cls[16];
-    GetClassName(list, cls, sizeof cls);
-    if (lstrcmpi(cls, "ListBox") == 0) break;
-    list = GetWindow(list, GW_HWNDNEXT);
-  }
+  HWND list = DropList(combo);
   ASSERT_TRUE(list);
+  RECT lr;
+  GetWindowRect(list, &lr);
+  EXPECT_EQ(lr.top, closed.bottom - 1);
+  EXPECT_EQ(lr.left, closed.left);
   HDC dc = GetDC(list);
   SelectObject(dc, static_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0)));
   TEXTMETRIC tm{};
@@ -249,30 +255,91 @@ TEST_F(ListTest, ComboListDropsDownAndAPickClosesIt) {
   char text[32];
   GetDlgItemText(d, 3, text, sizeof text);
   EXPECT_STREQ(text, "three");
+  EXPECT_FALSE(Dropped(combo));
+  RECT open;
   GetWindowRect(combo, &open);
   EXPECT_EQ(open.bottom - open.top, closed.bottom - closed.top);
-  // Back in its place in the tab order, before the button under it.
+  // Still in its place in the tab order, before the button under it.
   EXPECT_EQ(GetNextDlgTabItem(d, combo, FALSE), GetDlgItem(d, 4));
+}
+
+// The drop-down list shows whole over the dialog's bottom edge, and above its field where
+// the screen has no room below.
+TEST_F(ListTest, ComboListShowsWholeBeyondTheDialogAndFlipsAtTheScreensEdge) {
+  Fill(4, {"red", "green", "blue"}, CB_ADDSTRING);
+  HWND combo = GetDlgItem(d, 4);
+  const int screen_h = GetSystemMetrics(SM_CYSCREEN);
+  auto list_shows = [&](const RECT& lr) {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb = host().ComposeRgb(width, height);
+    // Just inside the list's bottom-right corner: its white ground, right of the items.
+    const int x = lr.right - 6, y = lr.bottom - 4;
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    return (rgb[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) == 0xFFFFFF;
+  };
+  for (bool at_screen_bottom : {false, true}) {
+    SCOPED_TRACE(at_screen_bottom ? "field at the screen's bottom"
+                                  : "field at the dialog's bottom");
+    RECT field, dialog;
+    GetWindowRect(combo, &field);
+    GetWindowRect(d, &dialog);
+    // The dialog ends a few pixels under the field; at the screen's bottom with it.
+    const int height = field.bottom + 6 - dialog.top;
+    const int top = at_screen_bottom ? screen_h - height : dialog.top;
+    SetWindowPos(d, 0, dialog.left, top, dialog.right - dialog.left, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump(d);
+    GetWindowRect(combo, &field);
+    GetWindowRect(d, &dialog);
+    SetFocus(combo);
+    host().KeyDown(VK_MENU);
+    Key(VK_DOWN);
+    host().KeyUp(VK_MENU);
+    Pump(d);
+    ASSERT_TRUE(Dropped(combo));
+    RECT lr;
+    GetWindowRect(DropList(combo), &lr);
+    EXPECT_GT(lr.bottom - lr.top, 3 * 8) << "the list is too short for its items";
+    if (at_screen_bottom) {
+      EXPECT_EQ(lr.bottom, field.top + 1) << "the list did not open above the field";
+    } else {
+      EXPECT_EQ(lr.top, field.bottom - 1);
+      EXPECT_GT(lr.bottom, dialog.bottom) << "the list does not reach past the dialog";
+    }
+    EXPECT_TRUE(list_shows(lr)) << "the list's end is cut off";
+    Key(VK_ESCAPE);
+    Pump(d);
+    EXPECT_FALSE(Dropped(combo));
+  }
+  // A press elsewhere in the dialog, on its caption or its ground, closes the list, which
+  // would else stay behind when the dialog is moved.
+  RECT dialog;
+  GetWindowRect(d, &dialog);
+  for (POINT at :
+       {POINT{dialog.left + 30, dialog.top + 8}, POINT{dialog.right - 8, dialog.bottom - 8}}) {
+    SetFocus(combo);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(Dropped(combo));
+    host().AdvanceClock(1000);
+    host().Click(at.x, at.y);
+    Pump(d);
+    EXPECT_FALSE(Dropped(combo)) << "a press at " << at.x - dialog.left << "," << at.y - dialog.top;
+  }
 }
 
 TEST_F(ListTest, AltDownDropsTheListAndEnterOrEscapeCloseIt) {
   Fill(3, {"one", "two"}, CB_ADDSTRING);
   HWND combo = GetDlgItem(d, 3);
-  RECT closed;
-  GetWindowRect(combo, &closed);
   for (WORD closing : {VK_RETURN, VK_ESCAPE}) {
     SetFocus(combo);
     host().KeyDown(VK_MENU);
     Key(VK_DOWN);
     host().KeyUp(VK_MENU);
     Pump(d);
-    RECT r;
-    GetWindowRect(combo, &r);
-    EXPECT_GT(r.bottom - r.top, closed.bottom - closed.top);
+    EXPECT_TRUE(Dropped(combo));
     Key(closing);
     Pump(d);
-    GetWindowRect(combo, &r);
-    EXPECT_EQ(r.bottom - r.top, closed.bottom - closed.top);
+    EXPECT_FALSE(Dropped(combo));
     // The key closed the list only: the dialog heard no OK or Cancel.
     EXPECT_EQ(recorder.Count(IDOK, BN_CLICKED) + recorder.Count(IDCANCEL, BN_CLICKED), 0);
   }
@@ -285,14 +352,6 @@ TEST_F(ListTest, ReturnInAComboBoxPressesTheDefaultButton) {
   Fill(3, {"one", "two"}, CB_ADDSTRING);
   Fill(4, {"red", "green"}, CB_ADDSTRING);
   HWND field = GetDlgItem(d, 3), list_only = GetDlgItem(d, 4);
-  auto list_of = [](HWND combo) {
-    for (HWND h = GetWindow(combo, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-      char cls[16];
-      GetClassName(h, cls, sizeof cls);
-      if (lstrcmpi(cls, "ListBox") == 0) return h;
-    }
-    return HWND{0};
-  };
   // Drops the list with the arrow button and clicks item 0 (the chosen one, or another).
   auto pick_by_mouse = [&](HWND combo, bool already_chosen, bool drop_by_keys = false) {
     SendMessage(combo, CB_SETCURSEL, already_chosen ? 0 : 1, 0);
@@ -308,11 +367,9 @@ TEST_F(ListTest, ReturnInAComboBoxPressesTheDefaultButton) {
     }
     Pump(d);
     host().AdvanceClock(1000);
-    ClickAt(list_of(combo), 5, 3);
+    ClickAt(DropList(combo), 5, 3);
     Pump(d);
-    RECT r;
-    GetWindowRect(combo, &r);
-    EXPECT_LT(r.bottom - r.top, 30) << "the pick left the list open";
+    EXPECT_FALSE(Dropped(combo)) << "the pick left the list open";
   };
   auto pick_by_keys = [&](HWND combo) {
     SetFocus(combo);
