@@ -168,7 +168,8 @@ void ShowToolBoxHelp(HWND hwnd, BOOL pressed) {
   }
   const int cell = Prop(hwnd, "CurrentTool") - 1;
   if (tools) {
-    if (cell >= 0 && cell < 9) SetHelpText(kToolTexts[cell]);
+    if (cell >= 0 && cell < 9)
+      SetHelpText(cell == 3 ? SnapshotHelpText(kToolTexts[cell]) : kToolTexts[cell]);
   } else {
     if (cell >= 0 && cell < 16) SetHelpText(kColorTexts[cell]);
   }

@@ -62,6 +62,11 @@ int SetHelpText(LPCSTR text) {
   return 1;
 }
 
+LPCSTR SnapshotHelpText(LPCSTR usual) {
+  return ScreenReadIsPartial() ? "Snap Shot sees only Glintmark's windows."
+                               : usual;
+}
+
 LPCSTR MenuItemHelpText(WORD command) {
   if (command >= 300 && command <= 315) {
     wsprintf(ColorText, "Select the %s pen.", kSlotWords[command - 300]);
@@ -76,7 +81,7 @@ LPCSTR MenuItemHelpText(WORD command) {
     return ColorText;
   }
   for (const FixedText& t : kMenuTexts)
-    if (t.command == command) return t.text;
+    if (t.command == command) return command == 403 ? SnapshotHelpText(t.text) : t.text;
   return "";
 }
 

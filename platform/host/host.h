@@ -188,6 +188,9 @@ class Host {
   // Reads a block of the whole screen (the desktop as the user sees it) in the screen's
   // format. False when the host cannot read the screen.
   virtual bool ReadScreen(const PixelRect& /*area*/, Surface& /*out*/) { return false; }
+  // True when what ReadScreen gives holds only this platform's windows, the rest black (a
+  // Wayland session whose compositor offers no picture of its screen).
+  virtual bool ScreenReadIsPartial() { return false; }
 
   // Sounds the desktop's bell (the platform's warning beep).
   virtual void Beep() {}

@@ -269,6 +269,10 @@ Surface& ScreenSurface() {
 using namespace platform;
 using namespace platform::user;
 
+BOOL ScreenReadIsPartial() {
+  return host::HasHost() && host::CurrentHost().ScreenReadIsPartial() ? TRUE : FALSE;
+}
+
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (hwnd == 0) {
     for (HWND h : TopLevelOrder())

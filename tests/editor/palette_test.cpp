@@ -113,6 +113,42 @@ TEST_F(PaletteTest, DraggingMovesThePressedCellAndItsHelpText) {
   host().KeyUp(VK_SHIFT);
 }
 
+// Where reading the screen shows only this program's windows (a Wayland desktop without a
+// screenshot portal), the snapshot tool's help says so, from the menu and from the Tools
+// palette alike, in a line that fits the help line; elsewhere its usual help stays.
+TEST_F(PaletteTest, SnapshotHelpTellsWhenTheScreenShowsOnlyThisProgram) {
+  HWND tools = FindWindow(TOOLBOX_CLASS, "Tools");
+  HWND help = GetDlgItem(frame, ID_HELPLINE);
+  const char* const partial_text = "Snap Shot sees only Glintmark's windows.";
+  struct Case {
+    bool partial;
+    const char* menu_text;
+    const char* tool_text;
+  };
+  for (const Case& c : {Case{true, partial_text, partial_text},
+                        Case{false, "Chop icons from the screen.", "Chops icons from the screen."}}) {
+    host().SetScreenReadPartial(c.partial);
+    SendMessage(frame, WM_MENUSELECT, 403, 0);
+    EXPECT_EQ(HelpText(), c.menu_text) << c.partial;
+    SendMessage(frame, WM_MENUSELECT, 402, 0);
+    EXPECT_EQ(HelpText(), "Draw straight lines.") << "other items keep their help";
+    POINT snap = CellScreen(tools, TOOLBOX_TWO_COLUMNS, 3);
+    host().MoveMouse(snap.x, snap.y);
+    host().PressButton(MouseButton::Left);
+    session.Pump();
+    EXPECT_EQ(HelpText(), c.tool_text) << c.partial;
+    host().ReleaseButton(MouseButton::Left);
+    session.Pump();
+    EXPECT_EQ(EditorState.Tool, TOOL_SNAPSHOT) << "the tool is still picked";
+  }
+  // One line: the help line wraps what it cannot fit, and its second line is cut off.
+  RECT r;
+  GetClientRect(help, &r);
+  HDC dc = GetDC(help);
+  EXPECT_LE(LOWORD(GetTextExtent(dc, partial_text, lstrlen(partial_text))), r.right);
+  ReleaseDC(help, dc);
+}
+
 TEST_F(PaletteTest, OddGridShowsAMissingCellThatSelectsNothing) {
   ASSERT_EQ(CreateToolBox(session.Instance(), SW_SHOW, frame, 3, TOOLBOX_TWO_COLUMNS, "Odd", TRUE,
                           0, 300, 420, 25, 25, "ID_COLOR2/ID_COLOR6/ID_COLOR4/", 1),

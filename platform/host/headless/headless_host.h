@@ -45,6 +45,7 @@ class HeadlessHost : public Host {
   void PointerPosition(int& x, int& y) override;
   bool ReadScreen(const PixelRect& area, Surface& out) override;
   void Beep() override { ++beeps_; }
+  bool ScreenReadIsPartial() override { return screen_read_partial_; }
 
   // --- Scripted input (screen coordinates). Each event is stamped with the clock. ---
   void MoveMouse(int x, int y);
@@ -98,6 +99,8 @@ class HeadlessHost : public Host {
   std::size_t PendingEvents() const { return events_.size(); }
   const CursorImage* CurrentCursor() const { return has_cursor_ ? &cursor_ : nullptr; }
   int Beeps() const { return beeps_; }
+  // Plays a desktop whose screen shows only this platform's windows when read.
+  void SetScreenReadPartial(bool partial) { screen_read_partial_ = partial; }
   const SystemPalette& Palette() const { return palette_; }
   bool PointerConfined(PixelRect& area) const;
   // The colour of the desktop behind the windows (a palette index on an 8-bit screen).
@@ -130,6 +133,7 @@ class HeadlessHost : public Host {
   bool has_cursor_ = false;
   CursorImage cursor_;
   int beeps_ = 0;
+  bool screen_read_partial_ = false;
   std::uint32_t desktop_pixel_ = 0;
   bool desktop_pixel_set_ = false;
 };

@@ -83,6 +83,23 @@ bool OnWaylandSession() {
   return wayland && *wayland;
 }
 
+bool PortalAnswers(int timeout_ms) {
+  GError* error = nullptr;
+  std::unique_ptr<GDBusConnection, Unref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  if (!bus) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.freedesktop.portal.Screenshot", "version"),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
+  g_clear_error(&error);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
 bool PortalScreenshot(ScreenPicture& picture, std::string& why, int timeout_ms) {
   // The signal is delivered to the context that was the thread's default when it was
   // subscribed; a context of our own keeps the program's other work out of this wait.

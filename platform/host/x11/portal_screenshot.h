@@ -21,6 +21,11 @@ bool OnWaylandSession();
 // Asks org.freedesktop.portal.Screenshot for a picture without questions to the user and
 // waits up to `timeout_ms` for its answer. False, with the reason in `why`, when there is no
 // session bus or no portal, the portal refuses, or its file cannot be read as a PNG.
+// Whether the screenshot portal is there: asks it for its version (starting it when the bus
+// can), without taking a picture. False when there is no session bus or nothing answers
+// within `timeout_ms`.
+bool PortalAnswers(int timeout_ms = 2000);
+
 bool PortalScreenshot(ScreenPicture& picture, std::string& why, int timeout_ms = 5000);
 
 }  // namespace platform::host::x11

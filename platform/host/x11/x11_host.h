@@ -52,6 +52,7 @@ class X11Host final : public Host {
   void CapturePointer(HostWindowId window, bool capture) override;
   void PointerPosition(int& x, int& y) override;
   bool ReadScreen(const PixelRect& area, Surface& out) override;
+  bool ScreenReadIsPartial() override;
   void Beep() override;
   void SessionEndAnswered(bool may_end) override;
   bool BeginMoveResize(HostWindowId window, int hit_code, int x, int y) override;

@@ -254,6 +254,16 @@ bool ReadPortalScreen(State& s, const PixelRect& area, Surface& out) {
 
 }  // namespace
 
+bool X11Host::ScreenReadIsPartial() {
+  State& s = *s_;
+  if (!OnWaylandSession()) return false;
+  if (s.portal_missing) return true;
+  // Asked once: the answer is for the help text, and a portal that goes away later is
+  // found missing by the next picture.
+  if (!s.portal_answers) s.portal_answers = PortalAnswers();
+  return !*s.portal_answers;
+}
+
 bool X11Host::ReadScreen(const PixelRect& area, Surface& out) {
   State& s = *s_;
   if (s.lost || area.Empty() || area.Width() > 16384 || area.Height() > 16384) return false;

@@ -174,6 +174,7 @@ struct State {
   ScreenPicture portal_picture;
   HostWindowId portal_picture_capture = 0;
   bool portal_missing = false;
+  std::optional<bool> portal_answers;  // whether the portal answered when asked if it is there
 
   // Clipboard.
   std::optional<ClipboardOffer> offer;

@@ -680,6 +680,9 @@ void EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
+// TRUE when the screen, as GetDC(0) reads it, shows only the windows of this platform's
+// programs and black elsewhere (the desktop does not let its other windows be read).
+BOOL ScreenReadIsPartial();
 HWND WindowFromDC(HDC dc);
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 
