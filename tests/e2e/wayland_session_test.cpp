@@ -108,6 +108,50 @@ class WaylandEditor : public ::testing::TestWithParam<Session> {
            std::sscanf(hints.c_str() + at, "program specified location: %d, %d", &p.x, &p.y) == 2;
   }
 
+  // How wide the help line's text shows on the screen (0 when it shows none): from its
+  // first to its last column with dark ink.
+  int HelpInkWidth() {
+    const std::string script = desk_->Dir() + "/help_ink.py", shot = desk_->Dir() + "/help.png";
+    std::ofstream(script) << "import sys\n"
+                             "from PIL import Image\n"
+                             "im = Image.open(sys.argv[1]).convert('L')\n"
+                             "x0, y0 = int(sys.argv[2]), int(sys.argv[3])\n"
+                             "ink = [x for x in range(x0 + 2, x0 + 298)\n"
+                             "       if any(im.getpixel((x, y)) < 64 for y in range(y0 + 2, y0 + 18))]\n"
+                             "print(ink[-1] - ink[0] + 1 if ink else 0)\n";
+    desk_->Sh("DISPLAY=" + desk_->ScreenName() + " timeout 10 import -window root " + shot);
+    std::istringstream width(desk_->Out("timeout 20 /usr/bin/python3 " + script + " " + shot + " " +
+                                        std::to_string(client_.x + 10) + " " +
+                                        std::to_string(client_.y + 228) + " 2>/dev/null"));
+    int w = 0;
+    width >> w;
+    return w;
+  }
+
+  // The help line's ink while the keyboard highlights Tools > Line (a reference length)
+  // and then Tools > Snap Shot. Leaves the menu closed.
+  void SnapshotHelpWidths(int& line_width, int& snapshot_width) {
+    FocusFrame();
+    desk_->Keys("alt+t Down");  // Pencil, then Line
+    line_width = SettledInkWidth(0);
+    desk_->Keys("Down Down Down Down");  // Rectangle, Ellipse, Fill, Snap Shot
+    snapshot_width = SettledInkWidth(line_width);
+    desk_->Keys("Escape");
+    desk_->Keys("Escape");
+  }
+
+  // The help line's ink width once it shows text other than `before` wide, the same on two
+  // looks in a row (the last look when it does not settle within a few seconds).
+  int SettledInkWidth(int before) {
+    int last = -1, w = 0;
+    for (int tries = 0; tries < 30; ++tries, usleep(100 * 1000)) {
+      w = HelpInkWidth();
+      if (w > 0 && w != before && w == last) break;
+      last = w;
+    }
+    return w;
+  }
+
   std::unique_ptr<Desktop> desk_;
   unsigned long frame_ = 0, tools_ = 0, colors_ = 0;
   Point client_;
@@ -229,6 +273,13 @@ TEST_P(WestonEditor, SnapshotTakesThePortalsPicture) {
   ASSERT_NE(calls().find("ready"), std::string::npos) << "the stand-in portal did not start";
 
   StartEditor({"DBUS_SESSION_BUS_ADDRESS=" + bus});
+  // With the portal there the snapshot keeps its usual help: "Chop icons from the screen."
+  // is under one and a half times "Draw straight lines." on the screen.
+  int line_width = 0, snapshot_width = 0;
+  SnapshotHelpWidths(line_width, snapshot_width);
+  ASSERT_GT(line_width, 0) << "the help line showed no text for Tools > Line";
+  EXPECT_LT(snapshot_width * 10, line_width * 16)
+      << "the snapshot's help is " << snapshot_width << " pixels wide, Line's " << line_width;
   FocusFrame();
   desk_->Keys("alt+t s");  // Tools > Snap Shot
   desk_->Drag({Cell(24, 24), {400, 300}, {600, 400}});  // clear of the palettes
@@ -266,6 +317,14 @@ TEST_P(WestonEditor, SnapshotWithoutAPortalTakesTheXWindows) {
             0);
   for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/bus"); ++i) usleep(30 * 1000);
   StartEditor({"DBUS_SESSION_BUS_ADDRESS=" + bus});
+  // The help line tells the user: "Snap Shot sees only Glintmark's windows." is twice as
+  // wide as Line's "Draw straight lines.", where the usual help is under one and a half.
+  int line_width = 0, snapshot_width = 0;
+  SnapshotHelpWidths(line_width, snapshot_width);
+  ASSERT_GT(line_width, 0) << "the help line showed no text for Tools > Line";
+  EXPECT_GT(snapshot_width * 10, line_width * 17)
+      << "the snapshot's help is " << snapshot_width << " pixels wide, Line's " << line_width
+      << ": it does not say that only this program's windows show";
   FocusFrame();
   desk_->Keys("alt+t s");  // Tools > Snap Shot
   struct Case {
