@@ -63,8 +63,7 @@ int SetHelpText(LPCSTR text) {
 }
 
 LPCSTR SnapshotHelpText(LPCSTR usual) {
-  return ScreenReadIsPartial() ? "Snap Shot sees only Glintmark's windows."
-                               : usual;
+  return ScreenReadIsPartial() ? "Snap Shot sees only Glintmark's windows." : usual;
 }
 
 LPCSTR MenuItemHelpText(WORD command) {

@@ -112,13 +112,14 @@ class WaylandEditor : public ::testing::TestWithParam<Session> {
   // first to its last column with dark ink.
   int HelpInkWidth() {
     const std::string script = desk_->Dir() + "/help_ink.py", shot = desk_->Dir() + "/help.png";
-    std::ofstream(script) << "import sys\n"
-                             "from PIL import Image\n"
-                             "im = Image.open(sys.argv[1]).convert('L')\n"
-                             "x0, y0 = int(sys.argv[2]), int(sys.argv[3])\n"
-                             "ink = [x for x in range(x0 + 2, x0 + 298)\n"
-                             "       if any(im.getpixel((x, y)) < 64 for y in range(y0 + 2, y0 + 18))]\n"
-                             "print(ink[-1] - ink[0] + 1 if ink else 0)\n";
+    std::ofstream(script)
+        << "import sys\n"
+           "from PIL import Image\n"
+           "im = Image.open(sys.argv[1]).convert('L')\n"
+           "x0, y0 = int(sys.argv[2]), int(sys.argv[3])\n"
+           "ink = [x for x in range(x0 + 2, x0 + 298)\n"
+           "       if any(im.getpixel((x, y)) < 64 for y in range(y0 + 2, y0 + 18))]\n"
+           "print(ink[-1] - ink[0] + 1 if ink else 0)\n";
     desk_->Sh("DISPLAY=" + desk_->ScreenName() + " timeout 10 import -window root " + shot);
     std::istringstream width(desk_->Out("timeout 20 /usr/bin/python3 " + script + " " + shot + " " +
                                         std::to_string(client_.x + 10) + " " +

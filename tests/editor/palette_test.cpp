@@ -125,8 +125,9 @@ TEST_F(PaletteTest, SnapshotHelpTellsWhenTheScreenShowsOnlyThisProgram) {
     const char* menu_text;
     const char* tool_text;
   };
-  for (const Case& c : {Case{true, partial_text, partial_text},
-                        Case{false, "Chop icons from the screen.", "Chops icons from the screen."}}) {
+  for (const Case& c :
+       {Case{true, partial_text, partial_text},
+        Case{false, "Chop icons from the screen.", "Chops icons from the screen."}}) {
     host().SetScreenReadPartial(c.partial);
     SendMessage(frame, WM_MENUSELECT, 403, 0);
     EXPECT_EQ(HelpText(), c.menu_text) << c.partial;

@@ -92,8 +92,8 @@ bool PortalAnswers(int timeout_ms) {
   }
   GVariant* reply = g_dbus_connection_call_sync(
       bus.get(), kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.freedesktop.portal.Screenshot", "version"),
-      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
+      g_variant_new("(ss)", "org.freedesktop.portal.Screenshot", "version"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
   g_clear_error(&error);
   if (!reply) return false;
   g_variant_unref(reply);
