@@ -67,8 +67,8 @@ struct ScrollRun {
 // and forth, each sent when the frame of the one before shows: frames per second.
 ScrollRun TimeScrolling(const Xvfb& x, const std::vector<std::string>& args,
                         const std::vector<std::string>& env, const std::string& cwd,
-                        const std::string& right, const std::string& left,
-                        int swing, const std::string& prepare = "") {
+                        const std::string& right, const std::string& left, int swing,
+                        const std::string& prepare = "") {
   ScrollRun run;
   const pid_t pid = bench_desktop::Spawn(args, env, -1, cwd);
   int column = 0;
