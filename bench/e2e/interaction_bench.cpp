@@ -7,6 +7,10 @@
 // - a pencil stroke of 900 pointer moves over the editor's canvas, against the time the
 //   input itself takes to send (ratio 1: the stroke keeps up with the pointer).
 // Medians of a few runs; one BENCH line each.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,11 +46,17 @@ bool Decode(std::uint32_t rgb, int& x, int& y) {
 // The image column shown at the screen point, when the point and its neighbours show the
 // image 1:1 (a lone black or grey pixel decodes too, its neighbours give it away).
 bool ShownColumn(const Xvfb& x, int sx, int sy, int& column) {
+  // One request for the point and its neighbours: the poll itself stays short beside a frame.
+  XImage* image =
+      XGetImage(x.display(), DefaultRootWindow(x.display()), sx, sy, 2, 2, AllPlanes, ZPixmap);
+  if (!image) return false;
+  auto at = [image](int px, int py) {
+    return static_cast<std::uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
+  };
   int a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
-  if (!Decode(x.Pixel(sx, sy), a, b) || !Decode(x.Pixel(sx + 1, sy), c, d) ||
-      !Decode(x.Pixel(sx, sy + 1), e, f))
-    return false;
-  if (c != a + 1 || d != b || e != a || f != b + 1) return false;
+  const bool decoded = Decode(at(0, 0), a, b) && Decode(at(1, 0), c, d) && Decode(at(0, 1), e, f);
+  XDestroyImage(image);
+  if (!decoded || c != a + 1 || d != b || e != a || f != b + 1) return false;
   column = a;
   return true;
 }
