@@ -162,7 +162,7 @@ double Xvfb::WaitFor(const std::function<bool()>& done, int timeout_ms) const {
   const Clock::time_point start = Clock::now();
   while (Clock::now() - start < std::chrono::milliseconds(timeout_ms)) {
     if (done()) return std::chrono::duration<double>(Clock::now() - start).count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return -1;
 }

@@ -42,7 +42,7 @@ class Xvfb {
   void MovePointer(int x, int y) const;
   // Runs a shell command line on this display (xdotool ...); its exit status.
   int Sh(const std::string& command) const;
-  // Polls `done` every millisecond until it holds or timeout_ms pass; seconds taken, or -1.
+  // Polls `done` every 0.2 ms until it holds or timeout_ms pass; seconds taken, or -1.
   double WaitFor(const std::function<bool()>& done, int timeout_ms) const;
 
  private:

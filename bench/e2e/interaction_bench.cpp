@@ -2,10 +2,17 @@
 // - scrolling a 4000 by 3000 image one line step at a time with the keyboard, the viewer
 //   against feh at the same window size and step; every pixel of the image names its own
 //   coordinates, so a point of the screen tells which part of the image is shown;
+// - the same by pages (half the window a key, End and Home in the viewer, feh moving as many
+//   columns a key): the seconds until the last of 100 pages shows;
 // - a pencil stroke of 900 pointer moves over the editor's canvas, against the time the
 //   input itself takes to send (ratio 1: the stroke keeps up with the pointer).
 // Medians of a few runs; one BENCH line each.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,7 +26,10 @@ using bench_desktop::Clock;
 using bench_desktop::Xvfb;
 
 constexpr int kWidth = 4000, kHeight = 3000, kRuns = 5;
-constexpr int kRoundTrips = 10, kSwing = 5;  // 100 keys a run
+constexpr int kKeys = 100;  // a run
+// Keys a swing one way: line steps, and pages, which must stay inside the image even from
+// the middle of it (where feh starts).
+constexpr int kLineSwing = 5, kPageSwing = 2;
 constexpr int kProbeX = 512, kProbeY = 384;  // the middle of the screen
 
 // Red is x's low byte, blue y's; green holds the high bits of both.
@@ -36,11 +46,17 @@ bool Decode(std::uint32_t rgb, int& x, int& y) {
 // The image column shown at the screen point, when the point and its neighbours show the
 // image 1:1 (a lone black or grey pixel decodes too, its neighbours give it away).
 bool ShownColumn(const Xvfb& x, int sx, int sy, int& column) {
+  // One request for the point and its neighbours: the poll itself stays short beside a frame.
+  XImage* image =
+      XGetImage(x.display(), DefaultRootWindow(x.display()), sx, sy, 2, 2, AllPlanes, ZPixmap);
+  if (!image) return false;
+  auto at = [image](int px, int py) {
+    return static_cast<std::uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
+  };
   int a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
-  if (!Decode(x.Pixel(sx, sy), a, b) || !Decode(x.Pixel(sx + 1, sy), c, d) ||
-      !Decode(x.Pixel(sx, sy + 1), e, f))
-    return false;
-  if (c != a + 1 || d != b || e != a || f != b + 1) return false;
+  const bool decoded = Decode(at(0, 0), a, b) && Decode(at(1, 0), c, d) && Decode(at(0, 1), e, f);
+  XDestroyImage(image);
+  if (!decoded || c != a + 1 || d != b || e != a || f != b + 1) return false;
   column = a;
   return true;
 }
@@ -52,7 +68,7 @@ std::string Repeat(const std::string& key, int n) {
 }
 
 struct ScrollRun {
-  double fps = -1;
+  double fps = -1, seconds = -1;  // over all the timed keys
   int step = 0;           // image columns a key moves
   int view_width = 0, view_height = 0;  // the part of the image in view
 };
@@ -61,7 +77,7 @@ struct ScrollRun {
 // and forth, each sent when the frame of the one before shows: frames per second.
 ScrollRun TimeScrolling(const Xvfb& x, const std::vector<std::string>& args,
                         const std::vector<std::string>& env, const std::string& cwd,
-                        const std::string& right, const std::string& left,
+                        const std::string& right, const std::string& left, int swing,
                         const std::string& prepare = "") {
   ScrollRun run;
   const pid_t pid = bench_desktop::Spawn(args, env, -1, cwd);
@@ -106,17 +122,20 @@ ScrollRun TimeScrolling(const Xvfb& x, const std::vector<std::string>& args,
     return run;
   }
   const int back_step = after_right - column;
-  // Back and forth kSwing keys at a time, so the view stays inside the image.
+  // Back and forth `swing` keys at a time, so the view stays inside the image.
   int expected = column;
   bool ok = run.step > 0 && back_step > 0;
   const Clock::time_point t0 = Clock::now();
-  for (int i = 0; ok && i < kRoundTrips * 2 * kSwing; ++i) {
-    const bool forward = (i / kSwing) % 2 == 0;
+  for (int i = 0; ok && i < kKeys; ++i) {
+    const bool forward = (i / swing) % 2 == 0;
     expected += forward ? run.step : -back_step;
     ok = press(forward ? right : left, column) && column == expected;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  if (ok) run.fps = kRoundTrips * 2 * kSwing / seconds;
+  if (ok) {
+    run.fps = kKeys / seconds;
+    run.seconds = seconds;
+  }
   bench_desktop::Stop(pid);
   return run;
 }
@@ -176,6 +195,9 @@ StrokeRun TimeStroke(const Xvfb& x, const std::vector<std::string>& env, const s
 }  // namespace
 
 int main() {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3)
+    std::printf("# load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   char tmpl[] = "/tmp/bench-interaction-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;
@@ -197,7 +219,7 @@ int main() {
   for (int i = 0; i < kRuns; ++i) {
     // The viewer's window takes the image's size, beyond the screen: make it one that scrolls.
     const ScrollRun o =
-        TimeScrolling(x, {OMBREL_EXE, "big.bmp"}, ours_env, dir, "Right", "Left",
+        TimeScrolling(x, {OMBREL_EXE, "big.bmp"}, ours_env, dir, "Right", "Left", kLineSwing,
                       "xdotool search --name '^Ombrel' windowsize 900 650 >/dev/null");
     if (o.fps < 0 || o.step <= 0) break;
     ours.push_back(o.fps);
@@ -205,7 +227,7 @@ int main() {
     const std::string geometry = std::to_string(o.view_width) + "x" + std::to_string(o.view_height);
     const ScrollRun f = TimeScrolling(
         x, {"feh", "-g", geometry + "+0+0", "--scroll-step", std::to_string(o.step), image},
-        {x.Env()}, dir, "ctrl+Right", "ctrl+Left");
+        {x.Env()}, dir, "ctrl+Right", "ctrl+Left", kLineSwing);
     if (f.fps < 0) break;
     feh.push_back(f.fps);
   }
@@ -217,6 +239,38 @@ int main() {
     std::fprintf(stderr, "scrolling did not show the expected columns\n");
     ++failures;
   }
+
+  // By pages: each key brings half a window of new image into view.
+  ours.clear();
+  feh.clear();
+  for (int i = 0; i < kRuns; ++i) {
+    const ScrollRun o =
+        TimeScrolling(x, {OMBREL_EXE, "big.bmp"}, ours_env, dir, "End", "Home", kPageSwing,
+                      "xdotool search --name '^Ombrel' windowsize 900 650 >/dev/null");
+    if (o.seconds < 0 || o.step <= 0) {
+      std::fprintf(stderr, "by pages: ours %.3f s, %d columns a key\n", o.seconds, o.step);
+      break;
+    }
+    const std::string geometry = std::to_string(o.view_width) + "x" + std::to_string(o.view_height);
+    const ScrollRun f = TimeScrolling(
+        x, {"feh", "-g", geometry + "+0+0", "--scroll-step", std::to_string(o.step), image},
+        {x.Env()}, dir, "ctrl+Right", "ctrl+Left", kPageSwing);
+    if (f.seconds < 0 || f.step != o.step) {
+      std::fprintf(stderr, "by pages: ours %.3f s, %d columns a key; feh %.3f s, %d columns\n",
+                   o.seconds, o.step, f.seconds, f.step);
+      break;
+    }
+    ours.push_back(o.seconds);
+    feh.push_back(f.seconds);
+  }
+  if (ours.size() == kRuns && feh.size() == kRuns) {
+    const double o = bench_desktop::Median(ours), f = bench_desktop::Median(feh);
+    std::printf("BENCH scroll_4000x3000 ours=%.3f s peer=feh:%.3f s ratio=%.2f\n", o, f, f / o);
+  } else {
+    std::fprintf(stderr, "scrolling by pages did not show the expected columns\n");
+    ++failures;
+  }
+  std::fflush(stdout);
 
   std::vector<double> input, done;
   for (int i = 0; i < kRuns; ++i) {

@@ -24,8 +24,13 @@ void Gray(HMENU menu, UINT item, bool gray) {
   EnableMenuItem(menu, item, MF_BYCOMMAND | (gray ? MF_GRAYED : MF_ENABLED));
 }
 
+// Asking the desktop for its printer runs the spooler's commands, which takes a while: a new
+// window asks once it has shown its first frame, or when its menu opens before that.
+bool PrinterCheckPending = false;
+
 // "&Print" is usable only on a printer that takes DIBs.
 void CheckPrinter(HWND window) {
+  PrinterCheckPending = false;
   HDC printer = CreatePrinterDC();
   if (!printer) return;
   const bool able = (GetDeviceCaps(printer, RASTERCAPS) & RC_DIBTODEV) != 0;
@@ -46,6 +51,7 @@ void Paint(HWND window) {
     ViewerState.UpdateColorsCount = 0;
     InvalidateRect(window, nullptr, TRUE);
   }
+  if (PrinterCheckPending) CheckPrinter(window);
 }
 
 }  // namespace
@@ -72,7 +78,7 @@ LRESULT VIEWERWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       if (!ViewerState.AnimationEntries)
         ViewerState.AnimationEntries = LocalAlloc(LMEM_FIXED, 1032);
       ViewerState.MainWindow = window;
-      CheckPrinter(window);
+      PrinterCheckPending = true;
       if (ViewerState.FileName[0] && !LoadImageFile(window)) PostQuitMessage(3);
       return 0;
     case WM_DESTROY: {
@@ -120,6 +126,7 @@ LRESULT VIEWERWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       ScrollImage(window, SB_VERT, wparam, lparam);
       return 0;
     case WM_INITMENU:
+      if (PrinterCheckPending) CheckPrinter(window);
       SetMenuStates(static_cast<HMENU>(wparam));
       return 0;
     case WM_LBUTTONDOWN: {
