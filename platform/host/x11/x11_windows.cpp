@@ -403,7 +403,8 @@ void X11Host::RaiseWindow(HostWindowId window) {
   if (w->menu) {
     // Raised only: the keyboard stays with the window whose menu it shows.
   } else if (s.WindowManagerRunning()) {
-    s.AskedFocus(w->xid);
+    // Only a manager that takes such requests answers with the focus.
+    if (s.WindowManagerSupports(s.atoms.net_active_window)) s.AskedFocus(w->xid);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = w->xid;
