@@ -431,7 +431,7 @@ void State::AskedFocus(Window xid) {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   focus_asked = focus == xid ? 0 : xid;
-  focus_asked_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  focus_asked_until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
 }
 
 void State::RaiseOwnedAbove(const WindowRecord& owner) {
