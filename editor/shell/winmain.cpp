@@ -25,28 +25,19 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show
   OfferRecoveryCopy(FindWindow(FRAME_CLASS, nullptr));
   MSG msg;
   if (command_line && command_line[0]) {
-    // A file named on the command line (the desktop's "Open with") opens as File > Open
-    // would, once the windows are up and the desktop has shown and activated them, so that
-    // a message about the file comes on top and keeps the keyboard.
-    HWND frame = FindWindow(FRAME_CLASS, nullptr);
-    constexpr UINT kOpenTimer = 0x4F50;
-    SetTimer(frame, kOpenTimer, 250, nullptr);
-    bool opened = false;
-    while (!opened && GetMessage(&msg, 0, 0, 0)) {
-      if (msg.message == WM_TIMER && msg.hwnd == frame && msg.wParam == kOpenTimer) {
-        KillTimer(frame, kOpenTimer);
-        OpenCommandLineIcon(command_line);
-        opened = true;
-        continue;
+    // The windows first take what they posted themselves (the palettes open, the frame is
+    // activated), so that a message about the file comes on top and has the keyboard.
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        DeleteObject(WorkBitmap);
+        WorkBitmap = 0;
+        return static_cast<int>(msg.wParam);
       }
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
-    if (!opened) {
-      DeleteObject(WorkBitmap);
-      WorkBitmap = 0;
-      return static_cast<int>(msg.wParam);
-    }
+    // A file named on the command line (the desktop's "Open with") opens as File > Open would.
+    OpenCommandLineIcon(command_line);
   }
   while (GetMessage(&msg, 0, 0, 0)) {
     TranslateMessage(&msg);

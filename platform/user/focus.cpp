@@ -2,6 +2,7 @@
 // messages the programs see as they change, and enabling and disabling windows (how modal
 // loops keep their owners out of the way).
 #include <algorithm>
+#include <vector>
 
 #include "platform/user/window_manager.h"
 
@@ -10,6 +11,25 @@ namespace {
 HWND active_window = 0;
 HWND focus_window = 0;
 bool app_active = false;
+// The top-level windows in the order they were last active, latest last: an owner that is
+// disabled hands activation to the pop-up of its own that the user worked in last.
+std::vector<HWND> activation_history;
+
+bool OwnedBy(const Window& w, HWND owner) {
+  const Window* x = &w;
+  for (int depth = 0; x && x->owner && depth < 64; ++depth) {
+    if (x->owner == owner) return true;
+    x = LookupWindow(x->owner);
+  }
+  return false;
+}
+
+void Remember(HWND hwnd) {
+  activation_history.erase(std::remove(activation_history.begin(), activation_history.end(), hwnd),
+                           activation_history.end());
+  if (activation_history.size() >= 64) activation_history.erase(activation_history.begin());
+  activation_history.push_back(hwnd);
+}
 
 void BroadcastActivateApp(bool active) {
   std::vector<HWND> list = TopLevelOrder();
@@ -47,6 +67,19 @@ void ActivateFromHost(HWND hwnd) {
 
 HWND ActiveWindowInternal() { return LookupWindow(active_window) ? active_window : 0; }
 
+HWND LastActivePopup(HWND owner) {
+  auto usable = [owner](HWND h) {
+    const Window* w = LookupWindow(h);
+    return w && h != owner && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) &&
+           !w->destroying && !w->no_activate && OwnedBy(*w, owner);
+  };
+  // The active window first: a modal box that is up keeps the keyboard.
+  if (HWND active = ActiveWindowInternal(); active && usable(active)) return active;
+  for (auto it = activation_history.rbegin(); it != activation_history.rend(); ++it)
+    if (usable(*it)) return *it;
+  return 0;
+}
+
 void SetAppActive(bool active) {
   if (active == app_active) return;
   if (!active) {
@@ -80,6 +113,7 @@ void ActivateWindow(HWND hwnd, WPARAM how) {
     if (!LookupWindow(hwnd)) return;
   }
   active_window = hwnd;
+  Remember(hwnd);
   // When the desktop itself moved the focus, it has already raised the window: raising it
   // again would answer the desktop's stale focus events with new ones, without end.
   BringToTopInternal(hwnd);
@@ -109,6 +143,8 @@ void DeactivateApp() {
 }
 
 void ForgetWindow(HWND hwnd) {
+  activation_history.erase(std::remove(activation_history.begin(), activation_history.end(), hwnd),
+                           activation_history.end());
   if (focus_window && (focus_window == hwnd || IsChild(hwnd, focus_window))) {
     Window* w = LookupWindow(hwnd);
     HWND parent = w && !IsTopLevel(*w) ? w->parent : 0;
@@ -201,5 +237,6 @@ void ResetFocus() {
   active_window = 0;
   focus_window = 0;
   app_active = false;
+  activation_history.clear();
 }
 }  // namespace platform::user

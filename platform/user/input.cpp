@@ -66,6 +66,7 @@ bool EnabledChain(HWND hwnd) {
 // The window a user reaches through a disabled top-level window: the topmost visible, enabled
 // window it owns, directly or through others (the dialog that disabled it).
 HWND EnabledOwnedWindow(HWND owner) {
+  if (HWND last = LastActivePopup(owner)) return last;
   for (HWND h : TopLevelOrder()) {
     Window* w = LookupWindow(h);
     if (!w || h == owner || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED) || w->destroying)

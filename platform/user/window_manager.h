@@ -79,6 +79,8 @@ void DragMoveOrSize(HWND hwnd, int hit, POINT start);
 void ActivateWindow(HWND hwnd, WPARAM how);
 // Activation the desktop asked for (a focus event): the desktop has raised the window.
 void ActivateFromHost(HWND hwnd);
+// The enabled pop-up of the owner that was active last (the active one if it is one), or 0.
+HWND LastActivePopup(HWND owner);
 bool ActivationFromHost();
 void DeactivateApp();
 void ForgetWindow(HWND hwnd);  // the window is going: drop it from focus, capture, active

@@ -136,18 +136,9 @@ TEST_P(Launch, EditorReportsABadFileNamedOnItsCommandLineAsOpenDoes) {
     ASSERT_GT(pid, 0);
     const unsigned long box = desk_->WaitWindow(c.caption);
     ASSERT_NE(box, 0u) << "no message";
-    // Under a window manager the box has the keyboard: Return answers it. Without one the
-    // user clicks its OK button, centred at its foot.
-    bool gone = false;
-    for (int tries = 0; tries < 10 && !gone; ++tries) {
-      if (GetParam()) {
-        desk_->Keys("Return");
-      } else {
-        const Rect r = desk_->Geometry(box);
-        desk_->Click({r.x + r.width / 2, r.y + r.height - 29});
-      }
-      gone = desk_->WaitWindowGone(c.caption, 500);
-    }
+    // The box has the keyboard, with or without a window manager: one Return answers it.
+    desk_->Keys("Return");
+    const bool gone = desk_->WaitWindowGone(c.caption, 3000);
     ASSERT_TRUE(gone);
     // The editor goes on with an untitled image, as after a failed Open.
     const unsigned long frame = desk_->WaitWindow("^GLINTMARK!$");

@@ -226,6 +226,17 @@ void State::Translate(XEvent& ev) {
           f.detail == NotifyInferior)
         break;
       if (ev.type == FocusOut) keys_down.reset();
+      if (ev.type == FocusIn && focus_asked) {
+        // The desktop (the window manager, or the server without one) tells of focus
+        // changes in the order they were asked for, some of them late: a window asked for
+        // before the latest one had the keyboard only on the way, and activating it now
+        // would take the keyboard from the window that was activated since (a message box
+        // shown at start-up losing it to its frame or palettes).
+        if (f.window == focus_asked || std::chrono::steady_clock::now() >= focus_asked_until)
+          focus_asked = 0;
+        else
+          break;
+      }
       Event e;
       e.type = ev.type == FocusIn ? kind::kFocusIn : kind::kFocusOut;
       e.window = w->id;
@@ -384,6 +395,7 @@ void State::Translate(XEvent& ev) {
       if (ev.type == ButtonPress && w && !w->menu && !WindowManagerRunning()) {
         // Nobody else gives the keyboard to the window that was clicked.
         ErrorTrap trap(display);
+        AskedFocus(w->xid);
         XSetInputFocus(display, w->xid, RevertToParent, b.time);
         trap.Failed();
       }

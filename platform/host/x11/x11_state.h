@@ -157,6 +157,11 @@ struct State {
   bool time_offset_set = false;
   Time last_time = 0;  // last server time seen, for selections and grabs
   Time last_session_end = 0;
+  // The window last asked to take the keyboard, until its FocusIn comes (or a while has
+  // passed): focus news for windows asked for before it is out of date by then.
+  Window focus_asked = 0;
+  std::chrono::steady_clock::time_point focus_asked_until{};
+  void AskedFocus(Window xid);
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
   // Pointer.

@@ -403,6 +403,8 @@ void X11Host::RaiseWindow(HostWindowId window) {
   if (w->menu) {
     // Raised only: the keyboard stays with the window whose menu it shows.
   } else if (s.WindowManagerRunning()) {
+    // Only a manager that takes such requests answers with the focus.
+    if (s.WindowManagerSupports(s.atoms.net_active_window)) s.AskedFocus(w->xid);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = w->xid;
@@ -415,11 +417,21 @@ void X11Host::RaiseWindow(HostWindowId window) {
     s.RaiseOwnedAbove(*w);
     if (w->visible) {
       ErrorTrap trap(s.display);
+      s.AskedFocus(w->xid);
       XSetInputFocus(s.display, w->xid, RevertToParent, CurrentTime);
       trap.Failed();
     }
   }
   XFlush(s.display);
+}
+
+void State::AskedFocus(Window xid) {
+  // A window that has the keyboard already hears nothing more about it.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  focus_asked = focus == xid ? 0 : xid;
+  focus_asked_until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
 }
 
 void State::RaiseOwnedAbove(const WindowRecord& owner) {
