@@ -213,9 +213,16 @@ TEST_P(WestonEditor, MenusOpenByKeyboardAndMouseAndDialogsTakeTyping) {
   const Point under_menu = {client_.x + 150, client_.y + 60};
   ASSERT_EQ(desk_->Pixel(under_menu), kTeal) << "the canvas must show where the menu drops";
   FocusFrame();
+  // The menu's top-left corner hangs right under the title, not where the compositor would
+  // put a new window of its own.
+  const Point menu_corner = {client_.x + 8, client_.y + 4};
+  ASSERT_NE(desk_->Pixel(menu_corner), 0xFFFFFFu) << "the corner under File must not be white";
   desk_->Click(file_title);
   EXPECT_TRUE(desk_->WaitPixel(under_menu, 0xFFFFFF))
       << "a click on File opened no menu (the point shows " << Hex(desk_->Pixel(under_menu)) << ")";
+  EXPECT_EQ(desk_->Pixel(menu_corner), 0xFFFFFFu)
+      << "the File menu does not start under its title (the point shows "
+      << Hex(desk_->Pixel(menu_corner)) << ")";
   desk_->Keys("Escape");
   desk_->Keys("Escape");
   EXPECT_TRUE(desk_->WaitPixel(under_menu, kTeal))

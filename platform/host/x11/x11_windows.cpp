@@ -239,6 +239,24 @@ void X11Host::ShowWindow(HostWindowId window, bool visible) {
   if (!w || s.lost) return;
   const bool was_visible = w->visible;
   w->visible = visible;
+  if (w->menu) {
+    // A menu's pop-up is override-redirect: the server alone places it. It is sized and moved
+    // while unmapped and mapped where it belongs; a compositor (Xwayland under weston) takes
+    // the position it has when first shown and may not follow a move made just after. The
+    // override-redirect flag must stay set, or the window manager takes the pop-up over,
+    // places it as a top-level window and keeps it after it is hidden.
+    if (visible) {
+      if (!was_visible)
+        XMoveResizeWindow(s.display, w->xid, w->frame.left * s.scale, w->frame.top * s.scale,
+                          static_cast<unsigned>(w->frame.Width() * s.scale),
+                          static_cast<unsigned>(w->frame.Height() * s.scale));
+      XMapRaised(s.display, w->xid);
+    } else {
+      XUnmapWindow(s.display, w->xid);
+    }
+    XFlush(s.display);
+    return;
+  }
   if (visible) {
     w->minimized = false;
     if (!was_visible && !w->wm_places) {
