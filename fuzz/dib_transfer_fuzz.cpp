@@ -21,7 +21,8 @@ constexpr std::size_t kInfoBytes = 124 + 256 * 4;  // the longest header and tab
 constexpr std::uint64_t kMaxBits = 1 << 13;
 
 std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
+  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
+         static_cast<std::uint32_t>(p[3]) << 24;
 }
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
@@ -34,7 +35,8 @@ bool BitsClaim(const std::uint8_t* info, std::uint64_t& claim) {
     height = Get16(info + 6);
     bits = Get16(info + 10);
   } else {
-    const std::int32_t w = static_cast<std::int32_t>(Get32(info + 4)), h = static_cast<std::int32_t>(Get32(info + 8));
+    const std::int32_t w = static_cast<std::int32_t>(Get32(info + 4)),
+                       h = static_cast<std::int32_t>(Get32(info + 8));
     width = static_cast<std::uint64_t>(w < 0 ? -static_cast<std::int64_t>(w) : w);
     height = static_cast<std::uint64_t>(h < 0 ? -static_cast<std::int64_t>(h) : h);
     bits = Get16(info + 14);
@@ -47,7 +49,10 @@ bool BitsClaim(const std::uint8_t* info, std::uint64_t& claim) {
 }
 
 struct Screens {
-  Screens() { platform::host::InstallHost(std::make_unique<dib_test::ScreenOnlyHost>(platform::PixelFormat::Indexed8)); }
+  Screens() {
+    platform::host::InstallHost(
+        std::make_unique<dib_test::ScreenOnlyHost>(platform::PixelFormat::Indexed8));
+  }
 };
 
 }  // namespace
@@ -72,15 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.biHeight = 1 + data[1] % 64;
     h.biPlanes = 1;
     h.biBitCount = kBits[data[2] & 3];
-    h.biCompression = (data[2] & 4) ? (h.biBitCount == 8 ? BI_RLE8 : h.biBitCount == 4 ? BI_RLE4 : 0) : 0;
+    h.biCompression = (data[2] & 4) ? (h.biBitCount == 8   ? BI_RLE8
+                                       : h.biBitCount == 4 ? BI_RLE4
+                                                           : 0)
+                                    : 0;
     h.biClrUsed = (data[2] & 8) ? data[3] : 0;
     if (h.biSize == 12) {
-      BITMAPCOREHEADER c{12, static_cast<WORD>(h.biWidth), static_cast<WORD>(h.biHeight), 1, h.biBitCount};
+      BITMAPCOREHEADER c{12, static_cast<WORD>(h.biWidth), static_cast<WORD>(h.biHeight), 1,
+                         h.biBitCount};
       std::memcpy(info.data(), &c, sizeof c);
     } else {
       std::memcpy(info.data(), &h, sizeof h);
     }
-    const std::size_t table = std::min<std::size_t>(size - 4, h.biBitCount <= 8 ? (4u << h.biBitCount) : 0);
+    const std::size_t table =
+        std::min<std::size_t>(size - 4, h.biBitCount <= 8 ? (4u << h.biBitCount) : 0);
     std::memcpy(info.data() + h.biSize, data + 4, table);
     used = 4 + table;
     if (h.biCompression != 0 && h.biSize == 40) {
@@ -108,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetDIBitsToDevice(mem, static_cast<int>(start % 7) - 3, static_cast<int>(lines % 7) - 3, 40, 40,
                     static_cast<int>(mode % 5) - 2, static_cast<int>(start % 5) - 2, start, lines,
                     bits.data(), bmi, usage);
-  StretchDIBits(mem, 0, 0, (mode & 8) ? -13 : 29, 17, 0, 0, 1 + lines % 40, 1 + start % 40, bits.data(), bmi,
-                usage, (mode & 16) ? SRCINVERT : SRCCOPY);
+  StretchDIBits(mem, 0, 0, (mode & 8) ? -13 : 29, 17, 0, 0, 1 + lines % 40, 1 + start % 40,
+                bits.data(), bmi, usage, (mode & 16) ? SRCINVERT : SRCCOPY);
   if (HBITMAP made = CreateDIBitmap(mem, &bmi->bmiHeader, CBM_INIT, bits.data(), bmi, usage)) {
     // And back into a buffer the size the header claims (a run-length request states it
     // in biSizeImage, which GetDIBits must not overrun).
@@ -117,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint32_t capacity = static_cast<std::uint32_t>(bits.size());
       std::memcpy(info.data() + 20, &capacity, sizeof capacity);
     }
-    GetDIBits(mem, made, start, lines, bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()), usage);
+    GetDIBits(mem, made, start, lines, bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+              usage);
     GetDIBits(mem, made, 0, 255, nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), usage);
     DeleteObject(made);
   }

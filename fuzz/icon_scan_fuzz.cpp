@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A screen just big enough for one icon: the decoding draws through a screen context, and
   // every one of those copies the whole screen.
   if (!platform::host::HasHost())
-    platform::host::InstallHost(platform::host::CreateHeadlessHost(platform::host::ScreenInfo{.width = 64, .height = 64}));
+    platform::host::InstallHost(
+        platform::host::CreateHeadlessHost(platform::host::ScreenInfo{.width = 64, .height = 64}));
   const std::string& path = Scratch().Path();
   if (!Scratch().Write(data, size)) return 0;
   OFSTRUCT record{};

@@ -31,13 +31,16 @@ class BenchHost : public platform::host::Host {
     s.format = format_;
     return s;
   }
-  platform::host::HostWindowId CreateWindow(const platform::host::WindowDesc&) override { return 0; }
+  platform::host::HostWindowId CreateWindow(const platform::host::WindowDesc&) override {
+    return 0;
+  }
   void DestroyWindow(platform::host::HostWindowId) override {}
   void ShowWindow(platform::host::HostWindowId, bool) override {}
   void SetWindowFrame(platform::host::HostWindowId, const platform::PixelRect&) override {}
   void SetWindowTitle(platform::host::HostWindowId, const std::string&) override {}
   void RaiseWindow(platform::host::HostWindowId) override {}
-  void Present(platform::host::HostWindowId, const platform::Surface&, const platform::PixelRect&) override {}
+  void Present(platform::host::HostWindowId, const platform::Surface&,
+               const platform::PixelRect&) override {}
   void SetSystemPalette(const platform::host::SystemPalette&) override {}
   bool WaitEvent(platform::host::Event&, int) override { return false; }
   std::uint32_t NowMs() override { return 0; }
@@ -113,7 +116,8 @@ std::vector<std::uint8_t> BmpBlob(Image* image, CompressionType compression) {
   image->compression = compression;
   std::size_t length = 0;
   void* blob = ImageToBlob(info, image, &length, g_exception);
-  std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(blob), static_cast<std::uint8_t*>(blob) + length);
+  std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(blob),
+                                static_cast<std::uint8_t*>(blob) + length);
   RelinquishMagickMemory(blob);
   DestroyImageInfo(info);
   return out;
@@ -166,13 +170,15 @@ HPALETTE PaletteOf(Dib& d, int entries) {
   p->palVersion = 0x300;
   p->palNumEntries = static_cast<WORD>(entries);
   const std::uint8_t* t = d.info.data() + 40;
-  for (int i = 0; i < entries; ++i) p->palPalEntry[i] = PALETTEENTRY{t[4 * i + 2], t[4 * i + 1], t[4 * i], 0};
+  for (int i = 0; i < entries; ++i)
+    p->palPalEntry[i] = PALETTEENTRY{t[4 * i + 2], t[4 * i + 1], t[4 * i], 0};
   return CreatePalette(p);
 }
 
 // Our run-length version of an uncompressed palette DIB, as GetDIBits writes it.
 Dib Compress(HDC dc, Dib& plain, int bits, DWORD compression, HBITMAP* bitmap_out) {
-  HBITMAP b = CreateDIBitmap(dc, &plain.Info()->bmiHeader, CBM_INIT, plain.bits.data(), plain.Info(), DIB_RGB_COLORS);
+  HBITMAP b = CreateDIBitmap(dc, &plain.Info()->bmiHeader, CBM_INIT, plain.bits.data(),
+                             plain.Info(), DIB_RGB_COLORS);
   Dib out;
   out.info = plain.info;
   auto& h = out.Info()->bmiHeader;
@@ -212,8 +218,10 @@ int main(int, char** argv) {
   Dib dib8 = Split(file8), dib4 = Split(file4), dib24 = Split(file24);
 
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-  const int colors8 = static_cast<int>(dib8.Info()->bmiHeader.biClrUsed ? dib8.Info()->bmiHeader.biClrUsed : 256);
-  const int colors4 = static_cast<int>(dib4.Info()->bmiHeader.biClrUsed ? dib4.Info()->bmiHeader.biClrUsed : 16);
+  const int colors8 =
+      static_cast<int>(dib8.Info()->bmiHeader.biClrUsed ? dib8.Info()->bmiHeader.biClrUsed : 256);
+  const int colors4 =
+      static_cast<int>(dib4.Info()->bmiHeader.biClrUsed ? dib4.Info()->bmiHeader.biClrUsed : 16);
   HPALETTE pal8 = PaletteOf(dib8, colors8);
   HPALETTE pal4 = PaletteOf(dib4, colors4);
 
@@ -230,12 +238,15 @@ int main(int, char** argv) {
   HBITMAP target = CreateCompatibleBitmap(screen, static_cast<int>(w), static_cast<int>(h));
   HDC mem = CreateCompatibleDC(screen);
   SelectObject(mem, target);
-  Require(SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
+  Require(SetDIBits(mem, target, 0, static_cast<UINT>(h), rle8.bits.data(), rle8.Info(),
+                    DIB_RGB_COLORS) == static_cast<int>(h),
           "RLE8 SetDIBits");
-  Require(SetDIBits(mem, target, 0, static_cast<UINT>(h), rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
+  Require(SetDIBits(mem, target, 0, static_cast<UINT>(h), rle4.bits.data(), rle4.Info(),
+                    DIB_RGB_COLORS) == static_cast<int>(h),
           "RLE4 SetDIBits");
-  Require(SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0, static_cast<UINT>(h),
-                            dib24.bits.data(), dib24.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
+  Require(SetDIBitsToDevice(mem, 0, 0, static_cast<int>(w), static_cast<int>(h), 0, 0, 0,
+                            static_cast<UINT>(h), dib24.bits.data(), dib24.Info(),
+                            DIB_RGB_COLORS) == static_cast<int>(h),
           "24-bit SetDIBitsToDevice");
 
   // Decoding a run-length file into pixels, the whole file on each side: ours makes a
@@ -302,16 +313,19 @@ int main(int, char** argv) {
   };
   std::vector<std::uint8_t> indices(dib8.bits.size());
   for (int r = 0; r < dib8.height; ++r) {
-    std::memcpy(indices.data() + static_cast<std::size_t>(r) * w, dib8.bits.data() + static_cast<std::size_t>(r) * ((w + 3) & ~3u), w);
+    std::memcpy(indices.data() + static_cast<std::size_t>(r) * w,
+                dib8.bits.data() + static_cast<std::size_t>(r) * ((w + 3) & ~3u), w);
   }
   std::vector<std::uint8_t> encoded;
-  Compare("rle8_encode", pixels,
-          [&] {
-            encoded.clear();
-            platform::gdi::dib::EncodeRle(platform::gdi::dib::RleKind::Rle8, indices.data(), static_cast<int>(w),
-                                          static_cast<int>(h), static_cast<std::ptrdiff_t>(w), encoded);
-          },
-          "imagemagick", magick_encode);
+  Compare(
+      "rle8_encode", pixels,
+      [&] {
+        encoded.clear();
+        platform::gdi::dib::EncodeRle(platform::gdi::dib::RleKind::Rle8, indices.data(),
+                                      static_cast<int>(w), static_cast<int>(h),
+                                      static_cast<std::ptrdiff_t>(w), encoded);
+      },
+      "imagemagick", magick_encode);
   Compare(
       "rle8_encode_getdibits", pixels,
       [&] {
@@ -411,13 +425,15 @@ int main(int, char** argv) {
   screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   SelectPalette(screen, pal8, FALSE);
   RealizePalette(screen);
-  bitmap8 = CreateDIBitmap(screen, &dib8.Info()->bmiHeader, CBM_INIT, dib8.bits.data(), dib8.Info(), DIB_RGB_COLORS);
+  bitmap8 = CreateDIBitmap(screen, &dib8.Info()->bmiHeader, CBM_INIT, dib8.bits.data(), dib8.Info(),
+                           DIB_RGB_COLORS);
   target = CreateCompatibleBitmap(screen, static_cast<int>(w), static_cast<int>(h));
   mem = CreateCompatibleDC(screen);
   SelectObject(mem, target);
   SelectPalette(mem, pal8, FALSE);
   out.Info()->bmiHeader.biSizeImage = static_cast<DWORD>(stream.size());
-  Require(GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(), DIB_RGB_COLORS) == static_cast<int>(h),
+  Require(GetDIBits(screen, bitmap8, 0, static_cast<UINT>(h), stream.data(), out.Info(),
+                    DIB_RGB_COLORS) == static_cast<int>(h),
           "GetDIBits on the 8-bit screen");
   Compare(
       "rle8_encode_getdibits_8bit_screen", pixels,
@@ -576,9 +592,11 @@ int main(int, char** argv) {
   }
   if (remapped) DestroyImage(remapped);
   DestroyImage(remap);
-  std::printf("# picture %zux%zu; rle8 %zu bytes (ImageMagick %zu), rle4 %zu bytes\n", w, h, rle8.bits.size(),
-              BmpBlob(p256_read, RLECompression).size() - 14 - 40 - 4 * static_cast<std::size_t>(colors8),
-              rle4.bits.size());
+  std::printf(
+      "# picture %zux%zu; rle8 %zu bytes (ImageMagick %zu), rle4 %zu bytes\n", w, h,
+      rle8.bits.size(),
+      BmpBlob(p256_read, RLECompression).size() - 14 - 40 - 4 * static_cast<std::size_t>(colors8),
+      rle4.bits.size());
 
   DeleteDC(mem);
   DeleteObject(target);

@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 // Starts `args` with `env` added, its output to /dev/null; keep_fd stays open in the child.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
             int keep_fd = -1, const std::string& cwd = "");
-void Stop(pid_t pid);        // kills and reaps
-bool Exited(pid_t pid);      // reaped already (it ended by itself)
+void Stop(pid_t pid);    // kills and reaps
+bool Exited(pid_t pid);  // reaped already (it ended by itself)
 double Median(std::vector<double> v);
 // Writes a bottom-up 24-bit BMP whose pixel (x, y), y from the top, is rgb(x, y) (0xRRGGBB).
 bool WriteBmp24(const std::string& path, int width, int height,

@@ -34,7 +34,8 @@ constexpr int kProbeX = 512, kProbeY = 384;  // the middle of the screen
 
 // Red is x's low byte, blue y's; green holds the high bits of both.
 std::uint32_t Encode(int x, int y) {
-  return static_cast<std::uint32_t>((x & 0xFF) << 16 | ((x >> 8) | (y >> 8) << 4) << 8 | (y & 0xFF));
+  return static_cast<std::uint32_t>((x & 0xFF) << 16 | ((x >> 8) | (y >> 8) << 4) << 8 |
+                                    (y & 0xFF));
 }
 bool Decode(std::uint32_t rgb, int& x, int& y) {
   const int g = (rgb >> 8) & 0xFF;
@@ -68,8 +69,8 @@ std::string Repeat(const std::string& key, int n) {
 }
 
 struct ScrollRun {
-  double fps = -1, seconds = -1;  // over all the timed keys
-  int step = 0;           // image columns a key moves
+  double fps = -1, seconds = -1;        // over all the timed keys
+  int step = 0;                         // image columns a key moves
   int view_width = 0, view_height = 0;  // the part of the image in view
 };
 
@@ -108,8 +109,9 @@ ScrollRun TimeScrolling(const Xvfb& x, const std::vector<std::string>& args,
   auto press = [&](const std::string& key, int& column_now) {
     const int before = column_now;
     if (!x.Key(key)) return false;
-    return x.WaitFor([&] { return ShownColumn(x, kProbeX, kProbeY, column_now) && column_now != before; },
-                     5000) >= 0;
+    return x.WaitFor(
+               [&] { return ShownColumn(x, kProbeX, kProbeY, column_now) && column_now != before; },
+               5000) >= 0;
   };
   if (!press(right, column)) {
     bench_desktop::Stop(pid);
@@ -209,10 +211,9 @@ int main() {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  const std::vector<std::string> ours_env = {x.Env(), "GLINTMARK_OMBREL_HOME=" + dir + "/home",
-                                             "GLINTMARK_OMBREL_DRIVES=C=" + dir,
-                                             "GLINTMARK_OMBREL_SCALE=1",
-                                             "GLINTMARK_OMBREL_SCREEN_DEPTH=24"};
+  const std::vector<std::string> ours_env = {
+      x.Env(), "GLINTMARK_OMBREL_HOME=" + dir + "/home", "GLINTMARK_OMBREL_DRIVES=C=" + dir,
+      "GLINTMARK_OMBREL_SCALE=1", "GLINTMARK_OMBREL_SCREEN_DEPTH=24"};
   int failures = 0;
 
   std::vector<double> ours, feh;
@@ -233,8 +234,9 @@ int main() {
   }
   if (ours.size() == kRuns && feh.size() == kRuns) {
     const double o = bench_desktop::Median(ours), f = bench_desktop::Median(feh);
-    std::printf("BENCH scroll_4000x3000_truecolour ours=%.1f frames/s peer=feh:%.1f frames/s ratio=%.2f\n",
-                o, f, o / f);
+    std::printf(
+        "BENCH scroll_4000x3000_truecolour ours=%.1f frames/s peer=feh:%.1f frames/s ratio=%.2f\n",
+        o, f, o / f);
   } else {
     std::fprintf(stderr, "scrolling did not show the expected columns\n");
     ++failures;

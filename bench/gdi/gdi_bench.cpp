@@ -80,7 +80,8 @@ struct Target {
   }
   pixman_image_t* Image(pixman_format_code_t format) const {
     return pixman_image_create_bits(format, surface->Width(), surface->Height(),
-                                    reinterpret_cast<uint32_t*>(surface->Data()), surface->Stride());
+                                    reinterpret_cast<uint32_t*>(surface->Data()),
+                                    surface->Stride());
   }
 };
 
@@ -98,15 +99,19 @@ int main() {
   const int W = 1024, H = 768;
   const double pixels = static_cast<double>(W) * H;
 
-  std::printf("# %dx%d destinations: 0.75 MB at 8 bits, 3 MB at 32 bits; with their sources\n"
-              "# they fit in this machine's last-level cache (L2 is per core), not in L1/L2.\n",
-              W, H);
+  std::printf(
+      "# %dx%d destinations: 0.75 MB at 8 bits, 3 MB at 32 bits; with their sources\n"
+      "# they fit in this machine's last-level cache (L2 is per core), not in L1/L2.\n",
+      W, H);
 
   {  // blit_copy_8
     Target src(W, H, PixelFormat::Indexed8, rng), dst(W, H, PixelFormat::Indexed8, rng);
     pixman_image_t* ps = src.Image(PIXMAN_a8);
     pixman_image_t* pd = dst.Image(PIXMAN_a8);
-    Rates r = Compare([&] { BitBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, SRCCOPY); }, [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, pixels);
+    Rates r = Compare(
+        [&] { BitBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, SRCCOPY); },
+        [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); },
+        pixels);
     Report("blit_copy_8", r.ours, r.peer);
     pixman_image_unref(ps);
     pixman_image_unref(pd);
@@ -115,19 +120,26 @@ int main() {
     Target src(W, H, PixelFormat::Rgb32, rng), dst(W, H, PixelFormat::Rgb32, rng);
     pixman_image_t* ps = src.Image(PIXMAN_x8r8g8b8);
     pixman_image_t* pd = dst.Image(PIXMAN_x8r8g8b8);
-    Rates r = Compare([&] { BitBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, SRCCOPY); }, [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, pixels);
+    Rates r = Compare(
+        [&] { BitBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, SRCCOPY); },
+        [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); },
+        pixels);
     Report("blit_copy_32", r.ours, r.peer);
     const std::size_t bytes = static_cast<std::size_t>(src.surface->Stride()) * H;
-    Rates plain = Compare([&] { BitBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, SRCCOPY); },
-                          [&] { std::memcpy(dst.surface->Data(), src.surface->Data(), bytes); }, pixels);
+    Rates plain =
+        Compare([&] { BitBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, SRCCOPY); },
+                [&] { std::memcpy(dst.surface->Data(), src.surface->Data(), bytes); }, pixels);
     Report("copy_32", plain.ours, plain.peer, "memcpy");
 
     // fill_solid_32
     HBRUSH brush = CreateSolidBrush(RGB(12, 200, 99));
     SelectObject(dst.dc, brush);
-    Rates f = Compare([&] { PatBlt(dst.dc, 0, 0, W, H, PATCOPY); }, [&] {
-      pixman_fill(reinterpret_cast<uint32_t*>(dst.surface->Data()), dst.surface->Stride() / 4, 32, 0, 0, W, H, 0x000CC863);
-    }, pixels);
+    Rates f = Compare([&] { PatBlt(dst.dc, 0, 0, W, H, PATCOPY); },
+                      [&] {
+                        pixman_fill(reinterpret_cast<uint32_t*>(dst.surface->Data()),
+                                    dst.surface->Stride() / 4, 32, 0, 0, W, H, 0x000CC863);
+                      },
+                      pixels);
     Report("fill_solid_32", f.ours, f.peer);
     SelectObject(dst.dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(brush);
@@ -148,7 +160,10 @@ int main() {
     pixman_image_t* ps = src.Image(PIXMAN_c8);
     pixman_image_set_indexed(ps, &indexed);
     pixman_image_t* pd = dst.Image(PIXMAN_x8r8g8b8);
-    Rates r = Compare([&] { BitBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, SRCCOPY); }, [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, pixels);
+    Rates r = Compare(
+        [&] { BitBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, SRCCOPY); },
+        [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); },
+        pixels);
     Report("expand_pal8_to_32", r.ours, r.peer);
     pixman_image_unref(ps);
     pixman_image_unref(pd);
@@ -158,7 +173,10 @@ int main() {
     pixman_image_t* ps = src.Image(PIXMAN_x8r8g8b8);
     pixman_image_t* pd = dst.Image(PIXMAN_x8r8g8b8);
     SetNearestScale(ps, W / 2, H / 2, W, H);
-    Rates r = Compare([&] { StretchBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, W / 2, H / 2, SRCCOPY); }, [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, pixels);
+    Rates r = Compare(
+        [&] { StretchBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, W / 2, H / 2, SRCCOPY); },
+        [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); },
+        pixels);
     Report("stretch_up2_32", r.ours, r.peer);
     pixman_image_unref(ps);
     pixman_image_unref(pd);
@@ -170,7 +188,10 @@ int main() {
     pixman_image_t* pd = dst.Image(PIXMAN_x8r8g8b8);
     SetNearestScale(ps, dw * 3, dh * 3, dw, dh);
     double n = static_cast<double>(dw) * dh;
-    Rates r = Compare([&] { StretchBlt(dst.dc, 0, 0, dw, dh, src.dc, 0, 0, dw * 3, dh * 3, SRCCOPY); }, [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, dw, dh); }, n);
+    Rates r = Compare(
+        [&] { StretchBlt(dst.dc, 0, 0, dw, dh, src.dc, 0, 0, dw * 3, dh * 3, SRCCOPY); },
+        [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, dw, dh); },
+        n);
     Report("stretch_down3_32", r.ours, r.peer);
     pixman_image_unref(ps);
     pixman_image_unref(pd);
@@ -181,7 +202,10 @@ int main() {
     pixman_image_set_indexed(ps, &indexed);
     pixman_image_t* pd = dst.Image(PIXMAN_x8r8g8b8);
     SetNearestScale(ps, W / 2, H / 2, W, H);
-    Rates r = Compare([&] { StretchBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, W / 2, H / 2, SRCCOPY); }, [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, pixels);
+    Rates r = Compare(
+        [&] { StretchBlt(dst.dc, 0, 0, W, H, src.dc, 0, 0, W / 2, H / 2, SRCCOPY); },
+        [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); },
+        pixels);
     Report("stretch_pal8_to_32", r.ours, r.peer);
     pixman_image_unref(ps);
     pixman_image_unref(pd);

@@ -293,17 +293,21 @@ int main(int argc, char** argv) {
   if (!reduce_only) {
     for (const Conversion& c : conversions) Compare(c);
     // The fixed cost of a process: a 0.3 Mpixel GIF to pixels, against giflib's gif2rgb.
-    const std::string small = Make("small.gif", "convert -size 640x480 -seed 3 plasma:fractal -colors 256 GIF:");
+    const std::string small =
+        Make("small.gif", "convert -size 640x480 -seed 3 plasma:fractal -colors 256 GIF:");
     std::vector<double> ours, peer;
     for (int run = 0; run < 4 * kRuns; ++run) {
       double s = 0, mb = 0;
-      if (Measure(std::string(OMBREL_CONVERT) + " '" + small + "' '" + g_dir + "/small.bmp'", &s, &mb))
+      if (Measure(std::string(OMBREL_CONVERT) + " '" + small + "' '" + g_dir + "/small.bmp'", &s,
+                  &mb))
         ours.push_back(s);
-      if (Measure("gif2rgb -o '" + g_dir + "/small.rgb' '" + small + "'", &s, &mb)) peer.push_back(s);
+      if (Measure("gif2rgb -o '" + g_dir + "/small.rgb' '" + small + "'", &s, &mb))
+        peer.push_back(s);
     }
     if (!ours.empty() && !peer.empty()) {
       const double o = Median(ours), p = Median(peer);
-      std::printf("BENCH convert_small_gif ours=%.4f s peer=gif2rgb:%.4f s ratio=%.2f\n", o, p, p / o);
+      std::printf("BENCH convert_small_gif ours=%.4f s peer=gif2rgb:%.4f s ratio=%.2f\n", o, p,
+                  p / o);
     }
   }
   CompareReduction(photo);

@@ -234,7 +234,8 @@ bool GiflibEncode(const std::string& path, const std::vector<std::uint8_t>& pixe
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   if (gif == nullptr) return false;
   GifColorType map[256];
-  for (int i = 0; i < 256; ++i) map[i] = GifColorType{colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue};
+  for (int i = 0; i < 256; ++i)
+    map[i] = GifColorType{colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue};
   ColorMapObject* cmap = GifMakeMapObject(256, map);
   EGifPutScreenDesc(gif, w, h, 8, 0, cmap);
   EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
@@ -295,18 +296,22 @@ int main() {
   const char* dir = std::getenv("BENCH_DATA_DIR");
   g_dir = dir ? dir : "bench-viewer-data";
   std::system(("mkdir -p '" + g_dir + "'").c_str());
-  const std::string photo = Make("photo.gif", "convert -size 4000x3000 -seed 7 plasma:fractal -colors 256");
+  const std::string photo =
+      Make("photo.gif", "convert -size 4000x3000 -seed 7 plasma:fractal -colors 256");
   std::string flat_draw = "convert -size 4000x3000 xc:'#f0e8d8'";
   for (int i = 0; i < 60; ++i) {
     const int x = (i * 977) % 3600, y = (i * 631) % 2600, r = 80 + (i * 37) % 300;
     char shape[160];
-    std::snprintf(shape, sizeof shape, " -fill 'rgb(%d,%d,%d)' -draw '%s %d,%d %d,%d'", (i * 53) % 256,
-                  (i * 97) % 256, (i * 151) % 256, i % 2 ? "circle" : "rectangle", x, y, x + r, y + r);
+    std::snprintf(shape, sizeof shape, " -fill 'rgb(%d,%d,%d)' -draw '%s %d,%d %d,%d'",
+                  (i * 53) % 256, (i * 97) % 256, (i * 151) % 256, i % 2 ? "circle" : "rectangle",
+                  x, y, x + r, y + r);
     flat_draw += shape;
   }
   const std::string flat = Make("flat.gif", flat_draw + " -colors 64 +dither");
-  const std::string bmp8 = Make("photo8.bmp", "convert '" + photo + "' -type palette -compress none BMP3:");
-  const std::string bmp24 = Make("photo24.bmp", "convert '" + photo + "' -type truecolor -compress none BMP3:");
+  const std::string bmp8 =
+      Make("photo8.bmp", "convert '" + photo + "' -type palette -compress none BMP3:");
+  const std::string bmp24 =
+      Make("photo24.bmp", "convert '" + photo + "' -type truecolor -compress none BMP3:");
   const int runs = 5;
   if (std::getenv("BENCH_ONLY_ENCODE")) {
     HGLOBAL dib = LoadGifFile((std::getenv("BENCH_ONLY_ENCODE")[0] == 'f' ? flat : photo).c_str());
@@ -335,8 +340,8 @@ int main() {
       int w = 0, h = 0;
       if (GiflibDecode(photo, &w, &h).empty()) std::abort();
     });
-    std::printf("BENCH gif_decode_peak_memory ours=%.2f MB peer=giflib:%.2f MB ratio=%.2f\n", ours, peer,
-                peer / ours);
+    std::printf("BENCH gif_decode_peak_memory ours=%.2f MB peer=giflib:%.2f MB ratio=%.2f\n", ours,
+                peer, peer / ours);
     std::printf("# decoded image: %.2f MB\n", 4000.0 * 3000.0 / (1024 * 1024));
   }
 
@@ -392,11 +397,12 @@ int main() {
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * height);
     const DWORD stride = DibRowStride(static_cast<DWORD>(w), 8);
     for (int y = 0; y < height; ++y) {
-      std::memcpy(rows.data() + static_cast<std::size_t>(y) * w, p + DibBitsOffset(p) + stride * (height - 1 - y),
-                  static_cast<std::size_t>(w));
+      std::memcpy(rows.data() + static_cast<std::size_t>(y) * w,
+                  p + DibBitsOffset(p) + stride * (height - 1 - y), static_cast<std::size_t>(w));
     }
     RGBQUAD colors[256] = {};
-    std::memcpy(colors, p + 40, DibColorTableSize(&h) < sizeof colors ? DibColorTableSize(&h) : sizeof colors);
+    std::memcpy(colors, p + 40,
+                DibColorTableSize(&h) < sizeof colors ? DibColorTableSize(&h) : sizeof colors);
     const std::string out = g_dir + "/encoded.gif";
     const double ours = MedianSeconds(runs, [&] {
       if (SaveGifFile(out.c_str(), &h, p + DibBitsOffset(p)) != 0) std::abort();

@@ -67,8 +67,8 @@ int KeepRecoveryCopy(HWND frame) {
   BuildAndMask();
   const bool named = EditorState.FileIsNamed && EditorState.CurrentFileName[0];
   // Beside the icon when its folder takes it, else with the settings.
-  bool written = named && BesideName(EditorState.CurrentFileName, copy, sizeof copy) &&
-                 WriteCopy(frame, copy);
+  bool written =
+      named && BesideName(EditorState.CurrentFileName, copy, sizeof copy) && WriteCopy(frame, copy);
   if (!written) written = SettingsName(copy, sizeof copy) && WriteCopy(frame, copy);
   if (!written) return 0;
   WriteProfileString(kSection, kCopyKey, copy);

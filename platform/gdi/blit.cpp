@@ -11,7 +11,8 @@ namespace {
 // One axis of a stretch: destination [d0, d0 + dn) takes source [s0, s0 + sn), reversed
 // when `mirror`. Each destination pixel takes the source pixel under its centre.
 int SourceIndex(int i, int dn, int s0, int sn, bool mirror) {
-  int k = static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * sn / (2 * static_cast<std::int64_t>(dn)));
+  int k = static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * sn /
+                           (2 * static_cast<std::int64_t>(dn)));
   return mirror ? s0 + sn - 1 - k : s0 + k;
 }
 
@@ -31,13 +32,14 @@ bool BuildMap(int d0, int dn, int s0, int sn, bool mirror, int limit, int& c0, i
   }
   if (c0 >= c1) return false;
   map.resize(static_cast<std::size_t>(c1 - c0));
-  for (int c = c0; c < c1; ++c) map[static_cast<std::size_t>(c - c0)] = SourceIndex(c - d0, dn, s0, sn, mirror);
+  for (int c = c0; c < c1; ++c)
+    map[static_cast<std::size_t>(c - c0)] = SourceIndex(c - d0, dn, s0, sn, mirror);
   return true;
 }
 
 raster::PlacedPattern PlaceBrush(const DeviceContext& dc, const Pattern& pattern) {
-  return raster::PlacedPattern{&pattern, POINT{dc.origin.x + dc.attr.brush_org.x,
-                                               dc.origin.y + dc.attr.brush_org.y}};
+  return raster::PlacedPattern{
+      &pattern, POINT{dc.origin.x + dc.attr.brush_org.x, dc.origin.y + dc.attr.brush_org.y}};
 }
 
 }  // namespace
@@ -57,8 +59,10 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
   if (!ds) return FALSE;
 
   POINT p0 = LogicalToSurface(*dst, POINT{x, y});
-  POINT p1 = LogicalToSurface(*dst, POINT{ClampCoord(std::int64_t{x} + w), ClampCoord(std::int64_t{y} + h)});
-  PixelRect d{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)};
+  POINT p1 = LogicalToSurface(
+      *dst, POINT{ClampCoord(std::int64_t{x} + w), ClampCoord(std::int64_t{y} + h)});
+  PixelRect d{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x),
+              std::max(p0.y, p1.y)};
   PixelRect c = Intersect(d, EffectiveClip(*dst));
   if (d.Empty() || c.Empty()) return TRUE;
 
@@ -76,8 +80,10 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
   Surface* ss = SurfaceOf(*src);
   if (!ss) return FALSE;
   POINT q0 = LogicalToSurface(*src, POINT{sx, sy});
-  POINT q1 = LogicalToSurface(*src, POINT{ClampCoord(std::int64_t{sx} + sw), ClampCoord(std::int64_t{sy} + sh)});
-  PixelRect s{std::min(q0.x, q1.x), std::min(q0.y, q1.y), std::max(q0.x, q1.x), std::max(q0.y, q1.y)};
+  POINT q1 = LogicalToSurface(
+      *src, POINT{ClampCoord(std::int64_t{sx} + sw), ClampCoord(std::int64_t{sy} + sh)});
+  PixelRect s{std::min(q0.x, q1.x), std::min(q0.y, q1.y), std::max(q0.x, q1.x),
+              std::max(q0.y, q1.y)};
   if (s.Empty()) return TRUE;
   bool mirror_x = (p1.x < p0.x) != (q1.x < q0.x);
   bool mirror_y = (p1.y < p0.y) != (q1.y < q0.y);
@@ -94,9 +100,12 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
   }
   std::vector<int> xmap, ymap;
   int cx0 = c.left, cx1 = c.right, cy0 = c.top, cy1 = c.bottom;
-  if (!BuildMap(d.left, d.Width(), s.left, s.Width(), mirror_x, ss->Width(), cx0, cx1, xmap)) return TRUE;
-  if (!BuildMap(d.top, d.Height(), s.top, s.Height(), mirror_y, ss->Height(), cy0, cy1, ymap)) return TRUE;
-  raster::Stretch(*ds, PixelRect{cx0, cy0, cx1, cy1}, *ss, xmap.data(), ymap.data(), conv, placed, code);
+  if (!BuildMap(d.left, d.Width(), s.left, s.Width(), mirror_x, ss->Width(), cx0, cx1, xmap))
+    return TRUE;
+  if (!BuildMap(d.top, d.Height(), s.top, s.Height(), mirror_y, ss->Height(), cy0, cy1, ymap))
+    return TRUE;
+  raster::Stretch(*ds, PixelRect{cx0, cy0, cx1, cy1}, *ss, xmap.data(), ymap.data(), conv, placed,
+                  code);
   return TRUE;
 }
 

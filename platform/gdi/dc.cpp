@@ -29,7 +29,8 @@ HBITMAP DefaultBitmap() {
 int MulDivRound(int a, int b, int c) {
   if (c == 0) c = 1;
   std::int64_t n = static_cast<std::int64_t>(a) * b;
-  std::int64_t q = (std::llabs(n) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<std::int64_t>(c)));
+  std::int64_t q =
+      (std::llabs(n) * 2 + std::llabs(c)) / (2 * std::llabs(static_cast<std::int64_t>(c)));
   bool negative = (n < 0) != (c < 0);
   return ClampCoord(negative ? -q : q);
 }
@@ -101,10 +102,12 @@ void FixIsotropic(DeviceContext& dc) {
   double sx = std::abs(static_cast<double>(a.viewport_ext.x) / a.window_ext.x);
   double sy = std::abs(static_cast<double>(a.viewport_ext.y) / a.window_ext.y);
   if (sx > sy) {
-    int v = MulDivRound(std::abs(a.window_ext.x), std::abs(a.viewport_ext.y), std::abs(a.window_ext.y));
+    int v =
+        MulDivRound(std::abs(a.window_ext.x), std::abs(a.viewport_ext.y), std::abs(a.window_ext.y));
     a.viewport_ext.x = a.viewport_ext.x < 0 ? -v : v;
   } else if (sy > sx) {
-    int v = MulDivRound(std::abs(a.window_ext.y), std::abs(a.viewport_ext.x), std::abs(a.window_ext.x));
+    int v =
+        MulDivRound(std::abs(a.window_ext.y), std::abs(a.viewport_ext.x), std::abs(a.window_ext.x));
     a.viewport_ext.y = a.viewport_ext.y < 0 ? -v : v;
   }
 }
@@ -199,10 +202,12 @@ POINT LogicalToDevice(const DeviceContext& dc, POINT p) {
     return POINT{ClampCoord(std::int64_t{p.x} - a.window_org.x + a.viewport_org.x),
                  ClampCoord(std::int64_t{p.y} - a.window_org.y + a.viewport_org.y)};
   }
-  return POINT{ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.x} - a.window_org.x), a.viewport_ext.x,
-                                                   a.window_ext.x)} + a.viewport_org.x),
-               ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.y} - a.window_org.y), a.viewport_ext.y,
-                                                   a.window_ext.y)} + a.viewport_org.y)};
+  return POINT{ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.x} - a.window_org.x),
+                                                   a.viewport_ext.x, a.window_ext.x)} +
+                          a.viewport_org.x),
+               ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.y} - a.window_org.y),
+                                                   a.viewport_ext.y, a.window_ext.y)} +
+                          a.viewport_org.y)};
 }
 
 POINT DeviceToLogical(const DeviceContext& dc, POINT p) {
@@ -211,15 +216,18 @@ POINT DeviceToLogical(const DeviceContext& dc, POINT p) {
     return POINT{ClampCoord(std::int64_t{p.x} - a.viewport_org.x + a.window_org.x),
                  ClampCoord(std::int64_t{p.y} - a.viewport_org.y + a.window_org.y)};
   }
-  return POINT{ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.x} - a.viewport_org.x), a.window_ext.x,
-                                                   a.viewport_ext.x)} + a.window_org.x),
-               ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.y} - a.viewport_org.y), a.window_ext.y,
-                                                   a.viewport_ext.y)} + a.window_org.y)};
+  return POINT{ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.x} - a.viewport_org.x),
+                                                   a.window_ext.x, a.viewport_ext.x)} +
+                          a.window_org.x),
+               ClampCoord(std::int64_t{MulDivRound(ClampCoord(std::int64_t{p.y} - a.viewport_org.y),
+                                                   a.window_ext.y, a.viewport_ext.y)} +
+                          a.window_org.y)};
 }
 
 POINT LogicalToSurface(const DeviceContext& dc, POINT p) {
   POINT d = LogicalToDevice(dc, p);
-  return POINT{ClampCoord(std::int64_t{d.x} + dc.origin.x), ClampCoord(std::int64_t{d.y} + dc.origin.y)};
+  return POINT{ClampCoord(std::int64_t{d.x} + dc.origin.x),
+               ClampCoord(std::int64_t{d.y} + dc.origin.y)};
 }
 
 PixelRect LogicalRectToSurface(const DeviceContext& dc, int left, int top, int right, int bottom) {
@@ -314,9 +322,15 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
   if (!dc) return 0;
   HGDIOBJ* slot = nullptr;
   switch (core::KindOfHandle(object)) {
-    case core::HandleKind::Pen: slot = &dc->attr.pen; break;
-    case core::HandleKind::Brush: slot = &dc->attr.brush; break;
-    case core::HandleKind::Font: slot = &dc->attr.font; break;
+    case core::HandleKind::Pen:
+      slot = &dc->attr.pen;
+      break;
+    case core::HandleKind::Brush:
+      slot = &dc->attr.brush;
+      break;
+    case core::HandleKind::Font:
+      slot = &dc->attr.font;
+      break;
     case core::HandleKind::Bitmap: {
       if (dc->kind != DcKind::Memory) return 0;
       HBITMAP previous = dc->attr.bitmap;
@@ -339,12 +353,18 @@ HGDIOBJ GetCurrentObject(HDC handle, UINT type) {
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return 0;
   switch (type) {
-    case OBJ_PEN: return dc->attr.pen;
-    case OBJ_BRUSH: return dc->attr.brush;
-    case OBJ_FONT: return dc->attr.font;
-    case OBJ_PAL: return dc->attr.palette;
-    case OBJ_BITMAP: return dc->attr.bitmap;
-    default: return 0;
+    case OBJ_PEN:
+      return dc->attr.pen;
+    case OBJ_BRUSH:
+      return dc->attr.brush;
+    case OBJ_FONT:
+      return dc->attr.font;
+    case OBJ_PAL:
+      return dc->attr.palette;
+    case OBJ_BITMAP:
+      return dc->attr.bitmap;
+    default:
+      return 0;
   }
 }
 
@@ -397,30 +417,51 @@ int GetDeviceCaps(HDC handle, int index) {
   bool palette = ScreenFormat() == PixelFormat::Indexed8;
   int dpi = screen.dots_per_inch > 0 ? screen.dots_per_inch : 96;
   switch (index) {
-    case DRIVERVERSION: return 0x300;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return screen.width * 254 / (dpi * 10);
-    case VERTSIZE: return screen.height * 254 / (dpi * 10);
-    case HORZRES: return screen.width;
-    case VERTRES: return screen.height;
-    case BITSPIXEL: return palette ? 8 : 24;
-    case PLANES: return 1;
-    case NUMBRUSHES: return -1;
-    case NUMPENS: return -1;
-    case NUMFONTS: return 2;
-    case NUMCOLORS: return palette ? 20 : -1;
-    case ASPECTX: return 10;
-    case ASPECTY: return 10;
-    case ASPECTXY: return 14;
-    case LOGPIXELSX: return dpi;
-    case LOGPIXELSY: return dpi;
+    case DRIVERVERSION:
+      return 0x300;
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;
+    case HORZSIZE:
+      return screen.width * 254 / (dpi * 10);
+    case VERTSIZE:
+      return screen.height * 254 / (dpi * 10);
+    case HORZRES:
+      return screen.width;
+    case VERTRES:
+      return screen.height;
+    case BITSPIXEL:
+      return palette ? 8 : 24;
+    case PLANES:
+      return 1;
+    case NUMBRUSHES:
+      return -1;
+    case NUMPENS:
+      return -1;
+    case NUMFONTS:
+      return 2;
+    case NUMCOLORS:
+      return palette ? 20 : -1;
+    case ASPECTX:
+      return 10;
+    case ASPECTY:
+      return 10;
+    case ASPECTXY:
+      return 14;
+    case LOGPIXELSX:
+      return dpi;
+    case LOGPIXELSY:
+      return dpi;
     case RASTERCAPS:
       return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_FLOODFILL |
              RC_STRETCHDIB | (palette ? RC_PALETTE : 0);
-    case SIZEPALETTE: return palette ? 256 : 0;
-    case NUMRESERVED: return palette ? 20 : 0;
-    case COLORRES: return palette ? 18 : 24;
-    default: return 0;
+    case SIZEPALETTE:
+      return palette ? 256 : 0;
+    case NUMRESERVED:
+      return palette ? 20 : 0;
+    case COLORRES:
+      return palette ? 18 : 24;
+    default:
+      return 0;
   }
 }
 
@@ -434,8 +475,8 @@ DWORD SetBrushOrg(HDC handle, int x, int y) {
 
 // ---- attributes ----
 
-#define DC_OR_RETURN(value)               \
-  DeviceContext* dc = LookupDC(handle);   \
+#define DC_OR_RETURN(value)             \
+  DeviceContext* dc = LookupDC(handle); \
   if (!dc) return value
 
 COLORREF SetBkColor(HDC handle, COLORREF color) {
@@ -513,14 +554,34 @@ int SetMapMode(HDC handle, int mode) {
   // Fixed modes at the screen's resolution; y grows upwards in the metric ones.
   int dpi = 96;
   switch (mode) {
-    case MM_TEXT: a.window_ext = a.viewport_ext = POINT{1, 1}; break;
-    case MM_LOMETRIC: a.window_ext = POINT{254, 254}; a.viewport_ext = POINT{dpi, -dpi}; break;
-    case MM_HIMETRIC: a.window_ext = POINT{2540, 2540}; a.viewport_ext = POINT{dpi, -dpi}; break;
-    case MM_LOENGLISH: a.window_ext = POINT{100, 100}; a.viewport_ext = POINT{dpi, -dpi}; break;
-    case MM_HIENGLISH: a.window_ext = POINT{1000, 1000}; a.viewport_ext = POINT{dpi, -dpi}; break;
-    case MM_TWIPS: a.window_ext = POINT{1440, 1440}; a.viewport_ext = POINT{dpi, -dpi}; break;
-    case MM_ISOTROPIC: FixIsotropic(*dc); break;
-    default: break;
+    case MM_TEXT:
+      a.window_ext = a.viewport_ext = POINT{1, 1};
+      break;
+    case MM_LOMETRIC:
+      a.window_ext = POINT{254, 254};
+      a.viewport_ext = POINT{dpi, -dpi};
+      break;
+    case MM_HIMETRIC:
+      a.window_ext = POINT{2540, 2540};
+      a.viewport_ext = POINT{dpi, -dpi};
+      break;
+    case MM_LOENGLISH:
+      a.window_ext = POINT{100, 100};
+      a.viewport_ext = POINT{dpi, -dpi};
+      break;
+    case MM_HIENGLISH:
+      a.window_ext = POINT{1000, 1000};
+      a.viewport_ext = POINT{dpi, -dpi};
+      break;
+    case MM_TWIPS:
+      a.window_ext = POINT{1440, 1440};
+      a.viewport_ext = POINT{dpi, -dpi};
+      break;
+    case MM_ISOTROPIC:
+      FixIsotropic(*dc);
+      break;
+    default:
+      break;
   }
   return old;
 }

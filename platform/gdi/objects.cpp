@@ -48,7 +48,8 @@ HGDIOBJ MakeDefaultPalette() {
   auto p = std::make_unique<PaletteObject>();
   p->stock = true;
   for (const auto& e : StaticColors()) p->entries.push_back(e);
-  for (int i = 0; i < 20; ++i) p->mapping.push_back(static_cast<std::uint8_t>(i < 10 ? i : 236 + i));
+  for (int i = 0; i < 20; ++i)
+    p->mapping.push_back(static_cast<std::uint8_t>(i < 10 ? i : 236 + i));
   p->realized = true;
   return AddObject(std::move(p));
 }
@@ -82,13 +83,20 @@ std::array<HGDIOBJ, kStockCount>& StockTable() {
 // Whether the 8 by 8 hatch pattern has a line at (x, y).
 bool HatchBit(int hatch, int x, int y) {
   switch (hatch) {
-    case HS_HORIZONTAL: return y == 4;
-    case HS_VERTICAL: return x == 4;
-    case HS_FDIAGONAL: return x == y;
-    case HS_BDIAGONAL: return x + y == 7;
-    case HS_CROSS: return x == 4 || y == 4;
-    case HS_DIAGCROSS: return x == y || x + y == 7;
-    default: return false;
+    case HS_HORIZONTAL:
+      return y == 4;
+    case HS_VERTICAL:
+      return x == 4;
+    case HS_FDIAGONAL:
+      return x == y;
+    case HS_BDIAGONAL:
+      return x + y == 7;
+    case HS_CROSS:
+      return x == 4 || y == 4;
+    case HS_DIAGCROSS:
+      return x == y || x + y == 7;
+    default:
+      return false;
   }
 }
 
@@ -106,12 +114,18 @@ std::uint32_t ConvertPatternPixel(const DeviceContext& dc, std::uint32_t v, Pixe
 
 GdiObject* LookupAnyObject(HGDIOBJ handle) {
   switch (core::KindOfHandle(handle)) {
-    case core::HandleKind::Bitmap: return LookupObject<BitmapObject>(handle);
-    case core::HandleKind::Brush: return LookupObject<BrushObject>(handle);
-    case core::HandleKind::Pen: return LookupObject<PenObject>(handle);
-    case core::HandleKind::Font: return LookupObject<FontObject>(handle);
-    case core::HandleKind::Palette: return LookupObject<PaletteObject>(handle);
-    default: return nullptr;
+    case core::HandleKind::Bitmap:
+      return LookupObject<BitmapObject>(handle);
+    case core::HandleKind::Brush:
+      return LookupObject<BrushObject>(handle);
+    case core::HandleKind::Pen:
+      return LookupObject<PenObject>(handle);
+    case core::HandleKind::Font:
+      return LookupObject<FontObject>(handle);
+    case core::HandleKind::Palette:
+      return LookupObject<PaletteObject>(handle);
+    default:
+      return nullptr;
   }
 }
 
@@ -221,11 +235,16 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (!brush) return 0;
   switch (brush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-    case BS_HATCHED: return CreateHatchBrush(brush->lbHatch, brush->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(static_cast<HBITMAP>(brush->lbHatch));
-    case BS_NULL: return GetStockObject(NULL_BRUSH);
-    default: return 0;
+    case BS_SOLID:
+      return CreateSolidBrush(brush->lbColor);
+    case BS_HATCHED:
+      return CreateHatchBrush(brush->lbHatch, brush->lbColor);
+    case BS_PATTERN:
+      return CreatePatternBrush(static_cast<HBITMAP>(brush->lbHatch));
+    case BS_NULL:
+      return GetStockObject(NULL_BRUSH);
+    default:
+      return 0;
   }
 }
 
@@ -245,10 +264,10 @@ HPEN CreatePenIndirect(const LOGPEN* pen) {
   return CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor);
 }
 
-HFONT CreateFont(int height, int /*width*/, int /*escapement*/, int /*orientation*/,
-                 int /*weight*/, BYTE /*italic*/, BYTE /*underline*/, BYTE /*strike_out*/,
-                 BYTE /*charset*/, BYTE /*out_precision*/, BYTE /*clip_precision*/,
-                 BYTE /*quality*/, BYTE pitch_and_family, LPCSTR face) {
+HFONT CreateFont(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int /*weight*/,
+                 BYTE /*italic*/, BYTE /*underline*/, BYTE /*strike_out*/, BYTE /*charset*/,
+                 BYTE /*out_precision*/, BYTE /*clip_precision*/, BYTE /*quality*/,
+                 BYTE pitch_and_family, LPCSTR face) {
   // Only the raster fonts exist: the request gets the nearest of them.
   auto f = std::make_unique<FontObject>();
   f->font = &font::MatchFont(face, height, (pitch_and_family & 0x03) == 1);
@@ -259,8 +278,8 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
   if (!font) return 0;
   return CreateFont(font->lfHeight, font->lfWidth, font->lfEscapement, font->lfOrientation,
                     font->lfWeight, font->lfItalic, font->lfUnderline, font->lfStrikeOut,
-                    font->lfCharSet, font->lfOutPrecision, font->lfClipPrecision,
-                    font->lfQuality, font->lfPitchAndFamily, font->lfFaceName);
+                    font->lfCharSet, font->lfOutPrecision, font->lfClipPrecision, font->lfQuality,
+                    font->lfPitchAndFamily, font->lfFaceName);
 }
 
 BOOL DeleteObject(HGDIOBJ handle) {
@@ -325,4 +344,3 @@ int GetObject(HGDIOBJ handle, int size, void* buffer) {
       return 0;
   }
 }
-

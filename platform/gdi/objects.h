@@ -24,7 +24,7 @@ struct BitmapObject : GdiObject {
   static constexpr core::HandleKind kKind = core::HandleKind::Bitmap;
   Surface surface;
   MemoryReservation reservation;  // the pixels' share of the memory budget
-  HDC selected_in = 0;  // a bitmap is selected into at most one memory context
+  HDC selected_in = 0;            // a bitmap is selected into at most one memory context
 };
 
 struct BrushObject : GdiObject {

@@ -79,7 +79,8 @@ UINT Realize(HPALETTE handle, PaletteObject& pal, bool foreground, UINT& remappe
     if (mapping[i] >= 0 || exclusive(i)) continue;
     for (int slot = 0; slot < 256; ++slot) {
       bool others = (s.owner[slot] != 0 && s.owner[slot] != handle) || s.foreign[slot];
-      bool usable = s.is_static[slot] || (mine[slot] && !reserved_slot[slot]) || (!foreground && others);
+      bool usable =
+          s.is_static[slot] || (mine[slot] && !reserved_slot[slot]) || (!foreground && others);
       if (usable && SameColor(s.colors[slot], pal.entries[i])) {
         mapping[i] = slot;
         break;
@@ -338,7 +339,8 @@ UINT GetSystemPaletteEntries(HDC handle, UINT start, UINT count, LPPALETTEENTRY 
   if (start >= 256) return 0;
   UINT n = std::min(count, 256 - start);
   const auto& c = SystemPaletteData().colors;
-  for (UINT i = 0; i < n; ++i) entries[i] = PALETTEENTRY{c[start + i].red, c[start + i].green, c[start + i].blue, 0};
+  for (UINT i = 0; i < n; ++i)
+    entries[i] = PALETTEENTRY{c[start + i].red, c[start + i].green, c[start + i].blue, 0};
   return n;
 }
 

@@ -92,20 +92,23 @@ bool PdfPages::Write(std::ostream& stream) const {
   out.StartObject(2);
   std::string kids;
   for (int i = 0; i < PageCount(); ++i) kids += (i ? " " : "") + std::to_string(3 + 3 * i) + " 0 R";
-  out.Put("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(PageCount()) + " >>\nendobj\n");
+  out.Put("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(PageCount()) +
+          " >>\nendobj\n");
   for (int i = 0; i < PageCount(); ++i) {
     const Page& p = pages_[static_cast<std::size_t>(i)];
     const int number = 3 + 3 * i;
     const std::string w = Points(p.width, p.dpi), h = Points(p.height, p.dpi);
     out.StartObject(number);
-    out.Put("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Resources << /XObject << /Im0 " +
-            std::to_string(number + 2) + " 0 R >> >> /Contents " + std::to_string(number + 1) + " 0 R >>\nendobj\n");
+    out.Put("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+            "] /Resources << /XObject << /Im0 " + std::to_string(number + 2) +
+            " 0 R >> >> /Contents " + std::to_string(number + 1) + " 0 R >>\nendobj\n");
     // The image space is the unit square: scaling it to the page makes the picture fill it.
     out.StartObject(number + 1);
     out.Stream("", "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q");
     out.StartObject(number + 2);
     out.Stream("/Type /XObject /Subtype /Image /Width " + std::to_string(p.width) + " /Height " +
-                   std::to_string(p.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                   std::to_string(p.height) +
+                   " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                p.deflated);
   }
   const std::size_t xref = out.At();
@@ -116,8 +119,8 @@ bool PdfPages::Write(std::ostream& stream) const {
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
     out.Put(entry);
   }
-  out.Put("trailer\n<< /Size " + std::to_string(count) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-          "\n%%EOF\n");
+  out.Put("trailer\n<< /Size " + std::to_string(count) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n");
   stream.flush();
   return static_cast<bool>(stream);
 }

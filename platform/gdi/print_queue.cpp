@@ -44,7 +44,8 @@ bool OnPath(const char* name) {
     if (!folder.empty()) {
       std::string candidate = std::string(folder) + "/" + name;
       struct stat st {};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0)
         return true;
     }
     if (colon == std::string_view::npos) return false;
@@ -65,7 +66,8 @@ std::vector<std::string> PlainEnvironment() {
 }
 
 int MsLeft(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -92,7 +94,8 @@ std::optional<int> Run(const std::vector<std::string>& args, const std::vector<s
   // The program's own descriptors (its display connection, open files) stay with it.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ);
+  int spawned =
+      ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   if (spawned != 0) {
@@ -111,7 +114,8 @@ std::optional<int> Run(const std::vector<std::string>& args, const std::vector<s
       if (ready > 0) {
         char buf[4096];
         ssize_t n = ::read(read_fd, buf, sizeof buf);
-        if (n > 0 && output && output->size() < kMaxOutput) output->append(buf, static_cast<std::size_t>(n));
+        if (n > 0 && output && output->size() < kMaxOutput)
+          output->append(buf, static_cast<std::size_t>(n));
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
           ::close(read_fd);
           read_fd = -1;
@@ -143,15 +147,19 @@ std::optional<int> Run(const std::vector<std::string>& args, const std::vector<s
 }
 
 std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return std::string(s);
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -192,15 +200,18 @@ std::string FindPrintQueue(const std::string& device) {
     constexpr std::string_view kLead = "system default destination:";
     std::istringstream lines(*answer);
     for (std::string line; std::getline(lines, line);)
-      if (std::string_view(line).starts_with(kLead)) return Trim(std::string_view(line).substr(kLead.size()));
+      if (std::string_view(line).starts_with(kLead))
+        return Trim(std::string_view(line).substr(kLead.size()));
   }
   return "";
 }
 
-bool SubmitToPrintQueue(const std::string& queue, const std::string& title, const std::filesystem::path& file) {
+bool SubmitToPrintQueue(const std::string& queue, const std::string& title,
+                        const std::filesystem::path& file) {
   if (queue.empty()) return false;
   // "--" ends the options: the file name is taken as a file whatever it starts with.
-  auto status = Run({"lp", "-d", queue, "-t", JobTitle(title), "--", file.string()}, nullptr, nullptr, kSubmitTimeoutMs);
+  auto status = Run({"lp", "-d", queue, "-t", JobTitle(title), "--", file.string()}, nullptr,
+                    nullptr, kSubmitTimeoutMs);
   return status && *status == 0;
 }
 

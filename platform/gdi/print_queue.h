@@ -16,6 +16,7 @@ std::string FindPrintQueue(const std::string& device);
 // characters become spaces). The title is passed as one argument of
 // its own, never through a shell, so no title can become an option or a command. True when
 // the spooler took the job.
-bool SubmitToPrintQueue(const std::string& queue, const std::string& title, const std::filesystem::path& file);
+bool SubmitToPrintQueue(const std::string& queue, const std::string& title,
+                        const std::filesystem::path& file);
 
 }  // namespace platform::gdi

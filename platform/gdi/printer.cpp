@@ -1,5 +1,7 @@
 // Printer contexts: a page in memory at the printer's resolution, the printing escapes,
 // and where the pages go: picture files in a folder, or one PDF document for a print queue.
+#include "platform/gdi/printer.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/print_queue.h"
-#include "platform/gdi/printer.h"
 #include "platform/kernel/default_printer.h"
 
 namespace platform::gdi {
@@ -47,7 +48,8 @@ std::filesystem::path ChosenPrintFolder() { return FromEnv("GLINTMARK_OMBREL_PRI
 std::filesystem::path PrintFolder() {
   if (auto dir = ChosenPrintFolder(); !dir.empty()) return dir;
   if (auto home = FromEnv("GLINTMARK_OMBREL_HOME"); !home.empty()) return home / "printed";
-  if (auto xdg = FromEnv("XDG_CONFIG_HOME"); !xdg.empty()) return xdg / "glintmark-ombrel" / "printed";
+  if (auto xdg = FromEnv("XDG_CONFIG_HOME"); !xdg.empty())
+    return xdg / "glintmark-ombrel" / "printed";
   auto home = FromEnv("HOME");
   if (home.empty()) home = "/tmp";
   return home / ".config" / "glintmark-ombrel" / "printed";
@@ -80,7 +82,8 @@ int BandMilliseconds() {
 class PageFile {
  public:
   explicit PageFile(const Surface& page)
-      : page_(page), row_((page.Width() * 3 + 3) & ~3),
+      : page_(page),
+        row_((page.Width() * 3 + 3) & ~3),
         out_(54 + static_cast<std::size_t>(row_) * static_cast<std::size_t>(page.Height()), 0) {
     const std::uint32_t image =
         static_cast<std::uint32_t>(row_) * static_cast<std::uint32_t>(page.Height());
@@ -123,7 +126,8 @@ class PageFile {
     {
       std::ofstream f(temp, std::ios::binary | std::ios::trunc);
       if (!f) return false;
-      f.write(reinterpret_cast<const char*>(out_.data()), static_cast<std::streamsize>(out_.size()));
+      f.write(reinterpret_cast<const char*>(out_.data()),
+              static_cast<std::streamsize>(out_.size()));
       if (!f) {
         f.close();
         std::filesystem::remove(temp, ec);
@@ -225,24 +229,39 @@ std::unique_ptr<PrinterState> MakePrinter(const char* device) {
 
 int PrinterCaps(int index) {
   switch (index) {
-    case TECHNOLOGY: return DT_RASPRINTER;
-    case HORZRES: return kPageWidth;
-    case VERTRES: return kPageHeight;
-    case HORZSIZE: return kPageWidth * 254 / (kDpi * 10);
-    case VERTSIZE: return kPageHeight * 254 / (kDpi * 10);
+    case TECHNOLOGY:
+      return DT_RASPRINTER;
+    case HORZRES:
+      return kPageWidth;
+    case VERTRES:
+      return kPageHeight;
+    case HORZSIZE:
+      return kPageWidth * 254 / (kDpi * 10);
+    case VERTSIZE:
+      return kPageHeight * 254 / (kDpi * 10);
     case LOGPIXELSX:
-    case LOGPIXELSY: return kDpi;
-    case BITSPIXEL: return 24;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case LOGPIXELSY:
+      return kDpi;
+    case BITSPIXEL:
+      return 24;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case SIZEPALETTE:
-    case NUMRESERVED: return 0;
-    case COLORRES: return 24;
+    case NUMRESERVED:
+      return 0;
+    case COLORRES:
+      return 24;
     case ASPECTX:
-    case ASPECTY: return 10;
-    case ASPECTXY: return 14;
-    default: return 0;
+    case ASPECTY:
+      return 10;
+    case ASPECTXY:
+      return 14;
+    default:
+      return 0;
   }
 }
 
@@ -264,7 +283,12 @@ int Escape(HDC handle, int escape, int in_size, LPCSTR in_data, void* /*out_data
     int asked = 0;
     std::memcpy(&asked, in_data, sizeof asked);
     switch (asked) {
-      case NEWFRAME: case ABORTDOC: case QUERYESCSUPPORT: case SETABORTPROC: case STARTDOC: case ENDDOC:
+      case NEWFRAME:
+      case ABORTDOC:
+      case QUERYESCSUPPORT:
+      case SETABORTPROC:
+      case STARTDOC:
+      case ENDDOC:
         return 1;
       default:
         return 0;
@@ -280,9 +304,11 @@ int Escape(HDC handle, int escape, int in_size, LPCSTR in_data, void* /*out_data
       if (p->in_document) return SP_ERROR;
       p->in_document = true;
       p->page_number = 0;
-      p->job = in_data ? std::string(in_data, in_size > 0 ? strnlen(in_data, static_cast<std::size_t>(in_size))
-                                                          : std::strlen(in_data))
-                       : std::string("document");
+      p->job = in_data
+                   ? std::string(in_data, in_size > 0
+                                              ? strnlen(in_data, static_cast<std::size_t>(in_size))
+                                              : std::strlen(in_data))
+                   : std::string("document");
       // A chosen page folder keeps the pages as files; otherwise the printer's queue, if any.
       p->spooled.Clear();
       p->queue = ChosenPrintFolder().empty() ? FindPrintQueue(p->device) : std::string();

@@ -160,38 +160,38 @@ void ConstSpan(std::uint8_t, std::uint8_t* d8, const std::uint8_t*, const std::u
   }
 }
 
-#define GDI_OP(name, uses_source, expr)                 \
-  struct name {                                         \
-    static constexpr bool kUsesSource = uses_source;    \
-    template <class T>                                  \
-    std::uint32_t operator()(T P, T S, T D) const {     \
-      (void)P;                                          \
-      (void)S;                                          \
-      (void)D;                                          \
-      return static_cast<std::uint32_t>(expr);          \
-    }                                                   \
+#define GDI_OP(name, uses_source, expr)              \
+  struct name {                                      \
+    static constexpr bool kUsesSource = uses_source; \
+    template <class T>                               \
+    std::uint32_t operator()(T P, T S, T D) const {  \
+      (void)P;                                       \
+      (void)S;                                       \
+      (void)D;                                       \
+      return static_cast<std::uint32_t>(expr);       \
+    }                                                \
   };
 
 GDI_OP(OpSrcInvert, true, S ^ D)
-GDI_OP(OpSrcAnd, true, S & D)
+GDI_OP(OpSrcAnd, true, S& D)
 GDI_OP(OpSrcPaint, true, S | D)
 GDI_OP(OpSrcErase, true, S & ~D)
 GDI_OP(OpNotSrcCopy, true, ~S)
 GDI_OP(OpNotSrcErase, true, ~(S | D))
-GDI_OP(OpMergeCopy, true, P & S)
+GDI_OP(OpMergeCopy, true, P& S)
 GDI_OP(OpMergePaint, true, ~S | D)
 GDI_OP(OpPatPaint, true, P | ~S | D)
 GDI_OP(OpPatInvert, false, P ^ D)
 GDI_OP(OpDstInvert, false, ~D)
-GDI_OP(OpPatAndDst, false, P & D)
+GDI_OP(OpPatAndDst, false, P& D)
 GDI_OP(OpPatOrDst, false, P | D)
-GDI_OP(OpNotPatAndDst, false, ~P & D)
+GDI_OP(OpNotPatAndDst, false, ~P& D)
 GDI_OP(OpNotPatOrDst, false, ~P | D)
 GDI_OP(OpNotPatCopy, false, ~P)
 GDI_OP(OpNotXorPen, false, ~(P ^ D))
 GDI_OP(OpPatSelectSrc, true, ((D ^ P) & S) ^ P)  // 0xB8
 GDI_OP(OpSrcSelectPat, true, ((P ^ D) & S) ^ D)  // 0xE2: S ? P : D
-GDI_OP(OpPatChooses, true, (P & S) | (~P & D))  // 0xCA: P ? S : D
+GDI_OP(OpPatChooses, true, (P & S) | (~P & D))   // 0xCA: P ? S : D
 
 #undef GDI_OP
 
@@ -361,7 +361,8 @@ void MaskedSpan(SpanFn fn, std::uint8_t rop, std::uint8_t* d, const std::uint8_t
   const auto& row = pp.pattern->mask[(y - pp.origin.y) & 7];
   for (int i = 0; i < n; ++i) {
     if (row[(x + i - pp.origin.x) & 7]) {
-      std::memcpy(d + static_cast<std::ptrdiff_t>(i) * bpp, temp.data() + static_cast<std::ptrdiff_t>(i) * bpp,
+      std::memcpy(d + static_cast<std::ptrdiff_t>(i) * bpp,
+                  temp.data() + static_cast<std::ptrdiff_t>(i) * bpp,
                   static_cast<std::size_t>(bpp));
     }
   }
@@ -381,8 +382,10 @@ std::uint32_t SourceConverter::Convert(std::uint32_t v) const {
   if (from != PixelFormat::Rgb32) return lut[v & 0xFF];
   v &= 0x00FFFFFF;
   switch (to) {
-    case PixelFormat::Mono: return v == mono_white ? 0xFF : 0x00;
-    case PixelFormat::Rgb32: return v;
+    case PixelFormat::Mono:
+      return v == mono_white ? 0xFF : 0x00;
+    case PixelFormat::Rgb32:
+      return v;
     case PixelFormat::Indexed8: {
       // Few distinct colours reach this (true-colour sources on a palette screen); the
       // last answer is kept.
@@ -391,9 +394,9 @@ std::uint32_t SourceConverter::Convert(std::uint32_t v) const {
       if (v != last_in || palette != last_palette) {
         last_in = v;
         last_palette = palette;
-        last_out = NearestSystemIndex(RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8),
-                                          static_cast<BYTE>(v)),
-                                      palette);
+        last_out = NearestSystemIndex(
+            RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v)),
+            palette);
       }
       return last_out;
     }
@@ -419,7 +422,8 @@ SourceConverter MakeConverter(const DeviceContext& src_dc, PixelFormat from,
     std::uint32_t white = ColorToPixel(src_dc, src_dc.attr.bk_color, from);
     c.mono_white = white;
     if (from == PixelFormat::Indexed8) {
-      for (int v = 0; v < 256; ++v) c.lut[static_cast<std::size_t>(v)] = v == static_cast<int>(white) ? 0xFF : 0x00;
+      for (int v = 0; v < 256; ++v)
+        c.lut[static_cast<std::size_t>(v)] = v == static_cast<int>(white) ? 0xFF : 0x00;
     }
     return c;
   }
@@ -427,8 +431,8 @@ SourceConverter MakeConverter(const DeviceContext& src_dc, PixelFormat from,
     const auto& pal = SystemPaletteData().colors;
     for (int v = 0; v < 256; ++v) {
       const auto& e = pal[static_cast<std::size_t>(v)];
-      c.lut[static_cast<std::size_t>(v)] =
-          (static_cast<std::uint32_t>(e.red) << 16) | (static_cast<std::uint32_t>(e.green) << 8) | e.blue;
+      c.lut[static_cast<std::size_t>(v)] = (static_cast<std::uint32_t>(e.red) << 16) |
+                                           (static_cast<std::uint32_t>(e.green) << 8) | e.blue;
     }
   }
   return c;
@@ -444,8 +448,8 @@ void Fill(Surface& dst, const PixelRect& rect, const PlacedPattern& pattern, std
   for (int y = rect.top; y < rect.bottom; ++y) {
     if (uses_pattern) PatternRow(pattern, rect.left, y, pat);
     if (masked) {
-      MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), nullptr, pat, rect.Width(), pattern, rect.left, y,
-                 BytesPerPixel(dst.Format()));
+      MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), nullptr, pat, rect.Width(), pattern,
+                 rect.left, y, BytesPerPixel(dst.Format()));
       continue;
     }
     fn(rop, PixelAt(dst, rect.left, y), nullptr, pat, rect.Width());
@@ -456,7 +460,8 @@ void Fill(Surface& dst, const PixelRect& rect, const PlacedPattern& pattern, std
 void Blit(Surface& dst, const PixelRect& rect, const Surface& src, int sx, int sy,
           const SourceConverter& conv, const PlacedPattern& pattern, std::uint8_t rop) {
   if (rect.Empty()) return;
-  assert(sx >= 0 && sy >= 0 && sx + rect.Width() <= src.Width() && sy + rect.Height() <= src.Height());
+  assert(sx >= 0 && sy >= 0 && sx + rect.Width() <= src.Width() &&
+         sy + rect.Height() <= src.Height());
   SpanFn fn = PickSpan(rop, dst.Format());
   const int w = rect.Width();
   const bool same = &dst == &src;
@@ -496,7 +501,8 @@ void Blit(Surface& dst, const PixelRect& rect, const Surface& src, int sx, int s
     }
     if (uses_pattern) PatternRow(pattern, rect.left, y, pat);
     if (masked) {
-      MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), s, pat, w, pattern, rect.left, y, BytesPerPixel(dst.Format()));
+      MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), s, pat, w, pattern, rect.left, y,
+                 BytesPerPixel(dst.Format()));
       continue;
     }
     fn(rop, PixelAt(dst, rect.left, y), s, pat, w);
@@ -530,7 +536,8 @@ void Stretch(Surface& dst, const PixelRect& rect, const Surface& src, const int*
     std::uint8_t* out = direct ? PixelAt(dst, rect.left, y) : buffer.data();
     if (direct && last_y == ymap[j] && j > 0) {
       // Rows that repeat a source row repeat the destination row just written.
-      std::memcpy(out, PixelAt(dst, rect.left, y - 1), static_cast<std::size_t>(w) * BytesPerPixel(df));
+      std::memcpy(out, PixelAt(dst, rect.left, y - 1),
+                  static_cast<std::size_t>(w) * BytesPerPixel(df));
       continue;
     }
     last_y = ymap[j];
@@ -561,8 +568,8 @@ void Stretch(Surface& dst, const PixelRect& rect, const Surface& src, const int*
     if (!direct) {
       PatternRow(pattern, rect.left, y, pat);
       if (Masked(pattern, rop)) {
-        MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), buffer.data(), pat, w, pattern, rect.left, y,
-                   BytesPerPixel(df));
+        MaskedSpan(fn, rop, PixelAt(dst, rect.left, y), buffer.data(), pat, w, pattern, rect.left,
+                   y, BytesPerPixel(df));
       } else {
         fn(rop, PixelAt(dst, rect.left, y), buffer.data(), pat, w);
       }

@@ -36,7 +36,8 @@ class SpanSet {
   template <class F>
   void ForEach(F f) {
     for (auto& [y, spans] : rows_) {
-      std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+      std::sort(spans.begin(), spans.end(),
+                [](const Span& a, const Span& b) { return a.x0 < b.x0; });
       int cur0 = spans[0].x0, cur1 = spans[0].x1;
       for (std::size_t i = 1; i < spans.size(); ++i) {
         if (spans[i].x0 <= cur1) {
@@ -77,15 +78,15 @@ class Painter {
     x0 = std::max(x0, clip_.left);
     x1 = std::min(x1, clip_.right);
     if (x1 <= x0) return;
-    raster::PlacedPattern placed{&pattern, POINT{dc_.origin.x + dc_.attr.brush_org.x,
-                                                 dc_.origin.y + dc_.attr.brush_org.y}};
+    raster::PlacedPattern placed{
+        &pattern, POINT{dc_.origin.x + dc_.attr.brush_org.x, dc_.origin.y + dc_.attr.brush_org.y}};
     raster::Fill(s_, PixelRect{x0, y, x1, y + 1}, placed, rop);
   }
   void PaintRect(const PixelRect& r, const Pattern& pattern, std::uint8_t rop) {
     PixelRect c = Intersect(r, clip_);
     if (c.Empty()) return;
-    raster::PlacedPattern placed{&pattern, POINT{dc_.origin.x + dc_.attr.brush_org.x,
-                                                 dc_.origin.y + dc_.attr.brush_org.y}};
+    raster::PlacedPattern placed{
+        &pattern, POINT{dc_.origin.x + dc_.attr.brush_org.x, dc_.origin.y + dc_.attr.brush_org.y}};
     raster::Fill(s_, c, placed, rop);
   }
   void PaintSet(SpanSet& set, const Pattern& pattern, std::uint8_t rop) {
@@ -124,11 +125,16 @@ const std::vector<int>& StyleRuns(UINT style) {
   static const std::vector<int> dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6},
       dashdotdot{9, 3, 3, 3, 3, 3}, solid{};
   switch (style) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashdot;
-    case PS_DASHDOTDOT: return dashdotdot;
-    default: return solid;
+    case PS_DASH:
+      return dash;
+    case PS_DOT:
+      return dot;
+    case PS_DASHDOT:
+      return dashdot;
+    case PS_DASHDOTDOT:
+      return dashdotdot;
+    default:
+      return solid;
   }
 }
 
@@ -276,11 +282,13 @@ void DrawSegment(DeviceContext& dc, Painter& painter, const PenInfo& pen, POINT 
   Pattern gap;
   bool opaque = dc.attr.bk_mode == OPAQUE;
   if (opaque) gap = SolidPattern(ColorToPixel(dc, dc.attr.bk_color, painter.surface().Format()));
-  const std::int64_t dx = std::llabs(std::int64_t{b.x} - a.x), dy = std::llabs(std::int64_t{b.y} - a.y);
+  const std::int64_t dx = std::llabs(std::int64_t{b.x} - a.x),
+                     dy = std::llabs(std::int64_t{b.y} - a.y);
   const bool x_major = dx >= dy;
   ForEachLinePixel(a.x, a.y, b.x, b.y, painter.Clip(), [&](int x, int y) {
     // The pixel's step along the line, from the major coordinate.
-    std::int64_t k = x_major ? std::llabs(std::int64_t{x} - a.x) : std::llabs(std::int64_t{y} - a.y);
+    std::int64_t k =
+        x_major ? std::llabs(std::int64_t{x} - a.x) : std::llabs(std::int64_t{y} - a.y);
     if (StyleOn(runs, style.consumed + k)) {
       painter.Paint(y, x, x + 1, pen.pattern, rop);
     } else if (opaque) {
@@ -296,7 +304,8 @@ void DrawSegment(DeviceContext& dc, Painter& painter, const PenInfo& pen, POINT 
 struct RowWindow {
   int top = 0;
   std::vector<Span> spans;
-  RowWindow(int t, int size) : top(t), spans(static_cast<std::size_t>(std::max(size, 0)), Span{0, 0}) {}
+  RowWindow(int t, int size)
+      : top(t), spans(static_cast<std::size_t>(std::max(size, 0)), Span{0, 0}) {}
   int Bottom() const { return top + static_cast<int>(spans.size()); }
   Span& At(int y) { return spans[static_cast<std::size_t>(y - top)]; }
   const Span& At(int y) const { return spans[static_cast<std::size_t>(y - top)]; }
@@ -459,15 +468,19 @@ BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind k
     // The inner edge is the edge of the shape inset by the pen's width less one.
     const int d = w - 1;
     RowWindow in_rows(y0, y1 - y0);
-    ShapeRows(kind, box.left + d, box.top + d, box.right - d, box.bottom - d, cw, ch, box.Width(), in_rows);
+    ShapeRows(kind, box.left + d, box.top + d, box.right - d, box.bottom - d, cw, ch, box.Width(),
+              in_rows);
     inner = InnerRows(in_rows);
   }
   if (kind == ShapeKind::Rectangle && w == 1 && !StyleRuns(pen.style).empty()) {
     // A styled frame: the inside first, then the four edges as one styled outline.
     DrawConvex(dc, painter, inner, inner, false, pen, brush);
     StyleState style;
-    POINT corners[5] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
-                        {box.left, box.bottom - 1}, {box.left, box.top}};
+    POINT corners[5] = {{box.left, box.top},
+                        {box.right - 1, box.top},
+                        {box.right - 1, box.bottom - 1},
+                        {box.left, box.bottom - 1},
+                        {box.left, box.top}};
     for (int i = 0; i < 4; ++i) DrawSegment(dc, painter, pen, corners[i], corners[i + 1], style);
     return TRUE;
   }
@@ -525,8 +538,8 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
     // The whole wide polyline is one set of spans, so joins are painted once.
     SpanSet set;
     for (int i = 0; i + 1 < count; ++i) {
-      SweepTip(LogicalToSurface(*t.dc, points[i]), LogicalToSurface(*t.dc, points[i + 1]), pen.width,
-               painter.Clip(), set);
+      SweepTip(LogicalToSurface(*t.dc, points[i]), LogicalToSurface(*t.dc, points[i + 1]),
+               pen.width, painter.Clip(), set);
     }
     painter.PaintSet(set, pen.pattern, raster::Rop2ToRop3(t.dc->attr.rop2));
     return TRUE;
@@ -552,7 +565,8 @@ BOOL Polygon(HDC handle, const POINT* points, int count) {
   if (!t.dc || !points || count < 2) return FALSE;
   if (!t.surface) return TRUE;
   std::vector<POINT> v(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) v[static_cast<std::size_t>(i)] = LogicalToSurface(*t.dc, points[i]);
+  for (int i = 0; i < count; ++i)
+    v[static_cast<std::size_t>(i)] = LogicalToSurface(*t.dc, points[i]);
   // The inside by the alternate rule: pixels inside an odd number of times, found row by
   // row from the edges crossing the row. Vertices name pixel centres, as the outline's do.
   Pattern brush = BrushPattern(*t.dc, t.dc->attr.brush, t.surface->Format());
@@ -630,10 +644,12 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
   PixelRect r = LogicalRectToSurface(*t.dc, rect->left, rect->top, rect->right, rect->bottom);
   Painter painter(*t.dc, *t.surface);
   painter.PaintRect(PixelRect{r.left, r.top, r.right, r.top + 1}, p, 0xF0);
-  if (r.Height() > 1) painter.PaintRect(PixelRect{r.left, r.bottom - 1, r.right, r.bottom}, p, 0xF0);
+  if (r.Height() > 1)
+    painter.PaintRect(PixelRect{r.left, r.bottom - 1, r.right, r.bottom}, p, 0xF0);
   if (r.Height() > 2) {
     painter.PaintRect(PixelRect{r.left, r.top + 1, r.left + 1, r.bottom - 1}, p, 0xF0);
-    if (r.Width() > 1) painter.PaintRect(PixelRect{r.right - 1, r.top + 1, r.right, r.bottom - 1}, p, 0xF0);
+    if (r.Width() > 1)
+      painter.PaintRect(PixelRect{r.right - 1, r.top + 1, r.right, r.bottom - 1}, p, 0xF0);
   }
   return TRUE;
 }
@@ -657,10 +673,12 @@ void DrawFocusRect(HDC handle, const RECT* rect) {
   Painter painter(*t.dc, *t.surface);
   // Each pixel of the frame once, so a second call restores what was there.
   painter.PaintRect(PixelRect{r.left, r.top, r.right, r.top + 1}, p, 0x5A);
-  if (r.Height() > 1) painter.PaintRect(PixelRect{r.left, r.bottom - 1, r.right, r.bottom}, p, 0x5A);
+  if (r.Height() > 1)
+    painter.PaintRect(PixelRect{r.left, r.bottom - 1, r.right, r.bottom}, p, 0x5A);
   if (r.Height() > 2) {
     painter.PaintRect(PixelRect{r.left, r.top + 1, r.left + 1, r.bottom - 1}, p, 0x5A);
-    if (r.Width() > 1) painter.PaintRect(PixelRect{r.right - 1, r.top + 1, r.right, r.bottom - 1}, p, 0x5A);
+    if (r.Width() > 1)
+      painter.PaintRect(PixelRect{r.right - 1, r.top + 1, r.right, r.bottom - 1}, p, 0x5A);
   }
 }
 
@@ -673,7 +691,8 @@ BOOL ExtFloodFill(HDC handle, int x, int y, COLORREF color, UINT type) {
   Surface& s = *t.surface;
   const PixelRect clip = EffectiveClip(dc);
   POINT start = LogicalToSurface(dc, POINT{x, y});
-  if (start.x < clip.left || start.x >= clip.right || start.y < clip.top || start.y >= clip.bottom) {
+  if (start.x < clip.left || start.x >= clip.right || start.y < clip.top ||
+      start.y >= clip.bottom) {
     return FALSE;
   }
   const PixelFormat f = s.Format();

@@ -69,9 +69,7 @@ SystemPaletteState& SystemPaletteData() {
 
 const host::SystemPalette& CurrentSystemPalette() { return SystemPaletteData().colors; }
 
-void SetPaletteChangedHook(std::function<void(HPALETTE)> hook) {
-  ChangedHook() = std::move(hook);
-}
+void SetPaletteChangedHook(std::function<void(HPALETTE)> hook) { ChangedHook() = std::move(hook); }
 
 void SetPaletteChangingHook(std::function<void(HDC)> hook) { ChangingHook() = std::move(hook); }
 

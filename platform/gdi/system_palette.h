@@ -14,7 +14,7 @@ namespace platform::gdi {
 struct SystemPaletteState {
   host::SystemPalette colors{};
   host::SystemPalette previous{};
-  std::array<HPALETTE, 256> owner{};  // 0: static or free
+  std::array<HPALETTE, 256> owner{};         // 0: static or free
   std::array<std::uint32_t, 256> foreign{};  // the tag of another program holding it, or 0
   std::array<bool, 256> is_static{};
   UINT use = SYSPAL_STATIC;

@@ -196,8 +196,8 @@ POINT AlignedOrigin(DeviceContext& dc, int x, int y, int width, const font::Rast
 using namespace platform;
 using namespace platform::gdi;
 
-BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR text,
-                UINT length, const int* dx) {
+BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
+                const int* dx) {
   KeepExcluded keep(handle);
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return FALSE;

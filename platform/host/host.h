@@ -50,7 +50,7 @@ enum class WindowRole : std::uint8_t {
 
 // What the platform asks for when it makes a top-level window.
 struct WindowDesc {
-  PixelRect frame;            // screen coordinates of the whole window
+  PixelRect frame;  // screen coordinates of the whole window
   std::string title;
   HostWindowId transient_for = 0;  // owner of an owned pop-up or a dialog
   bool popup = false;              // no taskbar entry of its own
@@ -96,17 +96,17 @@ enum class EventType : std::uint8_t {
                  // without refusal; signal_number says which signal
   FocusIn,
   FocusOut,
-  Moved,         // the desktop moved or resized the window (frame holds the new rectangle)
-  Expose,        // host-side damage the platform must repaint (rect, window coordinates)
+  Moved,              // the desktop moved or resized the window (frame holds the new rectangle)
+  Expose,             // host-side damage the platform must repaint (rect, window coordinates)
   PaletteIsChanging,  // another program is about to change the colours of the shared palette
-  PaletteChanged,  // another program changed the shared system palette
-  DisplayLost,   // the display went away: the program should end
-  Maximized,     // the desktop maximised the window (its new frame comes as Moved)
-  Unmaximized,   // the desktop took the window out of its maximised state
-  FilesDropped,  // files were dropped on the window (files, at x, y on the screen)
-  ForeignMessage,  // another program of this platform posted a message to the window
-  Minimized,     // the desktop minimised the window itself (its minimise, a taskbar)
-  Restored,      // the desktop showed a window it had minimised again
+  PaletteChanged,     // another program changed the shared system palette
+  DisplayLost,        // the display went away: the program should end
+  Maximized,          // the desktop maximised the window (its new frame comes as Moved)
+  Unmaximized,        // the desktop took the window out of its maximised state
+  FilesDropped,       // files were dropped on the window (files, at x, y on the screen)
+  ForeignMessage,     // another program of this platform posted a message to the window
+  Minimized,          // the desktop minimised the window itself (its minimise, a taskbar)
+  Restored,           // the desktop showed a window it had minimised again
 };
 
 enum class MouseButton : std::uint8_t { None, Left, Middle, Right };
@@ -116,17 +116,17 @@ struct Event {
   HostWindowId window = 0;
   int x = 0, y = 0;  // pointer position in screen coordinates
   MouseButton button = MouseButton::None;
-  std::uint16_t virtual_key = 0;   // platform virtual-key code
-  std::uint8_t character = 0;      // for Char, 8-bit text; for KeyDown, the press's own
-  bool repeat = false;             // auto-repeated key
+  std::uint16_t virtual_key = 0;  // platform virtual-key code
+  std::uint8_t character = 0;     // for Char, 8-bit text; for KeyDown, the press's own
+  bool repeat = false;            // auto-repeated key
   bool shift = false, control = false, alt = false;
   std::uint32_t time_ms = 0;       // host time stamp, for double clicks
-  PixelRect rect;             // Moved: new frame; Expose: damaged area
+  PixelRect rect;                  // Moved: new frame; Expose: damaged area
   std::vector<std::string> files;  // FilesDropped: host paths, in the order given
-  std::uint32_t message = 0;  // ForeignMessage: the message and its parameters
+  std::uint32_t message = 0;       // ForeignMessage: the message and its parameters
   std::uint32_t wparam = 0;
   std::int32_t lparam = 0;
-  int signal_number = 0;      // Terminate: the signal that ends the program
+  int signal_number = 0;  // Terminate: the signal that ends the program
 };
 
 // A monochrome cursor image with its hot spot (AND and XOR masks, one byte a pixel, 0 or 1).
@@ -164,8 +164,7 @@ class Host {
                              const std::vector<std::uint8_t>& /*opaque*/) {}
 
   // Shows the changed part (surface coordinates) of a window's surface.
-  virtual void Present(HostWindowId window, const Surface& surface,
-                       const PixelRect& changed) = 0;
+  virtual void Present(HostWindowId window, const Surface& surface, const PixelRect& changed) = 0;
   // Where the window's surface begins within the window: a window larger than the screen
   // has a surface for its part on the screen only. Told before the surface is presented.
   virtual void SetSurfaceOrigin(HostWindowId /*window*/, int /*x*/, int /*y*/) {}

@@ -37,7 +37,8 @@ class MemoryStore final : public ClipboardStore {
                    entries_.end());
   }
   bool Has(UINT format) const override {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == format; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const auto& e) { return e.first == format; });
   }
   HANDLE Get(UINT format) const override {
     for (const auto& e : entries_)
@@ -62,8 +63,8 @@ struct ClipboardState {
   bool emptied_while_open = false;
   bool rendering = false;  // the owner is answering WM_RENDERFORMAT or WM_RENDERALLFORMATS
   std::vector<std::string> registered;  // names of formats from 0xC000
-  bool offered = false;        // the desktop's clipboard holds our formats
-  bool foreign_cache = false;  // the store holds copies read from another program
+  bool offered = false;                 // the desktop's clipboard holds our formats
+  bool foreign_cache = false;           // the store holds copies read from another program
 };
 
 ClipboardState& C() {
@@ -73,7 +74,9 @@ ClipboardState& C() {
 
 // Formats that travel to and from other programs as bytes: text, and packed DIBs in
 // movable global memory.
-bool IsByteFormat(UINT format) { return format == CF_TEXT || format == CF_DIB || format == CF_OEMTEXT; }
+bool IsByteFormat(UINT format) {
+  return format == CF_TEXT || format == CF_DIB || format == CF_OEMTEXT;
+}
 // Objects that travel between programs of this platform: a palette as its LOGPALETTE (every
 // entry and flag), a bitmap as a 24-bit packed DIB of its pixels.
 bool IsObjectFormat(UINT format) { return format == CF_PALETTE || format == CF_BITMAP; }
@@ -92,7 +95,9 @@ std::vector<std::uint32_t> ForeignFormats(ClipboardState& c) {
 std::uint32_t Read32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t Read16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t Read16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 // A bitmap in the screen's format from a packed DIB (header, colour table, bits), or 0
 // when the block is not a DIB the GDI can read.
@@ -115,7 +120,8 @@ HBITMAP BitmapFromPackedDib(HGLOBAL dib) {
     shape.biBitCount = Read16(p + 14);
     const std::uint32_t compression = Read32(p + 16);
     const std::uint64_t used = Read32(p + 32);
-    const std::uint64_t colors = used ? used : (shape.biBitCount <= 8 ? 1u << shape.biBitCount : 0u);
+    const std::uint64_t colors =
+        used ? used : (shape.biBitCount <= 8 ? 1u << shape.biBitCount : 0u);
     bits_at = header + 4 * colors + (compression == 3 && header == 40 ? 12 : 0);
   }
   if (bits_at > 0 && bits_at < size && shape.biWidth > 0 && shape.biHeight != 0) {
@@ -145,8 +151,9 @@ bool PackedDibFromBitmap(HBITMAP bitmap, std::vector<std::uint8_t>& out) {
   out.assign(sizeof h + h.biSizeImage, 0);
   std::memcpy(out.data(), &h, sizeof h);
   HDC screen = GetDC(0);
-  const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(bm.bmHeight), out.data() + sizeof h,
-                             reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS);
+  const int rows =
+      GetDIBits(screen, bitmap, 0, static_cast<UINT>(bm.bmHeight), out.data() + sizeof h,
+                reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS);
   if (screen) ReleaseDC(0, screen);
   return rows == bm.bmHeight;
 }
@@ -210,7 +217,9 @@ void InstallClipboardStore(std::unique_ptr<ClipboardStore> store) {
 void FreeClipboardHandle(UINT format, HANDLE data) {
   if (!data) return;
   switch (core::KindOfHandle(data)) {
-    case core::HandleKind::GlobalMemory: GlobalFree(data); break;
+    case core::HandleKind::GlobalMemory:
+      GlobalFree(data);
+      break;
     case core::HandleKind::Bitmap:
     case core::HandleKind::Palette:
     case core::HandleKind::Brush:
@@ -246,8 +255,8 @@ void ClipboardOwnerDestroyed(HWND hwnd) {
   }
   // Anything still promised must be made now, or it is lost with its owner.
   const std::vector<UINT> formats = c.store->Formats();
-  bool promised = std::any_of(formats.begin(), formats.end(),
-                              [&](UINT f) { return c.store->Get(f) == 0; });
+  bool promised =
+      std::any_of(formats.begin(), formats.end(), [&](UINT f) { return c.store->Get(f) == 0; });
   if (promised) {
     c.rendering = true;
     SendMessage(hwnd, WM_RENDERALLFORMATS, 0, 0);
@@ -300,7 +309,8 @@ void OfferToDesktop(ClipboardState& c) {
     // Another program took the clipboard: what we held goes, and our owner hears of it.
     ClipboardState& s = C();
     s.offered = false;
-    if (HWND owner = s.owner; owner && LookupWindow(owner)) SendMessage(owner, WM_DESTROYCLIPBOARD, 0, 0);
+    if (HWND owner = s.owner; owner && LookupWindow(owner))
+      SendMessage(owner, WM_DESTROYCLIPBOARD, 0, 0);
     s.store->Clear();
     s.owner = 0;
     s.store->OwnerChanged(false);

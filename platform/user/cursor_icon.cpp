@@ -17,15 +17,24 @@ namespace {
 // colours (R red, Y yellow, B dark blue, C cyan, G grey).
 std::uint32_t ArtColor(char c) {
   switch (c) {
-    case 'X': return 0x000000;
-    case 'W': return 0xFFFFFF;
-    case 'R': return 0xFF0000;
-    case 'Y': return 0xFFFF00;
-    case 'B': return 0x000080;
-    case 'C': return 0x00FFFF;
-    case 'G': return 0xC0C0C0;
-    case 'I': return 0xFFFFFF;
-    default: return 0x000000;
+    case 'X':
+      return 0x000000;
+    case 'W':
+      return 0xFFFFFF;
+    case 'R':
+      return 0xFF0000;
+    case 'Y':
+      return 0xFFFF00;
+    case 'B':
+      return 0x000080;
+    case 'C':
+      return 0x00FFFF;
+    case 'G':
+      return 0xC0C0C0;
+    case 'I':
+      return 0xFFFFFF;
+    default:
+      return 0x000000;
   }
 }
 
@@ -113,16 +122,23 @@ const char* const kCross[] = {
     "...............X................", "...............X................",
     "...............X................", nullptr};
 
-const char* const kIBeam[] = {
-    "..........III.III...............", "............I.....................",
-    "............I...................", "............I...................",
-    "............I...................", "............I...................",
-    "............I...................", "............I...................",
-    "............I...................", "............I...................",
-    "............I...................", "............I...................",
-    "............I...................", "............I...................",
-    "............I...................", "..........III.III...............",
-    nullptr};
+const char* const kIBeam[] = {"..........III.III...............",
+                              "............I.....................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "............I...................",
+                              "..........III.III...............",
+                              nullptr};
 
 const char* const kSizeWE[] = {
     "................................", "................................",
@@ -157,9 +173,8 @@ const char* const kMarkHand[] = {"#......#", ".#....#.", "..#..#..", "...##...",
                                  "..#..#..", ".#....#.", "#......#", nullptr};
 const char* const kMarkQuestion[] = {"..####..", ".##..##.", ".....##.", "....##..", "...##...",
                                      "...##...", "........", "...##...", "...##...", nullptr};
-const char* const kMarkExclamation[] = {"...##...", "...##...", "...##...", "...##...",
-                                        "...##...", "...##...", "........", "...##...",
-                                        "...##...", nullptr};
+const char* const kMarkExclamation[] = {"...##...", "...##...", "...##...", "...##...", "...##...",
+                                        "...##...", "........", "...##...", "...##...", nullptr};
 const char* const kMarkAsterisk[] = {"...##...", "...##...", "........", "..###...", "...##...",
                                      "...##...", "...##...", "...##...", "..####..", nullptr};
 
@@ -174,18 +189,31 @@ HCURSOR SystemCursor(int id) {
   if (it != m.end() && core::Lookup<CursorObject>(it->second)) return it->second;
   HANDLE h = 0;
   switch (id) {
-    case 32512: h = MakeFromArt<CursorObject>(kArrow, 0, 0); break;
-    case 32513: h = MakeFromArt<CursorObject>(kIBeam, 12, 8); break;
-    case 32514: h = MakeFromArt<CursorObject>(kHourglass, 7, 10); break;
-    case 32515: h = MakeFromArt<CursorObject>(kCross, 15, 15); break;
-    case 32644: h = MakeFromArt<CursorObject>(kSizeWE, 15, 14); break;
+    case 32512:
+      h = MakeFromArt<CursorObject>(kArrow, 0, 0);
+      break;
+    case 32513:
+      h = MakeFromArt<CursorObject>(kIBeam, 12, 8);
+      break;
+    case 32514:
+      h = MakeFromArt<CursorObject>(kHourglass, 7, 10);
+      break;
+    case 32515:
+      h = MakeFromArt<CursorObject>(kCross, 15, 15);
+      break;
+    case 32644:
+      h = MakeFromArt<CursorObject>(kSizeWE, 15, 14);
+      break;
     case 32516:  // the up arrow, the size cursors: the arrow serves
     case 32640:
     case 32641:
     case 32642:
     case 32643:
-    case 32645: h = MakeFromArt<CursorObject>(kArrow, 0, 0); break;
-    default: return 0;
+    case 32645:
+      h = MakeFromArt<CursorObject>(kArrow, 0, 0);
+      break;
+    default:
+      return 0;
   }
   m[id] = h;
   return h;
@@ -197,12 +225,23 @@ HICON SystemIcon(int id) {
   if (it != m.end() && core::Lookup<IconObject>(it->second)) return it->second;
   HANDLE h = 0;
   switch (id) {
-    case 32512: h = MakeFromArt<IconObject>(kApplication, 0, 0); break;
-    case 32513: h = MakeDiscIcon(0xFF0000, 0xFFFFFF, kMarkHand); break;
-    case 32514: h = MakeDiscIcon(0xFFFFFF, 0x000000, kMarkQuestion); break;
-    case 32515: h = MakeDiscIcon(0xFFFF00, 0x000000, kMarkExclamation); break;
-    case 32516: h = MakeDiscIcon(0xFFFFFF, 0x000080, kMarkAsterisk); break;
-    default: return 0;
+    case 32512:
+      h = MakeFromArt<IconObject>(kApplication, 0, 0);
+      break;
+    case 32513:
+      h = MakeDiscIcon(0xFF0000, 0xFFFFFF, kMarkHand);
+      break;
+    case 32514:
+      h = MakeDiscIcon(0xFFFFFF, 0x000000, kMarkQuestion);
+      break;
+    case 32515:
+      h = MakeDiscIcon(0xFFFF00, 0x000000, kMarkExclamation);
+      break;
+    case 32516:
+      h = MakeDiscIcon(0xFFFFFF, 0x000080, kMarkAsterisk);
+      break;
+    default:
+      return 0;
   }
   m[-id] = h;
   return h;
@@ -387,17 +426,21 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
         DWORD rgb = (static_cast<DWORD>(GetRValue(screen)) << 16) |
                     (static_cast<DWORD>(GetGValue(screen)) << 8) | GetBValue(screen);
         rgb ^= c;
-        pixel = gdi::ColorToPixel(RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
-                                      static_cast<BYTE>(rgb)), f);
+        pixel = gdi::ColorToPixel(
+            RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb)),
+            f);
       } else {
-        pixel = gdi::ColorToPixel(RGB(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8),
-                                      static_cast<BYTE>(c)), f);
+        pixel = gdi::ColorToPixel(
+            RGB(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c)), f);
       }
-      if (f == PixelFormat::Rgb32) s->Row32(sy)[sx] = pixel;
-      else s->Row(sy)[sx] = static_cast<std::uint8_t>(pixel);
+      if (f == PixelFormat::Rgb32)
+        s->Row32(sy)[sx] = pixel;
+      else
+        s->Row(sy)[sx] = static_cast<std::uint8_t>(pixel);
     }
   }
-  s->Touch(Intersect(clip, PixelRect{origin.x, origin.y, origin.x + ic->width, origin.y + ic->height}));
+  s->Touch(
+      Intersect(clip, PixelRect{origin.x, origin.y, origin.x + ic->width, origin.y + ic->height}));
   return TRUE;
 }
 
@@ -411,10 +454,13 @@ HBITMAP LoadBitmap(HINSTANCE /*instance*/, LPCSTR name) {
   for (int y = 0; y < dib->height; ++y)
     for (int x = 0; x < dib->width; ++x) {
       DWORD c = dib->RgbAt(x, y);
-      COLORREF rgb = RGB(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c));
+      COLORREF rgb =
+          RGB(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c));
       std::uint32_t p = gdi::ColorToPixel(rgb, f);
-      if (f == PixelFormat::Rgb32) s.Row32(y)[x] = p;
-      else s.Row(y)[x] = static_cast<std::uint8_t>(p);
+      if (f == PixelFormat::Rgb32)
+        s.Row32(y)[x] = p;
+      else
+        s.Row(y)[x] = static_cast<std::uint8_t>(p);
     }
   return gdi::CreateBitmapFromSurface(std::move(s));
 }

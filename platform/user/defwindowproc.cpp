@@ -50,8 +50,10 @@ bool TrackCaptionBox(HWND hwnd, int hit) {
       bool now = DefaultHitTest(hwnd, POINT{e.x, e.y}) == hit;
       if (now != inside) {
         inside = now;
-        if (inside) DrawNonClientPressed(hwnd, hit);
-        else DrawNonClientArea(hwnd);
+        if (inside)
+          DrawNonClientPressed(hwnd, hit);
+        else
+          DrawNonClientArea(hwnd);
       }
       if (e.type == host::EventType::ButtonUp) {
         SetKeyDown(VK_LBUTTON, false);
@@ -78,7 +80,8 @@ LRESULT NcButtonDown(HWND hwnd, WPARAM hit, LPARAM lparam) {
     case HTCAPTION:
       if (IsTopLevel(*w) && w->minimized) {
         // On an icon: a drag moves nothing here; a click opens the system menu.
-        if (w->style & WS_SYSMENU) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, lparam);
+        if (w->style & WS_SYSMENU)
+          SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, lparam);
         return 0;
       }
       if (!w->maximized) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lparam);
@@ -124,9 +127,15 @@ LRESULT SysCommand(HWND hwnd, WPARAM command, LPARAM lparam) {
       if (w->window_class && (w->window_class->style & CS_NOCLOSE)) return 0;
       SendMessage(hwnd, WM_CLOSE, 0, 0);
       return 0;
-    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-    case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
-    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    case SC_MINIMIZE:
+      ShowWindow(hwnd, SW_MINIMIZE);
+      return 0;
+    case SC_MAXIMIZE:
+      ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+      return 0;
+    case SC_RESTORE:
+      ShowWindow(hwnd, SW_RESTORE);
+      return 0;
     case SC_MOVE: {
       bool mouse = (command & 0x000F) == HTCAPTION;
       DragMoveOrSize(hwnd, HTCAPTION, mouse ? p : POINT{-1, -1});
@@ -158,15 +167,20 @@ LRESULT SysCommand(HWND hwnd, WPARAM command, LPARAM lparam) {
 HCURSOR SizeCursor(LRESULT hit) {
   switch (hit) {
     case HTLEFT:
-    case HTRIGHT: return LoadCursor(0, IDC_SIZEWE);
+    case HTRIGHT:
+      return LoadCursor(0, IDC_SIZEWE);
     case HTTOP:
-    case HTBOTTOM: return LoadCursor(0, IDC_SIZENS);
+    case HTBOTTOM:
+      return LoadCursor(0, IDC_SIZENS);
     case HTTOPLEFT:
     case HTBOTTOMRIGHT:
-    case HTSIZE: return LoadCursor(0, IDC_SIZENWSE);
+    case HTSIZE:
+      return LoadCursor(0, IDC_SIZENWSE);
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT: return LoadCursor(0, IDC_SIZENESW);
-    default: return LoadCursor(0, IDC_ARROW);
+    case HTBOTTOMLEFT:
+      return LoadCursor(0, IDC_SIZENESW);
+    default:
+      return LoadCursor(0, IDC_ARROW);
   }
 }
 
@@ -193,12 +207,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                              r.top + L.client.bottom};
       return 0;
     }
-    case WM_NCHITTEST: return DefaultHitTest(hwnd, MAKEPOINT(lparam));
-    case WM_NCPAINT: DrawNonClientArea(hwnd); return 0;
+    case WM_NCHITTEST:
+      return DefaultHitTest(hwnd, MAKEPOINT(lparam));
+    case WM_NCPAINT:
+      DrawNonClientArea(hwnd);
+      return 0;
     case WM_NCACTIVATE:
       w->nc_active = wparam != FALSE;
-      if (IsTopLevel(*w) && w->minimized) w->icon_dirty = true;
-      else DrawNonClientArea(hwnd);
+      if (IsTopLevel(*w) && w->minimized)
+        w->icon_dirty = true;
+      else
+        DrawNonClientArea(hwnd);
       return TRUE;
     case WM_ACTIVATE:
       if (wparam != WA_INACTIVE && !w->minimized) SetFocus(hwnd);
@@ -208,8 +227,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       w->title = text ? text : "";
       if (IsTopLevel(*w) && w->host_window && host::HasHost())
         host::CurrentHost().SetWindowTitle(w->host_window, w->title);
-      if (IsTopLevel(*w) && w->minimized) w->icon_dirty = true;
-      else if ((w->style & WS_CAPTION) == WS_CAPTION) DrawNonClientArea(hwnd);
+      if (IsTopLevel(*w) && w->minimized)
+        w->icon_dirty = true;
+      else if ((w->style & WS_CAPTION) == WS_CAPTION)
+        DrawNonClientArea(hwnd);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -220,10 +241,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       buffer[n] = '\0';
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->title.size());
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSCOMMAND: return SysCommand(hwnd, wparam, lparam);
-    case WM_NCLBUTTONDOWN: return NcButtonDown(hwnd, wparam, lparam);
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->title.size());
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      return SysCommand(hwnd, wparam, lparam);
+    case WM_NCLBUTTONDOWN:
+      return NcButtonDown(hwnd, wparam, lparam);
     case WM_NCLBUTTONDBLCLK:
       if (IsTopLevel(*w) && w->minimized) {
         SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lparam);

@@ -99,8 +99,10 @@ LPARAM PackPoint(int x, int y) {
 
 void SyncModifiers(const host::Event& e) {
   auto set = [](int vk, bool down) {
-    if (down) S().keys[vk] |= 0x80;
-    else S().keys[vk] &= static_cast<std::uint8_t>(~0x80);
+    if (down)
+      S().keys[vk] |= 0x80;
+    else
+      S().keys[vk] &= static_cast<std::uint8_t>(~0x80);
   };
   set(VK_SHIFT, e.shift);
   set(VK_CONTROL, e.control);
@@ -109,19 +111,27 @@ void SyncModifiers(const host::Event& e) {
 
 UINT ButtonMessage(host::MouseButton b, bool down) {
   switch (b) {
-    case host::MouseButton::Left: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case host::MouseButton::Right: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    case host::MouseButton::Middle: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    default: return 0;
+    case host::MouseButton::Left:
+      return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case host::MouseButton::Right:
+      return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case host::MouseButton::Middle:
+      return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default:
+      return 0;
   }
 }
 
 int ButtonKey(host::MouseButton b) {
   switch (b) {
-    case host::MouseButton::Left: return VK_LBUTTON;
-    case host::MouseButton::Right: return VK_RBUTTON;
-    case host::MouseButton::Middle: return VK_MBUTTON;
-    default: return 0;
+    case host::MouseButton::Left:
+      return VK_LBUTTON;
+    case host::MouseButton::Right:
+      return VK_RBUTTON;
+    case host::MouseButton::Middle:
+      return VK_MBUTTON;
+    default:
+      return 0;
   }
 }
 
@@ -171,7 +181,8 @@ void MouseEvent(const host::Event& e) {
   if (!EnabledChain(target)) hit = HTERROR;
   UINT base = e.type == host::EventType::MouseMove ? WM_MOUSEMOVE : ButtonMessage(e.button, down);
   if (!base) return;
-  SendMessage(target, WM_SETCURSOR, target, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(base)));
+  SendMessage(target, WM_SETCURSOR, target,
+              MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(base)));
   if (!LookupWindow(target)) return;
   if (hit == HTERROR || hit == HTNOWHERE) {
     if (down && hit == HTERROR) {
@@ -313,30 +324,53 @@ std::uint8_t CharacterForKey(const MSG& key) {
     static const char shifted[] = ")!@#$%^&*(";
     return static_cast<std::uint8_t>(shift ? shifted[vk - '0'] : vk);
   }
-  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return static_cast<std::uint8_t>('0' + vk - VK_NUMPAD0);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+    return static_cast<std::uint8_t>('0' + vk - VK_NUMPAD0);
   switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_ESCAPE: return 0x1B;
-    case VK_MULTIPLY: return '*';
-    case VK_ADD: return '+';
-    case VK_SUBTRACT: return '-';
-    case VK_DECIMAL: return '.';
-    case VK_DIVIDE: return '/';
-    case 0xBA: return shift ? ':' : ';';
-    case 0xBB: return shift ? '+' : '=';
-    case 0xBC: return shift ? '<' : ',';
-    case 0xBD: return shift ? '_' : '-';
-    case 0xBE: return shift ? '>' : '.';
-    case 0xBF: return shift ? '?' : '/';
-    case 0xC0: return shift ? '~' : '`';
-    case 0xDB: return shift ? '{' : '[';
-    case 0xDC: return shift ? '|' : '\\';
-    case 0xDD: return shift ? '}' : ']';
-    case 0xDE: return shift ? '"' : '\'';
-    default: return 0;
+    case VK_SPACE:
+      return ' ';
+    case VK_RETURN:
+      return '\r';
+    case VK_BACK:
+      return '\b';
+    case VK_TAB:
+      return '\t';
+    case VK_ESCAPE:
+      return 0x1B;
+    case VK_MULTIPLY:
+      return '*';
+    case VK_ADD:
+      return '+';
+    case VK_SUBTRACT:
+      return '-';
+    case VK_DECIMAL:
+      return '.';
+    case VK_DIVIDE:
+      return '/';
+    case 0xBA:
+      return shift ? ':' : ';';
+    case 0xBB:
+      return shift ? '+' : '=';
+    case 0xBC:
+      return shift ? '<' : ',';
+    case 0xBD:
+      return shift ? '_' : '-';
+    case 0xBE:
+      return shift ? '>' : '.';
+    case 0xBF:
+      return shift ? '?' : '/';
+    case 0xC0:
+      return shift ? '~' : '`';
+    case 0xDB:
+      return shift ? '{' : '[';
+    case 0xDC:
+      return shift ? '|' : '\\';
+    case 0xDD:
+      return shift ? '}' : ']';
+    case 0xDE:
+      return shift ? '"' : '\'';
+    default:
+      return 0;
   }
 }
 
@@ -501,8 +535,10 @@ void ClipCursor(const RECT* rect) {
 
 void GetClipCursor(LPRECT rect) {
   if (!rect) return;
-  if (S().clipped) *rect = S().clip;
-  else *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (S().clipped)
+    *rect = S().clip;
+  else
+    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
 void GetCursorPos(LPPOINT point) {

@@ -25,8 +25,8 @@ int BarPadding() {
 }
 constexpr int kPopupItemHeight = 18;
 constexpr int kSeparatorHeight = 8;
-constexpr int kCheckColumn = 16;   // room for the check mark left of the text
-constexpr int kArrowColumn = 16;   // room for a sub-menu's arrow, right of the text
+constexpr int kCheckColumn = 16;  // room for the check mark left of the text
+constexpr int kArrowColumn = 16;  // room for a sub-menu's arrow, right of the text
 
 // Finds an item by command (searching nested pop-ups) or by position.
 bool FindItem(HMENU menu, UINT item, UINT flags, MenuObject*& owner, std::size_t& index) {
@@ -150,7 +150,8 @@ std::vector<ItemBox> LayoutMenuBar(HMENU menu, int width) {
 int MenuBarHeight(HMENU menu, int width) {
   std::vector<ItemBox> boxes = LayoutMenuBar(menu, width);
   int rows = 1;
-  for (const ItemBox& b : boxes) rows = std::max(rows, b.rect.top / GetSystemMetrics(SM_CYMENU) + 1);
+  for (const ItemBox& b : boxes)
+    rows = std::max(rows, b.rect.top / GetSystemMetrics(SM_CYMENU) + 1);
   return rows * GetSystemMetrics(SM_CYMENU);
 }
 
@@ -231,13 +232,15 @@ void DrawPopupInto(HDC dc, HMENU menu, int highlighted) {
     const RECT& r = b.rect;
     if (it.flags & MF_MENUBARBREAK) Fill(dc, r.left - 1, 0, r.left, size.cy, black);
     if (it.IsSeparator()) {
-      Fill(dc, r.left, r.top + kSeparatorHeight / 2, r.right, r.top + kSeparatorHeight / 2 + 1, black);
+      Fill(dc, r.left, r.top + kSeparatorHeight / 2, r.right, r.top + kSeparatorHeight / 2 + 1,
+           black);
       continue;
     }
     bool hi = b.index == highlighted;
     Fill(dc, r.left, r.top, r.right, r.bottom, GetSysColor(hi ? COLOR_HIGHLIGHT : COLOR_MENU));
-    COLORREF color = (it.flags & MF_GRAYED) ? GetSysColor(COLOR_GRAYTEXT)
-                                            : GetSysColor(hi ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    COLORREF color = (it.flags & MF_GRAYED)
+                         ? GetSysColor(COLOR_GRAYTEXT)
+                         : GetSysColor(hi ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
     if (it.flags & MF_CHECKED) {
       // A check mark: a short stroke down and a long one up.
       int cx = r.left + 4, cy = r.top + 9;
@@ -271,8 +274,10 @@ HMENU MakeSystemMenu(Window& w) {
   AppendMenu(menu, MF_STRING, SC_RESTORE, "&Restore");
   AppendMenu(menu, MF_STRING, SC_MOVE, "&Move");
   AppendMenu(menu, MF_STRING | (sizeable ? 0 : MF_GRAYED), SC_SIZE, "&Size");
-  AppendMenu(menu, MF_STRING | ((w.style & WS_MINIMIZEBOX) ? 0 : MF_GRAYED), SC_MINIMIZE, "Mi&nimize");
-  AppendMenu(menu, MF_STRING | ((w.style & WS_MAXIMIZEBOX) ? 0 : MF_GRAYED), SC_MAXIMIZE, "Ma&ximize");
+  AppendMenu(menu, MF_STRING | ((w.style & WS_MINIMIZEBOX) ? 0 : MF_GRAYED), SC_MINIMIZE,
+             "Mi&nimize");
+  AppendMenu(menu, MF_STRING | ((w.style & WS_MAXIMIZEBOX) ? 0 : MF_GRAYED), SC_MAXIMIZE,
+             "Ma&ximize");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenu(menu, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
   return menu;
@@ -283,8 +288,8 @@ HMENU BuildFromTemplate(const std::vector<core::MenuItemTemplate>& items, bool p
   HMENU menu = popup ? CreatePopupMenu() : CreateMenu();
   if (!menu) return 0;
   for (const auto& it : items) {
-    UINT flags = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_MENUBARBREAK | MF_MENUBREAK |
-                             MF_HELP);
+    UINT flags = it.flags &
+                 (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_MENUBARBREAK | MF_MENUBREAK | MF_HELP);
     if (it.IsPopup()) {
       HMENU sub = BuildFromTemplate(it.children, true);
       AppendMenu(menu, flags | MF_POPUP, sub, it.text.c_str());
@@ -303,7 +308,9 @@ HMENU BuildFromTemplate(const std::vector<core::MenuItemTemplate>& items, bool p
 using namespace platform;
 using namespace platform::user;
 
-HMENU CreateMenu() { return core::AddHandle(core::HandleKind::Menu, std::make_unique<MenuObject>()); }
+HMENU CreateMenu() {
+  return core::AddHandle(core::HandleKind::Menu, std::make_unique<MenuObject>());
+}
 
 HMENU CreatePopupMenu() {
   auto m = std::make_unique<MenuObject>();
@@ -358,7 +365,8 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id_or_popup, LPCSTR 
   if (flags & MF_BYPOSITION) {
     std::size_t at = std::min<std::size_t>(position, m->items.size());
     if (position == 0xFFFF || position == static_cast<UINT>(-1)) at = m->items.size();
-    m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(at), MakeItem(flags, id_or_popup, text));
+    m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(at),
+                    MakeItem(flags, id_or_popup, text));
     return TRUE;
   }
   MenuObject* owner = nullptr;
@@ -477,7 +485,8 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT item, UINT flags) {
   MenuObject* owner = nullptr;
   std::size_t index = 0;
-  if (!LookupWindow(hwnd) || !FindItem(menu, item, flags & MF_BYPOSITION, owner, index)) return FALSE;
+  if (!LookupWindow(hwnd) || !FindItem(menu, item, flags & MF_BYPOSITION, owner, index))
+    return FALSE;
   MenuItem& it = owner->items[index];
   it.flags = (it.flags & ~MF_HILITE) | (flags & MF_HILITE);
   return TRUE;

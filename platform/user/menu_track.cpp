@@ -21,10 +21,14 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND: return 1;
-    case WM_NCHITTEST: return HTCLIENT;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    default: return DefWindowProc(hwnd, message, wparam, lparam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_NCHITTEST:
+      return HTCLIENT;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    default:
+      return DefWindowProc(hwnd, message, wparam, lparam);
   }
 }
 
@@ -55,7 +59,8 @@ struct BarEntry {
 
 class Tracker {
  public:
-  Tracker(HWND owner, HMENU bar, HMENU system_menu) : owner_(owner), bar_(bar), system_(system_menu) {
+  Tracker(HWND owner, HMENU bar, HMENU system_menu)
+      : owner_(owner), bar_(bar), system_(system_menu) {
     Window* w = LookupWindow(owner);
     if (!w) return;
     POINT o = WindowScreenOrigin(*w);
@@ -86,7 +91,8 @@ class Tracker {
   }
 
   void StartBar(int entry, bool open, bool select_first) {
-    SendMessage(owner_, WM_INITMENU, entries_[static_cast<std::size_t>(entry)].system ? system_ : bar_, 0);
+    SendMessage(owner_, WM_INITMENU,
+                entries_[static_cast<std::size_t>(entry)].system ? system_ : bar_, 0);
     SelectEntry(entry, open, select_first);
   }
 
@@ -275,9 +281,12 @@ class Tracker {
   void DrawBar() {
     Window* w = LookupWindow(owner_);
     if (!w || w->minimized) return;
-    const BarEntry* e = current_entry_ >= 0 ? &entries_[static_cast<std::size_t>(current_entry_)] : nullptr;
-    if (e && e->system) DrawNonClientPressed(owner_, HTSYSMENU);
-    else DrawNonClientArea(owner_);
+    const BarEntry* e =
+        current_entry_ >= 0 ? &entries_[static_cast<std::size_t>(current_entry_)] : nullptr;
+    if (e && e->system)
+      DrawNonClientPressed(owner_, HTSYSMENU);
+    else
+      DrawNonClientArea(owner_);
     if (e && !e->system && bar_) {
       NcLayout L = ComputeNcLayout(*w, Width(w->rect), Height(w->rect));
       HDC dc = GetWindowDC(owner_);
@@ -330,7 +339,8 @@ class Tracker {
   }
 
   void OpenPopup(HMENU popup, POINT at, bool system, int index) {
-    SendMessage(owner_, WM_INITMENUPOPUP, popup, MAKELONG(static_cast<WORD>(index), system ? 1 : 0));
+    SendMessage(owner_, WM_INITMENUPOPUP, popup,
+                MAKELONG(static_cast<WORD>(index), system ? 1 : 0));
     if (!LookupMenu(popup) || !LookupWindow(owner_)) return;
     EnsurePopupClass();
     SIZE size;
@@ -419,8 +429,10 @@ class Tracker {
           if (deepest == 1 && !standalone_) {
             CloseLevelsAbove(0);
             Window* w = LookupWindow(owner_);
-            if (w && w->minimized) Close();
-            else SelectEntry(current_entry_, false, false);
+            if (w && w->minimized)
+              Close();
+            else
+              SelectEntry(current_entry_, false, false);
           } else {
             CloseLevelsAbove(deepest - 1);
           }
@@ -433,8 +445,10 @@ class Tracker {
         Close();
         return;
       case VK_LEFT:
-        if (in_popup && deepest > (standalone_ ? 0 : 1)) CloseLevelsAbove(deepest - 1);
-        else if (!standalone_) MoveEntry(-1);
+        if (in_popup && deepest > (standalone_ ? 0 : 1))
+          CloseLevelsAbove(deepest - 1);
+        else if (!standalone_)
+          MoveEntry(-1);
         return;
       case VK_RIGHT:
         if (in_popup) {
@@ -457,8 +471,10 @@ class Tracker {
       case VK_RETURN:
         if (in_popup) {
           const MenuItem* it = ItemAt(deepest, levels_[static_cast<std::size_t>(deepest)].selected);
-          if (it && it->IsPopup()) OpenSubmenu(deepest, true);
-          else Choose(deepest, levels_[static_cast<std::size_t>(deepest)].selected);
+          if (it && it->IsPopup())
+            OpenSubmenu(deepest, true);
+          else
+            Choose(deepest, levels_[static_cast<std::size_t>(deepest)].selected);
         } else if (bar_command_ >= 0) {
           ChooseBarCommand();
         } else if (current_entry_ >= 0) {
@@ -478,16 +494,20 @@ class Tracker {
       for (std::size_t i = 0; i < m->items.size(); ++i) {
         if (MnemonicOf(m->items[i].text) != c) continue;
         Select(deepest, static_cast<int>(i));
-        if (m->items[i].IsPopup()) OpenSubmenu(deepest, true);
-        else Choose(deepest, static_cast<int>(i));
+        if (m->items[i].IsPopup())
+          OpenSubmenu(deepest, true);
+        else
+          Choose(deepest, static_cast<int>(i));
         return;
       }
       MessageBeep(0);
       return;
     }
     int entry = EntryForMnemonic(c);
-    if (entry >= 0) SelectEntry(entry, true, true);
-    else MessageBeep(0);
+    if (entry >= 0)
+      SelectEntry(entry, true, true);
+    else
+      MessageBeep(0);
   }
 
   void ChooseBarCommand() {

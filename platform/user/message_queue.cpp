@@ -1,10 +1,11 @@
 // The one message queue: posted messages, input made from host events, WM_QUIT, and the
 // WM_PAINT and WM_TIMER messages that are made only when nothing else is waiting.
+#include "platform/user/message_queue.h"
+
 #include <algorithm>
 #include <deque>
 #include <optional>
 
-#include "platform/user/message_queue.h"
 #include "platform/user/session_end.h"
 #include "platform/user/window_manager.h"
 
@@ -250,7 +251,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     for (HWND h : TopLevelOrder()) Q().posted.push_back(Stamp(h, message, wparam, lparam));
     return TRUE;
   }
-  if (hwnd != 0 && !LookupWindow(hwnd)) return DeliverToForeignWindow(hwnd, message, wparam, lparam) ? TRUE : FALSE;
+  if (hwnd != 0 && !LookupWindow(hwnd))
+    return DeliverToForeignWindow(hwnd, message, wparam, lparam) ? TRUE : FALSE;
   Q().posted.push_back(Stamp(hwnd, message, wparam, lparam));
   return TRUE;
 }

@@ -10,8 +10,8 @@
 namespace platform::user {
 
 struct ModalLoopOptions {
-  HWND owner = 0;            // disabled while the loop runs, enabled and activated after
-  HWND dialog = 0;           // activated when the loop starts (0: none)
+  HWND owner = 0;   // disabled while the loop runs, enabled and activated after
+  HWND dialog = 0;  // activated when the loop starts (0: none)
   // Called for each message before it is dispatched; true when it was handled (for
   // example by IsDialogMessage) and must not be dispatched.
   std::function<bool(MSG&)> filter;

@@ -51,14 +51,15 @@ void Triangle(HDC dc, int cx, int cy, int rows, bool up) {
   }
 }
 
-void DrawCaptionBox(HDC dc, const RECT& box, int kind /*0 system, 1 minimise, 2 maximise, 3 restore*/,
-                    bool pressed) {
+void DrawCaptionBox(HDC dc, const RECT& box,
+                    int kind /*0 system, 1 minimise, 2 maximise, 3 restore*/, bool pressed) {
   if (kind == 0) {
     Fill(dc, box.left, box.top, box.right, box.bottom, GetSysColor(COLOR_BTNFACE));
     // The system-menu bar: a white bar with a black outline and a dark shadow.
     int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
     RECT bar{cx - 6, cy - 2, cx + 7, cy + 1};
-    Fill(dc, bar.left + 1, bar.top + 1, bar.right + 1, bar.bottom + 1, GetSysColor(COLOR_BTNSHADOW));
+    Fill(dc, bar.left + 1, bar.top + 1, bar.right + 1, bar.bottom + 1,
+         GetSysColor(COLOR_BTNSHADOW));
     Fill(dc, bar.left, bar.top, bar.right, bar.bottom, RGB(255, 255, 255));
     Frame(dc, bar.left, bar.top, bar.right, bar.bottom, RGB(0, 0, 0));
     if (pressed) InvertRect(dc, &box);
@@ -201,7 +202,8 @@ NcLayout ComputeNcLayout(Window& w, int width, int height) {
       L.maximize_box = RECT{right - kBoxWidth, f, right, f + kCaptionBand};
       right -= kBoxWidth + 1;
     }
-    if (style & WS_MINIMIZEBOX) L.minimize_box = RECT{right - kBoxWidth, f, right, f + kCaptionBand};
+    if (style & WS_MINIMIZEBOX)
+      L.minimize_box = RECT{right - kBoxWidth, f, right, f + kCaptionBand};
     y += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
   }
   if (IsTopLevel(w) && w.menu) {
@@ -270,7 +272,8 @@ void DragMoveOrSize(HWND hwnd, int hit, POINT start) {
   // queue): there is nothing to drag, and waiting for a release would follow the pointer.
   if (!keyboard && GetKeyState(VK_LBUTTON) >= 0) return;
   Window* top = TopLevelOf(*w);
-  if (top && top->handle == hwnd && host::CurrentHost().BeginMoveResize(w->host_window, hit, start.x, start.y))
+  if (top && top->handle == hwnd &&
+      host::CurrentHost().BeginMoveResize(w->host_window, hit, start.x, start.y))
     return;
   const RECT original = w->rect;
   MINMAXINFO info{};

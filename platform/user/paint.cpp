@@ -23,7 +23,9 @@ std::map<HDC, DcRecord>& OpenDcs() {
 
 bool HasClassIcon(const Window& w) { return w.window_class && w.window_class->icon; }
 
-PixelRect ClientBounds(const Window& w) { return PixelRect{0, 0, Width(w.client), Height(w.client)}; }
+PixelRect ClientBounds(const Window& w) {
+  return PixelRect{0, 0, Width(w.client), Height(w.client)};
+}
 
 POINT ClientOnSurface(Window& w) {
   Window* top = TopLevelOf(w);
@@ -233,8 +235,10 @@ void SendIconToHost(Window& w) {
 void ForgetSurfaceOf(Window& w) {
   gdi::ForgetSurface(w.surface);
   for (auto it = OpenDcs().begin(); it != OpenDcs().end();) {
-    if (it->second.hwnd == w.handle) it = OpenDcs().erase(it);
-    else ++it;
+    if (it->second.hwnd == w.handle)
+      it = OpenDcs().erase(it);
+    else
+      ++it;
   }
 }
 
@@ -256,9 +260,10 @@ Surface& ScreenSurface() {
                      w->surface_origin.y + w->surface.Height()};
       dest = Intersect(dest, screen.Bounds());
       for (int y = dest.top; y < dest.bottom; ++y)
-        std::memcpy(screen.Row(y) + dest.left * bpp,
-                    w->surface.Row(y - w->surface_origin.y) + (dest.left - w->surface_origin.x) * bpp,
-                    static_cast<std::size_t>(dest.Width()) * bpp);
+        std::memcpy(
+            screen.Row(y) + dest.left * bpp,
+            w->surface.Row(y - w->surface_origin.y) + (dest.left - w->surface_origin.x) * bpp,
+            static_cast<std::size_t>(dest.Width()) * bpp);
     }
   }
   return screen;
@@ -303,12 +308,17 @@ void ValidateRect(HWND hwnd, const RECT* rect) {
   PixelRect v = ToPixelRect(*rect);
   PixelRect& u = w->update.area;
   if (v.left <= u.left && v.right >= u.right) {
-    if (v.top <= u.top && v.bottom >= u.bottom) u = PixelRect{};
-    else if (v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
-    else if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
+    if (v.top <= u.top && v.bottom >= u.bottom)
+      u = PixelRect{};
+    else if (v.top <= u.top && v.bottom > u.top)
+      u.top = v.bottom;
+    else if (v.bottom >= u.bottom && v.top < u.bottom)
+      u.bottom = v.top;
   } else if (v.top <= u.top && v.bottom >= u.bottom) {
-    if (v.left <= u.left && v.right > u.left) u.left = v.right;
-    else if (v.right >= u.right && v.left < u.right) u.right = v.left;
+    if (v.left <= u.left && v.right > u.left)
+      u.left = v.right;
+    else if (v.right >= u.right && v.left < u.right)
+      u.right = v.left;
   }
   if (u.Empty()) {
     u = PixelRect{};
@@ -436,8 +446,9 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
   POINT origin = ClientOnSurface(*w);
   PixelRect visible = VisibleClientOnSurface(*w);
   // Source pixels that land inside both the area and the clip.
-  PixelRect dest = Intersect(PixelRect{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy},
-                             Intersect(area, limit));
+  PixelRect dest =
+      Intersect(PixelRect{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy},
+                Intersect(area, limit));
   PixelRect dest_s{dest.left + origin.x, dest.top + origin.y, dest.right + origin.x,
                    dest.bottom + origin.y};
   dest_s = Intersect(dest_s, visible);
@@ -488,7 +499,8 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     std::vector<HWND> kids = w->children;
     for (HWND k : kids)
       if (Window* c = LookupWindow(k))
-        PlaceWindow(k, RECT{c->rect.left + dx, c->rect.top + dy, c->rect.right + dx,
-                            c->rect.bottom + dy}, true);
+        PlaceWindow(
+            k, RECT{c->rect.left + dx, c->rect.top + dy, c->rect.right + dx, c->rect.bottom + dy},
+            true);
   }
 }

@@ -32,8 +32,10 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
   std::string key = PropertyKey(name);
   if (!w || key.empty()) return FALSE;
   auto it = FindProp(*w, key);
-  if (it != w->properties.end()) it->second = data;
-  else w->properties.emplace_back(key, data);
+  if (it != w->properties.end())
+    it->second = data;
+  else
+    w->properties.emplace_back(key, data);
   return TRUE;
 }
 

@@ -40,10 +40,18 @@ void Arrow(HDC dc, const RECT& r, int dir, bool enabled) {
   COLORREF c = enabled ? RGB(0, 0, 0) : GetSysColor(COLOR_GRAYTEXT);
   for (int i = 0; i < 4; ++i) {
     switch (dir) {
-      case 0: Fill(dc, cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i, c); break;
-      case 1: Fill(dc, cx - i, cy + 1 - i, cx + i + 1, cy + 2 - i, c); break;
-      case 2: Fill(dc, cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1, c); break;
-      default: Fill(dc, cx + 1 - i, cy - i, cx + 2 - i, cy + i + 1, c); break;
+      case 0:
+        Fill(dc, cx - i, cy - 2 + i, cx + i + 1, cy - 1 + i, c);
+        break;
+      case 1:
+        Fill(dc, cx - i, cy + 1 - i, cx + i + 1, cy + 2 - i, c);
+        break;
+      case 2:
+        Fill(dc, cx - 2 + i, cy - i, cx - 1 + i, cy + i + 1, c);
+        break;
+      default:
+        Fill(dc, cx + 1 - i, cy - i, cx + 2 - i, cy + i + 1, c);
+        break;
     }
   }
 }
@@ -59,8 +67,8 @@ BarGeometry Geometry(const RECT& bar, bool vertical, const ScrollBar& sb, bool e
   g.thickness = vertical ? Width(bar) : Height(bar);
   const int track = g.length - 3 * g.thickness;
   if (enabled && sb.max > sb.min && track >= 0) {
-    g.thumb = g.thickness + static_cast<int>(static_cast<long long>(sb.pos - sb.min) * track /
-                                             (sb.max - sb.min));
+    g.thumb = g.thickness +
+              static_cast<int>(static_cast<long long>(sb.pos - sb.min) * track / (sb.max - sb.min));
   }
   return g;
 }
@@ -86,8 +94,10 @@ void SetShown(HWND hwnd, int bar, bool show) {
   DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
   bool now = (w->style & bit) != 0;
   if (now == show) return;
-  if (show) w->style |= bit;
-  else w->style &= ~bit;
+  if (show)
+    w->style |= bit;
+  else
+    w->style &= ~bit;
   if (ScrollBar* sb = BarOf(*w, bar)) sb->shown = show;
   InvalidateFrame(*w);
   // The client area changes, and WM_SIZE says so. A window that shows or hides its bars
@@ -140,10 +150,14 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
   };
   const int at = along(screen);
   int code;
-  if (at < g.thickness) code = SB_LINEUP;
-  else if (at >= g.length - g.thickness) code = SB_LINEDOWN;
-  else if (g.thumb >= 0 && at >= g.thumb && at < g.thumb + g.thickness) code = SB_THUMBTRACK;
-  else code = at < g.thumb ? SB_PAGEUP : SB_PAGEDOWN;
+  if (at < g.thickness)
+    code = SB_LINEUP;
+  else if (at >= g.length - g.thickness)
+    code = SB_LINEDOWN;
+  else if (g.thumb >= 0 && at >= g.thumb && at < g.thumb + g.thickness)
+    code = SB_THUMBTRACK;
+  else
+    code = at < g.thumb ? SB_PAGEUP : SB_PAGEDOWN;
 
   auto send = [&](int c, int pos) {
     SendMessage(hwnd, message, static_cast<WPARAM>(c), MAKELONG(static_cast<WORD>(pos), 0));
@@ -160,9 +174,10 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
       if (e.type == host::EventType::MouseMove || e.type == host::EventType::ButtonUp) {
         SetCursorPos(e.x, e.y);
         int offset = std::clamp(along(POINT{e.x, e.y}) - grab - g.thickness, 0, std::max(0, track));
-        int p = track > 0 ? sb.min + static_cast<int>(static_cast<long long>(offset) *
-                                                          (sb.max - sb.min) / track + 0)
-                          : sb.min;
+        int p = track > 0
+                    ? sb.min + static_cast<int>(
+                                   static_cast<long long>(offset) * (sb.max - sb.min) / track + 0)
+                    : sb.min;
         if (e.type == host::EventType::ButtonUp) {
           SetKeyDown(VK_LBUTTON, false);
           send(SB_THUMBPOSITION, p);

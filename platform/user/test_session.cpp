@@ -18,7 +18,8 @@ struct InstanceObject : core::HandleObject {};
 }  // namespace
 
 HINSTANCE ProgramInstance() {
-  static HINSTANCE instance = core::AddHandle(core::HandleKind::Instance, std::make_unique<InstanceObject>());
+  static HINSTANCE instance =
+      core::AddHandle(core::HandleKind::Instance, std::make_unique<InstanceObject>());
   return instance;
 }
 

@@ -249,9 +249,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     w->owner = owner;
     w->menu = menu;
     if (!w->menu && (!cls->menu_name.empty() || cls->menu_number))
-      w->menu = LoadMenu(cls->instance,
-                         cls->menu_name.empty() ? MAKEINTRESOURCE(cls->menu_number)
-                                                : cls->menu_name.c_str());
+      w->menu = LoadMenu(cls->instance, cls->menu_name.empty() ? MAKEINTRESOURCE(cls->menu_number)
+                                                               : cls->menu_name.c_str());
     PushFront(TopLevelOrder(), hwnd);
   }
   if (style & WS_DISABLED) w->style |= WS_DISABLED;
@@ -294,8 +293,18 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
     SendIconToHost(*w);
   }
 
-  CREATESTRUCT cs{param,  instance, menu, parent, Width(w->rect), Height(w->rect), y,
-                  x,      static_cast<LONG>(style), title, class_name, ex_style};
+  CREATESTRUCT cs{param,
+                  instance,
+                  menu,
+                  parent,
+                  Width(w->rect),
+                  Height(w->rect),
+                  y,
+                  x,
+                  static_cast<LONG>(style),
+                  title,
+                  class_name,
+                  ex_style};
   cs.x = w->rect.left;
   cs.y = w->rect.top;
   if (!CallProc(hwnd, WM_NCCREATE, 0, PointerParam(&cs))) {
@@ -323,8 +332,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
   return LookupWindow(hwnd) ? hwnd : 0;
 }
 
-HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   return CreateWindowEx(0, class_name, title, style, x, y, width, height, parent, menu, instance,
                         param);
 }
@@ -373,8 +382,7 @@ HWND FindWindow(LPCSTR class_name, LPCSTR title) {
   for (HWND h : TopLevelOrder()) {
     Window* w = LookupWindow(h);
     if (!w || w->destroying) continue;
-    if (class_name && !IS_INTRESOURCE(class_name) &&
-        !SameName(w->window_class->name, class_name))
+    if (class_name && !IS_INTRESOURCE(class_name) && !SameName(w->window_class->name, class_name))
       continue;
     if (class_name && IS_INTRESOURCE(class_name) &&
         w->window_class->atom != static_cast<WORD>(reinterpret_cast<std::uintptr_t>(class_name)))
@@ -402,10 +410,14 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     siblings = &p->children;
   }
   switch (relation) {
-    case GW_CHILD: return w->children.empty() ? 0 : w->children.front();
-    case GW_OWNER: return w->owner;
-    case GW_HWNDFIRST: return siblings && !siblings->empty() ? siblings->front() : 0;
-    case GW_HWNDLAST: return siblings && !siblings->empty() ? siblings->back() : 0;
+    case GW_CHILD:
+      return w->children.empty() ? 0 : w->children.front();
+    case GW_OWNER:
+      return w->owner;
+    case GW_HWNDFIRST:
+      return siblings && !siblings->empty() ? siblings->front() : 0;
+    case GW_HWNDLAST:
+      return siblings && !siblings->empty() ? siblings->back() : 0;
     case GW_HWNDNEXT:
     case GW_HWNDPREV: {
       if (!siblings) return 0;
@@ -414,7 +426,8 @@ HWND GetWindow(HWND hwnd, UINT relation) {
       if (relation == GW_HWNDNEXT) return (it + 1) == siblings->end() ? 0 : *(it + 1);
       return it == siblings->begin() ? 0 : *(it - 1);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -489,10 +502,14 @@ WORD GetWindowWord(HWND hwnd, int index) {
   Window* w = LookupWindow(hwnd);
   if (!w) return 0;
   switch (index) {
-    case GWW_ID: return IsTopLevel(*w) ? 0 : w->id;
-    case GWW_HINSTANCE: return w->instance;
-    case GWW_HWNDPARENT: return IsTopLevel(*w) ? w->owner : w->parent;
-    default: break;
+    case GWW_ID:
+      return IsTopLevel(*w) ? 0 : w->id;
+    case GWW_HINSTANCE:
+      return w->instance;
+    case GWW_HWNDPARENT:
+      return IsTopLevel(*w) ? w->owner : w->parent;
+    default:
+      break;
   }
   if (index < 0 || static_cast<std::size_t>(index) + 2 > w->extra.size()) return 0;
   return static_cast<WORD>(w->extra[index] | (w->extra[index + 1] << 8));
@@ -506,11 +523,14 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
     case GWW_ID:
       if (!IsTopLevel(*w)) w->id = value;
       return old;
-    case GWW_HINSTANCE: w->instance = value; return old;
+    case GWW_HINSTANCE:
+      w->instance = value;
+      return old;
     case GWW_HWNDPARENT:
       if (IsTopLevel(*w)) w->owner = LookupWindow(value) ? value : 0;
       return old;
-    default: break;
+    default:
+      break;
   }
   if (index < 0 || static_cast<std::size_t>(index) + 2 > w->extra.size()) return 0;
   w->extra[index] = LOBYTE(value);
@@ -550,15 +570,18 @@ LONG GetWindowLong(HWND hwnd, int index) {
   Window* w = LookupWindow(hwnd);
   if (!w) return 0;
   switch (index) {
-    case GWL_WNDPROC: return ProcToLong(w->proc);
+    case GWL_WNDPROC:
+      return ProcToLong(w->proc);
     case GWL_STYLE: {
       DWORD s = w->style;
       if (w->minimized) s |= WS_MINIMIZE;
       if (w->maximized) s |= WS_MAXIMIZE;
       return static_cast<LONG>(s);
     }
-    case GWL_EXSTYLE: return static_cast<LONG>(w->ex_style);
-    default: break;
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(w->ex_style);
+    default:
+      break;
   }
   if (index < 0 || static_cast<std::size_t>(index) + 4 > w->extra.size()) return 0;
   DWORD v = 0;
@@ -572,8 +595,10 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   LONG old = GetWindowLong(hwnd, index);
   switch (index) {
     case GWL_WNDPROC:
-      if (WNDPROC p = LongToProc(value)) w->proc = p;
-      else return 0;
+      if (WNDPROC p = LongToProc(value))
+        w->proc = p;
+      else
+        return 0;
       return old;
     case GWL_STYLE: {
       // The child bit and the state bits stay as the window manager keeps them.
@@ -581,11 +606,15 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
       w->style = (w->style & kept) | (static_cast<DWORD>(value) & ~kept);
       return old;
     }
-    case GWL_EXSTYLE: w->ex_style = static_cast<DWORD>(value); return old;
-    default: break;
+    case GWL_EXSTYLE:
+      w->ex_style = static_cast<DWORD>(value);
+      return old;
+    default:
+      break;
   }
   if (index < 0 || static_cast<std::size_t>(index) + 4 > w->extra.size()) return 0;
-  for (int i = 0; i < 4; ++i) w->extra[index + i] = static_cast<BYTE>(static_cast<DWORD>(value) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    w->extra[index + i] = static_cast<BYTE>(static_cast<DWORD>(value) >> (8 * i));
   return old;
 }
 

@@ -41,8 +41,8 @@ struct ScrollBar {
 // Where the client area still needs painting, in client coordinates.
 struct UpdateState {
   PixelRect area;
-  bool erase = false;       // WM_ERASEBKGND is due at the next BeginPaint
-  bool frame = false;       // the non-client area needs drawing
+  bool erase = false;  // WM_ERASEBKGND is due at the next BeginPaint
+  bool frame = false;  // the non-client area needs drawing
 };
 
 struct Window : core::HandleObject {

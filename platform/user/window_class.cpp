@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/kernel/char_case.h"
-#include "platform/user/window_manager.h"
 #include "platform/user/window.h"
+#include "platform/user/window_manager.h"
 
 namespace platform::user {
 
@@ -85,9 +85,9 @@ BOOL GetClassInfo(HINSTANCE /*instance*/, LPCSTR class_name, WNDCLASS* wc) {
   wc->hIcon = c->icon;
   wc->hCursor = c->cursor;
   wc->hbrBackground = c->background;
-  wc->lpszMenuName = c->menu_name.empty() ? (c->menu_number ? MAKEINTRESOURCE(c->menu_number)
-                                                            : nullptr)
-                                          : c->menu_name.c_str();
+  wc->lpszMenuName = c->menu_name.empty()
+                         ? (c->menu_number ? MAKEINTRESOURCE(c->menu_number) : nullptr)
+                         : c->menu_name.c_str();
   wc->lpszClassName = c->name.c_str();
   return TRUE;
 }
@@ -97,14 +97,22 @@ WORD GetClassWord(HWND hwnd, int index) {
   if (!w || !w->window_class) return 0;
   WindowClass& c = *w->window_class;
   switch (index) {
-    case GCW_HICON: return c.icon;
-    case GCW_HCURSOR: return c.cursor;
-    case GCW_HBRBACKGROUND: return c.background;
-    case GCW_HMODULE: return c.instance;
-    case GCW_STYLE: return static_cast<WORD>(c.style);
-    case GCW_CBWNDEXTRA: return static_cast<WORD>(c.window_extra);
-    case GCW_CBCLSEXTRA: return static_cast<WORD>(c.extra.size());
-    default: break;
+    case GCW_HICON:
+      return c.icon;
+    case GCW_HCURSOR:
+      return c.cursor;
+    case GCW_HBRBACKGROUND:
+      return c.background;
+    case GCW_HMODULE:
+      return c.instance;
+    case GCW_STYLE:
+      return static_cast<WORD>(c.style);
+    case GCW_CBWNDEXTRA:
+      return static_cast<WORD>(c.window_extra);
+    case GCW_CBCLSEXTRA:
+      return static_cast<WORD>(c.extra.size());
+    default:
+      break;
   }
   if (index < 0 || static_cast<std::size_t>(index) + 2 > c.extra.size()) return 0;
   return static_cast<WORD>(c.extra[index] | (c.extra[index + 1] << 8));
@@ -121,10 +129,17 @@ WORD SetClassWord(HWND hwnd, int index, WORD value) {
       // Minimised windows of the class show the new picture.
       RedrawIconsOfClass(c);
       return old;
-    case GCW_HCURSOR: c.cursor = value; return old;
-    case GCW_HBRBACKGROUND: c.background = value; return old;
-    case GCW_STYLE: c.style = value; return old;
-    default: break;
+    case GCW_HCURSOR:
+      c.cursor = value;
+      return old;
+    case GCW_HBRBACKGROUND:
+      c.background = value;
+      return old;
+    case GCW_STYLE:
+      c.style = value;
+      return old;
+    default:
+      break;
   }
   if (index < 0 || static_cast<std::size_t>(index) + 2 > c.extra.size()) return 0;
   c.extra[index] = LOBYTE(value);
@@ -148,7 +163,8 @@ LONG SetClassLong(HWND hwnd, int index, LONG value) {
   WindowClass& c = *w->window_class;
   if (index < 0 || static_cast<std::size_t>(index) + 4 > c.extra.size()) return 0;
   LONG old = GetClassLong(hwnd, index);
-  for (int i = 0; i < 4; ++i) c.extra[index + i] = static_cast<BYTE>(static_cast<DWORD>(value) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    c.extra[index + i] = static_cast<BYTE>(static_cast<DWORD>(value) >> (8 * i));
   return old;
 }
 

@@ -103,7 +103,8 @@ HWND ChildAt(HWND parent, POINT p, const std::vector<HWND>* skip) {
     Window* kw = LookupWindow(k);
     if (!kw || !(kw->style & WS_VISIBLE) || Skipped(k, skip)) continue;
     RECT r = WindowScreenRect(*kw);
-    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return ChildAt(k, p, skip);
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+      return ChildAt(k, p, skip);
   }
   return parent;
 }
@@ -117,7 +118,8 @@ HWND WindowAtScreenPoint(POINT p, const std::vector<HWND>* skip) {
                                  w->surface_origin.x + w->surface.Width(),
                                  w->surface_origin.y + w->surface.Height()}
                           : w->rect;
-    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return ChildAt(h, p, skip);
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+      return ChildAt(h, p, skip);
   }
   return 0;
 }
@@ -143,8 +145,8 @@ void RecalcClient(HWND hwnd) {
   RECT c = params.rgrc[0];
   c.right = std::max(c.left, c.right);
   c.bottom = std::max(c.top, c.bottom);
-  w->client = RECT{c.left - origin.left, c.top - origin.top, c.right - origin.left,
-                   c.bottom - origin.top};
+  w->client =
+      RECT{c.left - origin.left, c.top - origin.top, c.right - origin.left, c.bottom - origin.top};
 }
 
 RECT MinimizedRect(const Window& w) {
@@ -188,9 +190,9 @@ void SyncHostFrame(Window& w) {
   if (!IsTopLevel(w)) return;
   RECT frame = w.rect;
   if (w.minimized) {
-    frame = RECT{w.rect.left - (kIconBoxWidth - 32) / 2, w.rect.top,
-                 w.rect.left - (kIconBoxWidth - 32) / 2 + kIconBoxWidth,
-                 w.rect.top + kIconBoxHeight};
+    frame =
+        RECT{w.rect.left - (kIconBoxWidth - 32) / 2, w.rect.top,
+             w.rect.left - (kIconBoxWidth - 32) / 2 + kIconBoxWidth, w.rect.top + kIconBoxHeight};
   }
   const RECT kept = SurfaceRectOf(w, frame);
   const int width = std::max(0, Width(kept)), height = std::max(0, Height(kept));
@@ -268,15 +270,16 @@ void PlaceWindow(HWND hwnd, const RECT& rect, bool repaint) {
     PixelRect old_area{old_rect.left, old_rect.top, old_rect.right, old_rect.bottom};
     InvalidateClient(*parent, &old_area, true);
   }
-  w->rect = RECT{rect.left, rect.top, std::max(rect.left, rect.right),
-                 std::max(rect.top, rect.bottom)};
+  w->rect =
+      RECT{rect.left, rect.top, std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
   RecalcClient(hwnd);
   w = LookupWindow(hwnd);
   if (!w) return;
   SyncHostFrame(*w);
   const bool moved = old_rect.left + old_client.left != w->rect.left + w->client.left ||
                      old_rect.top + old_client.top != w->rect.top + w->client.top;
-  const bool sized = Width(old_client) != Width(w->client) || Height(old_client) != Height(w->client);
+  const bool sized =
+      Width(old_client) != Width(w->client) || Height(old_client) != Height(w->client);
   const bool frame_sized = Width(old_rect) != Width(w->rect) || Height(old_rect) != Height(w->rect);
   if (repaint) {
     UINT cs = w->window_class ? w->window_class->style : 0;
@@ -306,8 +309,7 @@ void PlaceWindow(HWND hwnd, const RECT& rect, bool repaint) {
   }
   if (moved || !w->size_sent) {
     POINT origin{w->rect.left + w->client.left, w->rect.top + w->client.top};
-    CallProc(hwnd, WM_MOVE, 0,
-             MAKELONG(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
+    CallProc(hwnd, WM_MOVE, 0, MAKELONG(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
     w = LookupWindow(hwnd);
     if (!w) return;
   }
@@ -361,7 +363,8 @@ HWND NextToActivate(HWND gone) {
   Window* g = LookupWindow(gone);
   if (g && g->owner) {
     Window* o = LookupWindow(g->owner);
-    if (o && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && !o->destroying) return g->owner;
+    if (o && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && !o->destroying)
+      return g->owner;
   }
   for (HWND h : TopLevelOrder()) {
     if (h == gone) continue;
@@ -384,8 +387,10 @@ void SetVisible(HWND hwnd, bool visible) {
       InvalidateClient(*p, &area, true);
     }
   }
-  if (visible) w->style |= WS_VISIBLE;
-  else w->style &= ~WS_VISIBLE;
+  if (visible)
+    w->style |= WS_VISIBLE;
+  else
+    w->style &= ~WS_VISIBLE;
   if (IsTopLevel(*w)) {
     if (host::HasHost() && w->host_window) {
       if (visible) {
@@ -411,13 +416,17 @@ void SetVisible(HWND hwnd, bool visible) {
     if (HWND cap = CaptureWindow(); cap && (cap == hwnd || IsChild(hwnd, cap))) ReleaseCapture();
     HWND focus = GetFocus();
     if (focus && (focus == hwnd || IsChild(hwnd, focus))) {
-      if (IsTopLevel(*w)) SetFocus(0);
-      else SetFocus(w->parent);
+      if (IsTopLevel(*w))
+        SetFocus(0);
+      else
+        SetFocus(w->parent);
     }
     if (IsTopLevel(*w) && ActiveWindowInternal() == hwnd) {
       HWND next = NextToActivate(hwnd);
-      if (next) ActivateWindow(next, WA_ACTIVE);
-      else DeactivateApp();
+      if (next)
+        ActivateWindow(next, WA_ACTIVE);
+      else
+        DeactivateApp();
     }
   }
 }
@@ -497,9 +506,11 @@ bool Restore(HWND hwnd) {
     if (w->maximized) {
       MINMAXINFO info{};
       MinMaxInfoFor(hwnd, info);
-      PlaceWindow(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y,
-                             info.ptMaxPosition.x + info.ptMaxSize.x,
-                             info.ptMaxPosition.y + info.ptMaxSize.y}, true);
+      PlaceWindow(
+          hwnd,
+          RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+               info.ptMaxPosition.y + info.ptMaxSize.y},
+          true);
     } else {
       PlaceWindow(hwnd, w->normal_rect, true);
     }
@@ -540,9 +551,11 @@ void Maximize(HWND hwnd) {
   }
   MINMAXINFO info{};
   MinMaxInfoFor(hwnd, info);
-  PlaceWindow(hwnd, RECT{info.ptMaxPosition.x, info.ptMaxPosition.y,
-                         info.ptMaxPosition.x + info.ptMaxSize.x,
-                         info.ptMaxPosition.y + info.ptMaxSize.y}, true);
+  PlaceWindow(
+      hwnd,
+      RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+           info.ptMaxPosition.y + info.ptMaxSize.y},
+      true);
   if (Window* x = LookupWindow(hwnd)) InvalidateWholeWindow(*x, true);
   ShowOwnedWindows(hwnd);
 }

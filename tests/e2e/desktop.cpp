@@ -97,8 +97,7 @@ Desktop::Desktop(Session session, int depth, const std::string& screen)
   // Under weston the screen is a pixel larger than weston's output, so that the pointer can
   // leave the output and enter it: weston follows the pointer only after it entered.
   StartXvfb(session == Session::Weston ? std::to_string(width + 1) + "x" +
-                                             std::to_string(height + 1) + "x" +
-                                             std::to_string(bits)
+                                             std::to_string(height + 1) + "x" + std::to_string(bits)
                                        : screen);
   if (!screen_) return;
   if (session == Session::Weston) {
@@ -321,7 +320,7 @@ std::string Desktop::Out(const std::string& command) const {
 
 void Desktop::Click(Point p, int button) const {
   OnScreen("timeout 5 xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
-     " sleep 0.05 click " + std::to_string(button));
+           " sleep 0.05 click " + std::to_string(button));
   Sleep(100);
 }
 

@@ -43,7 +43,7 @@ class Desktop {
 
   bool ServerUp() const { return display_ != nullptr; }  // Xvfb (and Xwayland) started
   bool WindowManagerUp() const { return wm_ > 0 || !want_wm_; }
-  const std::string& Name() const { return name_; }      // the programs' display
+  const std::string& Name() const { return name_; }               // the programs' display
   const std::string& ScreenName() const { return screen_name_; }  // the user's screen
   const std::string& Dir() const { return dir_; }  // the temporary folder of this test
   std::string DriveC() const { return dir_ + "/c"; }

@@ -3,13 +3,14 @@
 // once per key, whatever tool types it; a window made larger paints every part it
 // uncovers, its children included; minimising, by the window's own button or by the window
 // manager, is the program's own minimise, with its animated icon and its palettes hidden.
+#include "desktop.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 
-#include "desktop.h"
 #include "test_support.h"
 
 namespace e2e {
@@ -26,9 +27,10 @@ class DesktopBehaviour : public ::testing::TestWithParam<bool> {
 
   // A red picture in drive C: for the viewer, wide enough for a caption with room for its title.
   bool MakePicture() const {
-    return desk_->Sh("timeout 20 /usr/bin/python3 -c \"from PIL import Image\n"
-                     "Image.new('RGB', (300, 60), (255, 0, 0)).save('" +
-                     desk_->DriveC() + "/red.bmp')\"") == 0;
+    return desk_->Sh(
+               "timeout 20 /usr/bin/python3 -c \"from PIL import Image\n"
+               "Image.new('RGB', (300, 60), (255, 0, 0)).save('" +
+               desk_->DriveC() + "/red.bmp')\"") == 0;
   }
 
   // Types the text into the edit control that has the keyboard, then reads back what the
@@ -192,12 +194,15 @@ TEST_P(DesktopBehaviour, ChildrenArePaintedAgainWhenTheEditorsFrameGrows) {
     }
   };
   check("at the start");
-  const int sizes[][2] = {{640, 540}, {start.width, start.height}, {700, start.height},
-                          {start.width, 600}, {start.width + 1, start.height + 1}};
+  const int sizes[][2] = {{640, 540},
+                          {start.width, start.height},
+                          {700, start.height},
+                          {start.width, 600},
+                          {start.width + 1, start.height + 1}};
   for (const auto& s : sizes) {
     const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
-    desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(frame) + " " +
-              std::to_string(s[0]) + " " + std::to_string(s[1]));
+    desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(frame) + " " + std::to_string(s[0]) +
+              " " + std::to_string(s[1]));
     bool sized = false;
     for (int tries = 0; tries < 60 && !sized; ++tries) {
       const Rect r = desk_->Geometry(frame);
@@ -302,8 +307,8 @@ TEST_P(DesktopBehaviour, TheEditorHasTheKeyboardAfterItsDialogsEnd) {
     if (!slot.y) usleep(50 * 1000);
   }
   ASSERT_NE(slot.y, 0) << "the dialog shows no icon";
-  desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(slot.x) + " " +
-            std::to_string(slot.y) + " sleep 0.1 click --repeat 2 --delay 80 1");
+  desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(slot.x) + " " + std::to_string(slot.y) +
+            " sleep 0.1 click --repeat 2 --delay 80 1");
   ASSERT_TRUE(desk_->WaitWindowGone("^Open Exe File")) << "the double-click took no icon";
   EXPECT_TRUE(CaptionActive(frame, true)) << "after an icon was taken from a file";
   EXPECT_TRUE(AltFOpensTheFileMenu(client)) << "after an icon was taken from a file";

@@ -129,8 +129,8 @@ TEST_P(EndingBySignal, EndsWithinSecondsAndKeepsUnsavedWork) {
     pid = desk_->Start(OMBREL_EXE);
     const unsigned long w = desk_->WaitWindow("^Ombrel");
     ASSERT_NE(w, 0u) << "the viewer's window did not appear";
-    desk_->Sh("xdotool windowactivate --sync " + std::to_string(w) + " 2>/dev/null; xdotool mousemove --window " +
-              std::to_string(w) + " 60 60 click 1");
+    desk_->Sh("xdotool windowactivate --sync " + std::to_string(w) +
+              " 2>/dev/null; xdotool mousemove --window " + std::to_string(w) + " 60 60 click 1");
   }
   const bool unsaved = c.doing == Doing::kUnsaved || c.doing == Doing::kUnsavedAsked ||
                        c.doing == Doing::kUnsavedSaveDialog;
@@ -187,8 +187,7 @@ const SignalCase kSignalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(X11, EndingBySignal,
-                         ::testing::Combine(::testing::ValuesIn(kSignalCases),
-                                            ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kSignalCases), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<SignalCase, bool>>& p) {
                            return std::string(std::get<0>(p.param).name) +
                                   WmName(std::get<1>(p.param));
@@ -226,7 +225,8 @@ TEST_P(EndingEditor, RecoveryCopyBesideTheIconIsOfferedAtTheNextStart) {
   Editor again;
   again.pid = desk_->Start(GLINTMARK_EXE);
   ASSERT_TRUE(Answer(*desk_, "^Recovered changes", "y")) << "the next start did not offer it";
-  ASSERT_NE(desk_->WaitWindow("^GLINTMARK! - [Ss][Mm][Ii][Ll][Ee]\\.ICO$", 5000), 0u) << "not opened as SMILE.ICO";
+  ASSERT_NE(desk_->WaitWindow("^GLINTMARK! - [Ss][Mm][Ii][Ll][Ee]\\.ICO$", 5000), 0u)
+      << "not opened as SMILE.ICO";
   EXPECT_TRUE(FileIn(desk_->DriveC(), "SMILE-RECOVERED.ICO").empty()) << "the copy stayed";
   ASSERT_TRUE(Locate(*desk_, again, "^GLINTMARK! - [Ss][Mm][Ii][Ll][Ee]\\.ICO$"));
   EXPECT_TRUE(desk_->WaitPixel(again.Cell(20, 3), kRed)) << "the canvas does not show the copy";
@@ -267,9 +267,9 @@ INSTANTIATE_TEST_SUITE_P(X11, EndingEditor, ::testing::Bool(), WmParamName);
 class EndingSession : public EndingDesktop, public ::testing::WithParamInterface<bool> {
  protected:
   bool StartManaged(Editor& ed) {
-    ed.pid = desk_->Start(GLINTMARK_EXE, {},
-                          {"SESSION_MANAGER=" + sm_.Address(),
-                           "ICEAUTHORITY=" + desk_->Dir() + "/ice-authority"});
+    ed.pid = desk_->Start(
+        GLINTMARK_EXE, {},
+        {"SESSION_MANAGER=" + sm_.Address(), "ICEAUTHORITY=" + desk_->Dir() + "/ice-authority"});
     // Registered, and its first checkpoint done.
     return sm_.WaitFor([&] { return sm_.registered == 1 && sm_.saves_done == 1; }, 10000) &&
            Locate(*desk_, ed) && desk_->WaitPixel(ed.Cell(0, 0), kTeal);

@@ -54,8 +54,8 @@ void WriteIcon(const fs::path& path) {
       b.push_back(static_cast<std::uint8_t>((at(x) << 4) | at(x + 1)));
     }
   b.insert(b.end(), 128, 0);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                              static_cast<std::streamsize>(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 class Launch : public ::testing::TestWithParam<bool> {
@@ -90,13 +90,12 @@ class Launch : public ::testing::TestWithParam<bool> {
 
   // Runs a desktop entry as a desktop does, with GLib's launcher.
   void LaunchEntry(const std::string& entry, const std::vector<std::string>& files = {}) const {
-    std::string command = "cd " + Quote(desk_->DriveC()) + " && GLINTMARK_OMBREL_HOME=" +
-                          Quote(desk_->Dir() + "/home") + " GLINTMARK_OMBREL_DRIVES=" +
-                          Quote("C=" + desk_->DriveC() + ";Z=/") +
+    std::string command = "cd " + Quote(desk_->DriveC()) +
+                          " && GLINTMARK_OMBREL_HOME=" + Quote(desk_->Dir() + "/home") +
+                          " GLINTMARK_OMBREL_DRIVES=" + Quote("C=" + desk_->DriveC() + ";Z=/") +
                           " GLINTMARK_OMBREL_SCALE=1 timeout 10 gio launch " + Quote(entry);
     for (const std::string& f : files) command += " " + Quote(f);
-    ASSERT_EQ(desk_->Sh(command + " >> " + Quote(desk_->Dir() + "/gio.log") + " 2>&1"), 0)
-        << entry;
+    ASSERT_EQ(desk_->Sh(command + " >> " + Quote(desk_->Dir() + "/gio.log") + " 2>&1"), 0) << entry;
   }
 
   std::unique_ptr<Desktop> desk_;
@@ -152,10 +151,11 @@ TEST_P(Launch, EditorReportsABadFileNamedOnItsCommandLineAsOpenDoes) {
 
 TEST_P(Launch, InstalledDesktopEntriesStartTheProgramsOnAFile) {
   const std::string prefix = desk_->Dir() + "/prefix";
-  ASSERT_EQ(desk_->Sh(std::string(CMAKE_COMMAND) + " --install " + Quote(BUILD_DIR) +
-                      " --prefix " + Quote(prefix) + " > /dev/null"),
+  ASSERT_EQ(desk_->Sh(std::string(CMAKE_COMMAND) + " --install " + Quote(BUILD_DIR) + " --prefix " +
+                      Quote(prefix) + " > /dev/null"),
             0);
-  LaunchEntry(prefix + "/share/applications/ombrel.desktop", {desk_->DriveC() + "/PICS/SUNSET.GIF"});
+  LaunchEntry(prefix + "/share/applications/ombrel.desktop",
+              {desk_->DriveC() + "/PICS/SUNSET.GIF"});
   const unsigned long viewer = desk_->WaitWindow("^Ombrel \\(SUNSET\\.GIF ");
   EXPECT_NE(viewer, 0u) << "the installed viewer did not open the picture";
   if (viewer) desk_->Close(viewer);
@@ -169,10 +169,9 @@ TEST_P(Launch, InstalledDesktopEntriesStartTheProgramsOnAFile) {
 TEST_P(Launch, TheLauncherOfAProgramItemOpensItsPicture) {
   const std::string data = desk_->Dir() + "/data", config = desk_->Dir() + "/config";
   const std::string viewer_dir = fs::path(OMBREL_EXE).parent_path().string();
-  const pid_t pid =
-      desk_->Start(GLINTMARK_EXE, {"C:\\ICONS\\HALVES.ICO"},
-                   {"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + config,
-                    "GLINTMARK_OMBREL_PROGRAMS=" + viewer_dir});
+  const pid_t pid = desk_->Start(GLINTMARK_EXE, {"C:\\ICONS\\HALVES.ICO"},
+                                 {"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + config,
+                                  "GLINTMARK_OMBREL_PROGRAMS=" + viewer_dir});
   ASSERT_GT(pid, 0);
   const unsigned long frame = desk_->WaitWindow("^GLINTMARK! - HALVES\\.ICO$");
   ASSERT_NE(frame, 0u);

@@ -32,8 +32,9 @@ class PrintCancel : public ::testing::TestWithParam<bool> {
     std::ofstream(Home() + "/WIN.INI") << "[windows]\ndevice=Page Printer,PAGES,LPT1:\n";
     pages_ = desk_->Dir() + "/pages";
     // 26 bands of a page at 200 ms: a job of about five seconds.
-    pid_ = desk_->Start(OMBREL_EXE, {"big.bmp"},
-                        {"GLINTMARK_OMBREL_PRINT_DIR=" + pages_, "GLINTMARK_OMBREL_PRINT_BAND_MS=200"});
+    pid_ = desk_->Start(
+        OMBREL_EXE, {"big.bmp"},
+        {"GLINTMARK_OMBREL_PRINT_DIR=" + pages_, "GLINTMARK_OMBREL_PRINT_BAND_MS=200"});
     main_ = desk_->WaitWindow("^Ombrel \\(", 20000);
     ASSERT_NE(main_, 0u) << "the viewer did not show the picture";
   }

@@ -44,14 +44,15 @@ void WriteBmp(const fs::path& path) {
   put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) put(x < w / 2 ? 0xFF0000 : 0x0000FF, 3);  // stored as B, G, R
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                              static_cast<std::streamsize>(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 class CupsPrint : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    for (const char* need : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/backend/cups-pdf"})
+    for (const char* need :
+         {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/backend/cups-pdf"})
       ASSERT_TRUE(fs::exists(need)) << need << " is missing: run tools/ensure-deps test";
     // cupsd starts a backend whose mode is 0700, as cups-pdf's is, only as root.
     if (::geteuid() != 0) GTEST_SKIP() << "the cups-pdf backend runs only under a root scheduler";
@@ -83,8 +84,8 @@ class CupsPrint : public ::testing::TestWithParam<bool> {
         << "/log/access_log\nErrorLog " << c << "/log/error_log\nPageLog " << c
         << "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
            "SystemGroup root\nSandboxing Relaxed\n";
-    cupsd_ = desk_->Start("/usr/sbin/cupsd", {"-f", "-c", c + "/cupsd.conf", "-s",
-                                              c + "/cups-files.conf"});
+    cupsd_ = desk_->Start("/usr/sbin/cupsd",
+                          {"-f", "-c", c + "/cupsd.conf", "-s", c + "/cups-files.conf"});
     ASSERT_GT(cupsd_, 0);
     bool up = false;
     for (int tries = 0; tries < 100 && !up; ++tries) {
@@ -95,9 +96,10 @@ class CupsPrint : public ::testing::TestWithParam<bool> {
 
     // A queue of this test's own name, so that its PDF is told apart from any other.
     queue_ = "e2e_pdf_" + std::to_string(::getpid()) + (GetParam() ? "_wm" : "_bare");
-    ASSERT_EQ(desk_->Sh(Env() + " lpadmin -p " + queue_ +
-                        " -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null"),
-              0);
+    ASSERT_EQ(
+        desk_->Sh(Env() + " lpadmin -p " + queue_ +
+                  " -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null"),
+        0);
     ASSERT_EQ(desk_->Sh(Env() + " lpadmin -d " + queue_), 0);
     ASSERT_EQ(Cups("lpstat -d"), "system default destination: " + queue_ + "\n");
   }
@@ -151,7 +153,8 @@ TEST_P(CupsPrint, AFreshSettingsFolderPrintsOnTheDefaultQueue) {
     if (out_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   ASSERT_FALSE(out_.empty()) << "no PDF arrived in " << PdfFolder() << "; jobs:\n"
-                             << Cups("lpstat -W all -o " + queue_) << Cups("tail -20 log/error_log");
+                             << Cups("lpstat -W all -o " + queue_)
+                             << Cups("tail -20 log/error_log");
   // cups-pdf writes the file while the job runs: wait until the job is done.
   for (int tries = 0; tries < 100 && !Cups("lpstat -o " + queue_).empty(); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -160,8 +163,7 @@ TEST_P(CupsPrint, AFreshSettingsFolderPrintsOnTheDefaultQueue) {
   // One page (cups-pdf's paper, A4 or letter) at 30 dpi: the picture across the page below
   // a margin, red on the left, blue on the right, white above and below.
   const std::string png = desk_->Dir() + "/page";
-  ASSERT_EQ(desk_->Sh("pdftoppm -r 30 -png -singlefile " + Quote(out_.string()) + " " +
-                      Quote(png)),
+  ASSERT_EQ(desk_->Sh("pdftoppm -r 30 -png -singlefile " + Quote(out_.string()) + " " + Quote(png)),
             0);
   int width = 0, height = 0;
   std::vector<std::uint32_t> none;
@@ -169,13 +171,16 @@ TEST_P(CupsPrint, AFreshSettingsFolderPrintsOnTheDefaultQueue) {
   EXPECT_NEAR(width, 250, 10);
   EXPECT_NEAR(height, 340, 15);
   std::vector<std::uint32_t> rgba;
-  const std::vector<Point> at = {{width / 4, height / 4}, {width * 3 / 4, height / 4},
-                                 {width / 2, height / 30}, {width / 2, height * 7 / 10}};
+  const std::vector<Point> at = {{width / 4, height / 4},
+                                 {width * 3 / 4, height / 4},
+                                 {width / 2, height / 30},
+                                 {width / 2, height * 7 / 10}};
   ASSERT_TRUE(PictureFile(png + ".png", width, height, at, rgba));
   ASSERT_EQ(rgba.size(), at.size());
   auto near = [](std::uint32_t got, std::uint32_t want) {
     for (int shift : {0, 8, 16}) {
-      const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+      const int a = static_cast<int>((got >> shift) & 0xFF),
+                b = static_cast<int>((want >> shift) & 0xFF);
       if (std::abs(a - b) > 40) return false;
     }
     return true;

@@ -42,8 +42,8 @@ class SessionManager {
  private:
   std::string address_;
   int listen_count_ = 0;
-  void** listen_ = nullptr;  // IceListenObj
-  std::vector<void*> ice_;   // accepted IceConn
+  void** listen_ = nullptr;     // IceListenObj
+  std::vector<void*> ice_;      // accepted IceConn
   std::vector<void*> clients_;  // SmsConn
 };
 

@@ -60,7 +60,6 @@ Point ImageOrigin(const Desktop& desk, unsigned long window, Rgb top_left) {
 
 Point At(Point origin, int x, int y) { return {origin.x + x, origin.y + y}; }
 
-
 // --- One image, on a palette screen and a true-colour one, bare and with a window manager.
 
 class ViewerImage : public ::testing::TestWithParam<std::tuple<bool, int>> {

@@ -80,7 +80,9 @@ class WaylandEditor : public ::testing::TestWithParam<Session> {
     return false;
   }
 
-  Point Cell(int c, int r) const { return {client_.x + 11 + 6 * c + 3, client_.y + 30 + 6 * r + 3}; }
+  Point Cell(int c, int r) const {
+    return {client_.x + 11 + 6 * c + 3, client_.y + 30 + 6 * r + 3};
+  }
   Point Preview(int c, int r) const { return {client_.x + 240 + c, client_.y + 15 + r}; }
   // A spot of the frame's own background, well away from the palettes: weston takes
   // clicks for a window some way past its edges.
@@ -173,11 +175,11 @@ TEST_P(WaylandEditor, PalettesAndDialogsLandWhereTheProgramPutsThem) {
   for (const Case& c : {Case{"Tools", tools_, 323, 52}, Case{"Color Palette", colors_, 14, 310}}) {
     const Rect r = desk_->Geometry(c.window);
     EXPECT_LE(std::abs(r.x - f.x - c.dx), kTolerance)
-        << c.name << " is at " << r.x - f.x << "," << r.y - f.y << " from the frame, not "
-        << c.dx << "," << c.dy;
+        << c.name << " is at " << r.x - f.x << "," << r.y - f.y << " from the frame, not " << c.dx
+        << "," << c.dy;
     EXPECT_LE(std::abs(r.y - f.y - c.dy), kTolerance)
-        << c.name << " is at " << r.x - f.x << "," << r.y - f.y << " from the frame, not "
-        << c.dx << "," << c.dy;
+        << c.name << " is at " << r.x - f.x << "," << r.y - f.y << " from the frame, not " << c.dx
+        << "," << c.dy;
   }
   // A dialog: About, opened from the Help menu by the keyboard.
   FocusFrame();
@@ -253,20 +255,21 @@ TEST_P(WestonEditor, SnapshotTakesThePortalsPicture) {
   ASSERT_TRUE(desk_->ServerUp()) << "the desktop did not start: " << desk_->Failure();
   const std::string dir = desk_->Dir();
   const std::string bus = "unix:path=" + dir + "/bus";
-  ASSERT_GT(desk_->Start("dbus-daemon", {"--session", "--nofork", "--nopidfile",
-                                         "--address=" + bus}),
-            0);
+  ASSERT_GT(
+      desk_->Start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + bus}), 0);
   for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/bus"); ++i) usleep(30 * 1000);
   // The picture: grey, with a block of four colours at (600, 400) to (631, 431).
   const std::string picture = dir + "/portal.png";
-  ASSERT_EQ(desk_->Sh("/usr/bin/python3 -c \"from PIL import Image, ImageDraw; "
-                      "im = Image.new('RGB', (1024, 768), (128, 128, 128)); d = ImageDraw.Draw(im); "
-                      "d.rectangle((600, 400, 615, 415), (255, 0, 0)); "
-                      "d.rectangle((616, 400, 631, 415), (0, 255, 0)); "
-                      "d.rectangle((600, 416, 615, 431), (0, 0, 255)); "
-                      "d.rectangle((616, 416, 631, 431), (255, 255, 0)); "
-                      "im.save('" + picture + "')\""),
-            0);
+  ASSERT_EQ(
+      desk_->Sh("/usr/bin/python3 -c \"from PIL import Image, ImageDraw; "
+                "im = Image.new('RGB', (1024, 768), (128, 128, 128)); d = ImageDraw.Draw(im); "
+                "d.rectangle((600, 400, 615, 415), (255, 0, 0)); "
+                "d.rectangle((616, 400, 631, 415), (0, 255, 0)); "
+                "d.rectangle((600, 416, 615, 431), (0, 0, 255)); "
+                "d.rectangle((616, 416, 631, 431), (255, 255, 0)); "
+                "im.save('" +
+                picture + "')\""),
+      0);
   const std::string log = dir + "/portal.log";
   ASSERT_GT(desk_->Start("/usr/bin/python3", {STAND_IN_PORTAL, picture, log},
                          {"DBUS_SESSION_BUS_ADDRESS=" + bus}),
@@ -289,7 +292,7 @@ TEST_P(WestonEditor, SnapshotTakesThePortalsPicture) {
   EXPECT_LT(snapshot_width * 10, line_width * 16)
       << "the snapshot's help is " << snapshot_width << " pixels wide, Line's " << line_width;
   FocusFrame();
-  desk_->Keys("alt+t s");  // Tools > Snap Shot
+  desk_->Keys("alt+t s");                               // Tools > Snap Shot
   desk_->Drag({Cell(24, 24), {400, 300}, {600, 400}});  // clear of the palettes
   struct Case {
     int c, r;
@@ -320,9 +323,8 @@ TEST_P(WestonEditor, SnapshotWithoutAPortalTakesTheXWindows) {
   ASSERT_TRUE(desk_->ServerUp()) << "the desktop did not start: " << desk_->Failure();
   const std::string dir = desk_->Dir();
   const std::string bus = "unix:path=" + dir + "/bus";
-  ASSERT_GT(desk_->Start("dbus-daemon", {"--session", "--nofork", "--nopidfile",
-                                         "--address=" + bus}),
-            0);
+  ASSERT_GT(
+      desk_->Start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + bus}), 0);
   for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/bus"); ++i) usleep(30 * 1000);
   StartEditor({"DBUS_SESSION_BUS_ADDRESS=" + bus});
   // The help line tells the user: "Snap Shot sees only Glintmark's windows." is twice as
@@ -345,9 +347,8 @@ TEST_P(WestonEditor, SnapshotWithoutAPortalTakesTheXWindows) {
                         Case{"no X window", {700, 560}, 0x000000}}) {
     desk_->Drag({Cell(24, 24), {500, 350}, c.corner});
     for (const Point& p : {Preview(0, 0), Preview(5, 5)})
-      EXPECT_TRUE(desk_->WaitPixel(p, c.rgb))
-          << "over " << c.where << " the icon shows " << Hex(desk_->Pixel(p)) << ", not "
-          << Hex(c.rgb);
+      EXPECT_TRUE(desk_->WaitPixel(p, c.rgb)) << "over " << c.where << " the icon shows "
+                                              << Hex(desk_->Pixel(p)) << ", not " << Hex(c.rgb);
   }
   std::ifstream log(dir + "/2.log");  // the editor's, after the bus's
   int said = 0;

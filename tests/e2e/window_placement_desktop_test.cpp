@@ -17,7 +17,6 @@ namespace {
 constexpr Rgb kWhite = 0xFFFFFF, kNavy = 0x000080, kYellow = 0xFFFF00, kRed = 0xFF0000,
               kBlue = 0x0000FF;
 
-
 class Stacking : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {

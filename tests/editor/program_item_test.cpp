@@ -114,18 +114,16 @@ TEST_F(ProgramItemTest, ACommandWhoseProgramIsFoundIsSentWithoutAWarning) {
   // One of our programs, found through GLINTMARK_OMBREL_PROGRAMS only.
   const std::filesystem::path programs = folder / "programs";
   std::filesystem::create_directories(programs);
-  {
-    std::ofstream(programs / "ombrel") << "#!/bin/sh\n";
-  }
+  { std::ofstream(programs / "ombrel") << "#!/bin/sh\n"; }
   std::filesystem::permissions(programs / "ombrel", std::filesystem::perms::owner_all);
   setenv("GLINTMARK_OMBREL_PROGRAMS", programs.c_str(), 1);
   const std::string host_program = (folder / "APPS" / "NOTES.EXE").string();
   const std::string cases[] = {
-      "C:\\APPS\\NOTES.EXE /x",        // an existing DOS program with an argument
-      "c:\\apps\\notes.exe",           // in any case
-      host_program + " C:\\NOTES.ICO",   // a host path
-      "OMBREL.EXE C:\\NOTES.ICO",        // our viewer, by its DOS name
-      "ombrel",                          // and by its own
+      "C:\\APPS\\NOTES.EXE /x",         // an existing DOS program with an argument
+      "c:\\apps\\notes.exe",            // in any case
+      host_program + " C:\\NOTES.ICO",  // a host path
+      "OMBREL.EXE C:\\NOTES.ICO",       // our viewer, by its DOS name
+      "ombrel",                         // and by its own
   };
   for (const std::string& command : cases) {
     SCOPED_TRACE(command);

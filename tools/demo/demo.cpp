@@ -86,7 +86,8 @@ LRESULT DemoWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam == SB_LINEDOWN) ++pos;
       if (wparam == SB_PAGEUP) pos -= 5;
       if (wparam == SB_PAGEDOWN) pos += 5;
-      if (wparam == SB_THUMBPOSITION || wparam == SB_THUMBTRACK) pos = LOWORD(static_cast<DWORD>(lparam));
+      if (wparam == SB_THUMBPOSITION || wparam == SB_THUMBTRACK)
+        pos = LOWORD(static_cast<DWORD>(lparam));
       pos = pos < 0 ? 0 : pos > 10 ? 10 : pos;
       if (pos != state.scroll) {
         ScrollWindow(hwnd, 0, (state.scroll - pos) * 8, nullptr, nullptr);
@@ -96,7 +97,8 @@ LRESULT DemoWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_INITMENUPOPUP:
-      CheckMenuItem(static_cast<HMENU>(wparam), kGrid, MF_BYCOMMAND | (state.grid ? MF_CHECKED : MF_UNCHECKED));
+      CheckMenuItem(static_cast<HMENU>(wparam), kGrid,
+                    MF_BYCOMMAND | (state.grid ? MF_CHECKED : MF_UNCHECKED));
       return 0;
     case WM_COMMAND:
       if (wparam == kExit) DestroyWindow(hwnd);
@@ -141,14 +143,15 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = "DemoWClass";
   if (!RegisterClass(&wc)) return 1;
-  HWND hwnd = CreateWindow("DemoWClass", "Platform Demo", WS_OVERLAPPEDWINDOW | WS_VSCROLL,
-                           40, 30, 470, 330, 0, MakeMenu(), instance, nullptr);
+  HWND hwnd = CreateWindow("DemoWClass", "Platform Demo", WS_OVERLAPPEDWINDOW | WS_VSCROLL, 40, 30,
+                           470, 330, 0, MakeMenu(), instance, nullptr);
   if (!hwnd) return 1;
   // A second, inactive window behind shows the inactive caption and a minimised icon.
   HWND other = CreateWindow("DemoWClass", "Notes", WS_OVERLAPPEDWINDOW, 380, 250, 260, 180, 0, 0,
                             instance, nullptr);
   ShowWindow(other, SW_SHOWNORMAL);
-  HWND icon = CreateWindow("DemoWClass", "Icon", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, instance, nullptr);
+  HWND icon = CreateWindow("DemoWClass", "Icon", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0,
+                           instance, nullptr);
   ShowWindow(icon, SW_SHOWMINNOACTIVE);
   ShowWindow(hwnd, show);
   UpdateWindow(hwnd);
@@ -167,7 +170,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
           headless->Key(VK_DOWN);
           break;
         case 1:
-          if (!headless->SaveScreen(picture)) std::fprintf(stderr, "cannot write %s\n", picture.c_str());
+          if (!headless->SaveScreen(picture))
+            std::fprintf(stderr, "cannot write %s\n", picture.c_str());
           headless->Key(VK_ESCAPE);
           headless->Key(VK_ESCAPE);
           break;

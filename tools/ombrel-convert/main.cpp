@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return Usage((a + " needs a value").c_str());
       const std::string v = argv[++i];
       if (a == "--bits") {
-        if (v != "1" && v != "4" && v != "8" && v != "24") return Usage("--bits takes 1, 4, 8 or 24");
+        if (v != "1" && v != "4" && v != "8" && v != "24")
+          return Usage("--bits takes 1, 4, 8 or 24");
         o.bits = std::stoi(v);
       } else if (v == "rgb") {
         o.compression = static_cast<int>(BI_RGB);
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       WORD bits = o.bits != 0 ? static_cast<WORD>(o.bits) : header.biBitCount;
-      DWORD compression = o.compression >= 0 ? static_cast<DWORD>(o.compression) : header.biCompression;
+      DWORD compression =
+          o.compression >= 0 ? static_cast<DWORD>(o.compression) : header.biCompression;
       if (o.compression == static_cast<int>(BI_RLE4)) bits = 4;
       if (o.compression == static_cast<int>(BI_RLE8)) bits = 8;
       // Only 4 and 8 bits have a run-length form: an RLE image asked at another depth

@@ -51,12 +51,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     const shell::MenuIcon icon = shell::MenuIconFrom(*file, -1);
-    const auto png = shell::EncodePng(shell::Magnify(icon, size / shell::kMenuIconSide), size, size);
+    const auto png =
+        shell::EncodePng(shell::Magnify(icon, size / shell::kMenuIconSide), size, size);
     const std::string out_path = argv[4], temp = out_path + ".tmp";
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!png || !out.write(reinterpret_cast<const char*>(png->data()),
-                             static_cast<std::streamsize>(png->size())) ||
+      if (!png ||
+          !out.write(reinterpret_cast<const char*>(png->data()),
+                     static_cast<std::streamsize>(png->size())) ||
           !out.flush()) {
         std::cerr << out_path << ": cannot write\n";
         return 1;

@@ -41,8 +41,8 @@ HGLOBAL BitmapToDib(HBITMAP bitmap, DWORD compression, WORD bit_count, HPALETTE 
   GlobalUnlock(dib);
 
   if (header.biSizeImage == 0) {
-    header.biSizeImage = DibRowStride(static_cast<DWORD>(bm.bmWidth), bit_count) *
-                         static_cast<DWORD>(bm.bmHeight);
+    header.biSizeImage =
+        DibRowStride(static_cast<DWORD>(bm.bmWidth), bit_count) * static_cast<DWORD>(bm.bmHeight);
     // Run-length data can grow beyond the plain size: leave half as much again.
     if (compression != BI_RGB) header.biSizeImage = header.biSizeImage * 3 / 2;
   }
@@ -84,8 +84,8 @@ HBITMAP DibToBitmap(HGLOBAL dib, HPALETTE palette) {
       RealizePalette(dc);
     }
     const auto* info = reinterpret_cast<const BITMAPINFO*>(p);
-    bitmap = CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, p + DibBitsOffset(p), info,
-                            DIB_RGB_COLORS);
+    bitmap =
+        CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, p + DibBitsOffset(p), info, DIB_RGB_COLORS);
     if (palette != 0) SelectPalette(dc, previous, FALSE);
     ReleaseDC(0, dc);
     GlobalUnlock(dib);

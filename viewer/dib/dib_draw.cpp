@@ -22,8 +22,8 @@ BOOL BlitDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, DWORD /*r
   return TRUE;
 }
 
-int StretchBlitDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int x_src,
-                   int y_src, int src_width, int src_height, DWORD rop) {
+int StretchBlitDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int x_src, int y_src,
+                   int src_width, int src_height, DWORD rop) {
   const BYTE* p = dib != 0 ? static_cast<const BYTE*>(GlobalLock(dib)) : nullptr;
   if (p == nullptr) return 0;
   const int result = StretchDIBits(dc, x, y, width, height, x_src, y_src, src_width, src_height,

@@ -54,7 +54,8 @@ void ReadInShares(LPCSTR file_name, HFILE file, BYTE* bits, DWORD count) {
   // A share that would begin past the largest file position cannot be placed (the bits
   // named there lie past the end of any file): the whole read then goes through `file`.
   for (std::size_t i = 1; i < shares.Count(); ++i) {
-    const std::int64_t at = static_cast<std::int64_t>(start) + static_cast<std::int64_t>(shares.First(i));
+    const std::int64_t at =
+        static_cast<std::int64_t>(start) + static_cast<std::int64_t>(shares.First(i));
     placed = placed && at <= std::numeric_limits<LONG>::max() &&
              _llseek(handles[i], static_cast<LONG>(at), 0) == at;
   }

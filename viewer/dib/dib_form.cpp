@@ -98,8 +98,7 @@ void PutPixel(BYTE* row, LONG x, WORD bits, DWORD value) {
 HGLOBAL DibPart(HGLOBAL source, const RECT& part) {
   const LONG part_width = static_cast<LONG>(part.right) - part.left;
   const LONG part_height = static_cast<LONG>(part.bottom) - part.top;
-  if (part_width <= 0 || part_height <= 0 || part_width > 0xFFFF || part_height > 0xFFFF)
-    return 0;
+  if (part_width <= 0 || part_height <= 0 || part_width > 0xFFFF || part_height > 0xFFFF) return 0;
   const BYTE* p = source ? static_cast<const BYTE*>(GlobalLock(source)) : nullptr;
   if (!p) return 0;
   struct Unlock {

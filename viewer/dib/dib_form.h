@@ -17,8 +17,7 @@ UINT ReductionTable(HPALETTE palette, WORD bits, RGBQUAD* table);
 // is in that form already, else a new block converted from its own pixels (ConvertDibDepth),
 // a reduction taking the table ReductionTable gives for `palette`. `exact`, when given, tells
 // whether every pixel kept its colour. 0 when the form cannot be made.
-HGLOBAL DibInForm(HGLOBAL source, DWORD compression, WORD bit_count, HPALETTE palette,
-                  BOOL* exact);
+HGLOBAL DibInForm(HGLOBAL source, DWORD compression, WORD bit_count, HPALETTE palette, BOOL* exact);
 
 // A new uncompressed PackedDib of the rectangle `part` of the uncompressed `source` (40-byte
 // header; image pixels counted from the top row, right and bottom exclusive): the same depth,

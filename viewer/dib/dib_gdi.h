@@ -26,5 +26,5 @@ BOOL BlitBitmap(HDC dc, HBITMAP bitmap, DWORD rop);
 BOOL BlitDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, DWORD rop);
 // A rectangle of the DIB (DIB coordinates, y up from the bottom row) stretched onto the
 // destination rectangle; the platform's result, 0 when the block cannot be locked.
-int StretchBlitDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int x_src,
-                   int y_src, int src_width, int src_height, DWORD rop);
+int StretchBlitDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int x_src, int y_src,
+                   int src_width, int src_height, DWORD rop);

@@ -25,8 +25,8 @@ HPALETTE PaletteFromHeader(const BITMAPINFOHEADER* header) {
   palette->palNumEntries = static_cast<WORD>(entries);
   PALETTEENTRY* out = palette->palPalEntry;
   if (n > 0) {
-    const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(
-        reinterpret_cast<const BYTE*>(header) + sizeof(BITMAPINFOHEADER));
+    const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) +
+                                                             sizeof(BITMAPINFOHEADER));
     for (UINT i = 0; i < n; ++i) {
       out[i] = PALETTEENTRY{colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue, 0};
     }

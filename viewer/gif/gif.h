@@ -46,8 +46,8 @@ int SaveGifFile(LPCSTR file_name, const BITMAPINFOHEADER* header, const BYTE* bi
 // The pixel source of the writer: fills `buffer` with up to `capacity` pixels (colour
 // indices, rows from the top) and returns how many, 0 at the end.
 using GifPixelSource = int (*)(BYTE* buffer, int capacity);
-int WriteGif(LPCSTR file_name, int width, int height, int depth, const BYTE* red,
-             const BYTE* green, const BYTE* blue, GifPixelSource source);
+int WriteGif(LPCSTR file_name, int width, int height, int depth, const BYTE* red, const BYTE* green,
+             const BYTE* blue, GifPixelSource source);
 // The colour index of column x of row y (from the top) of the DIB given to SaveGifFile.
 int FetchDibPixel(int x, int y);
 // The next pixel of the DIB given to SaveGifFile, or -1 when none is left.

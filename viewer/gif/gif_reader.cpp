@@ -95,8 +95,8 @@ struct GifDecoder {
   // String table.
   WORD prefix[kMaxCodes];
   BYTE suffix[kMaxCodes];
-  BYTE* where_ptr[kMaxCodes];      // where the string was last written in the DIB
-  std::uint32_t meta[kMaxCodes];   // its length, and in bits 16-31 the column it starts at
+  BYTE* where_ptr[kMaxCodes];     // where the string was last written in the DIB
+  std::uint32_t meta[kMaxCodes];  // its length, and in bits 16-31 the column it starts at
   BYTE stack[kMaxCodes + 1];
   // LZW state.
   int root = 0;
@@ -705,8 +705,7 @@ HGLOBAL LoadGifFile(LPCSTR file_name) {
   return dib;
 }
 
-int DecodeGifImage(HFILE file, BYTE* bits, int width, int height, int bit_count,
-                   int interlaced) {
+int DecodeGifImage(HFILE file, BYTE* bits, int width, int height, int bit_count, int interlaced) {
   HGLOBAL input_block = GlobalAlloc(GMEM_MOVEABLE, kInputBufferSize);
   GifInput in;
   in.file = file;

@@ -177,7 +177,8 @@ HGLOBAL g_table_block = 0;
 HGLOBAL g_pixel_block = 0;
 
 bool AllocateEncoder() {
-  g_table_block = GlobalAlloc(GMEM_MOVEABLE, sizeof(TableEntry) * kHashSize + sizeof(LastChild) * 4096 * 2);
+  g_table_block =
+      GlobalAlloc(GMEM_MOVEABLE, sizeof(TableEntry) * kHashSize + sizeof(LastChild) * 4096 * 2);
   g_pixel_block = GlobalAlloc(GMEM_MOVEABLE, kPixelChunk);
   return g_table_block != 0 && g_pixel_block != 0;
 }
@@ -342,8 +343,8 @@ int NextGifPixel() {
   return pixel;
 }
 
-int WriteGif(LPCSTR file_name, int width, int height, int depth, const BYTE* red,
-             const BYTE* green, const BYTE* blue, GifPixelSource source) {
+int WriteGif(LPCSTR file_name, int width, int height, int depth, const BYTE* red, const BYTE* green,
+             const BYTE* blue, GifPixelSource source) {
   GifWriter& w = g_writer;
   const int m = depth < 2 ? 2 : depth;
   w.x = w.y = 0;
@@ -419,8 +420,8 @@ int SaveGifFile(LPCSTR file_name, const BITMAPINFOHEADER* header, const BYTE* bi
   }
   BYTE red[256] = {}, green[256] = {}, blue[256] = {};
   // Entries beyond the DIB's own colours have no colour: they stay black.
-  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(
-      reinterpret_cast<const BYTE*>(header) + sizeof(BITMAPINFOHEADER));
+  const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) +
+                                                          sizeof(BITMAPINFOHEADER));
   const int colors = DibColorCount(header);
   for (int i = 0; i < (1 << depth) && i < colors; ++i) {
     red[i] = table[i].rgbRed;

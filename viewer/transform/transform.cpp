@@ -53,7 +53,7 @@ int TransformDib(const BITMAPINFOHEADER* header, BYTE* bits, int choice) {
 
   const DWORD stride = DibRowStride(static_cast<DWORD>(w), static_cast<DWORD>(d));
   const DWORD row_bits = static_cast<DWORD>(w) * static_cast<DWORD>(d);
-  const DWORD n = (row_bits + 7) / 8;                       // data bytes of a row
+  const DWORD n = (row_bits + 7) / 8;                          // data bytes of a row
   const int shift = static_cast<int>((8 - row_bits % 8) % 8);  // pad bits in the last byte
   const BYTE* table = d == 1 ? kReverse1.data() : d == 4 ? kReverse4.data() : nullptr;
 

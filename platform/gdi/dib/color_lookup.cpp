@@ -128,8 +128,8 @@ std::uint32_t RgbToPixel::CellIndex::Find(int r, int g, int b) {
   std::erase_if(found, [bound](const Candidate& c) { return c.dmin > bound; });
   std::stable_sort(found.begin(), found.end(),
                    [](const Candidate& a, const Candidate& b2) { return a.dmin < b2.dmin; });
-  const std::uint32_t packed =
-      static_cast<std::uint32_t>(candidates.size()) << 8 | static_cast<std::uint32_t>(found.size() - 1);
+  const std::uint32_t packed = static_cast<std::uint32_t>(candidates.size()) << 8 |
+                               static_cast<std::uint32_t>(found.size() - 1);
   candidates.insert(candidates.end(), found.begin(), found.end());
   cells[cell] = packed;
   return packed;

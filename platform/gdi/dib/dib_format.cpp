@@ -54,7 +54,9 @@ core::Refusal CheckHeader(ByteReader& r, DibFormat& out) {
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return Refusal::Depth;
   f.bit_count = bits;
   switch (compression) {
-    case 0: f.compression = Compression::Rgb; break;
+    case 0:
+      f.compression = Compression::Rgb;
+      break;
     case 1:
       if (bits != 8) return Refusal::Compression;
       f.compression = Compression::Rle8;
@@ -119,8 +121,6 @@ bool ReadColorTable(ByteReader& r, const DibFormat& f, ColorUse use, ColorTable&
   return true;
 }
 
-std::uint64_t RleReadLimit(const DibFormat& f, std::uint32_t lines) {
-  return f.RowsBytes(lines);
-}
+std::uint64_t RleReadLimit(const DibFormat& f, std::uint32_t lines) { return f.RowsBytes(lines); }
 
 }  // namespace platform::gdi::dib

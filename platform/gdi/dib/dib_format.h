@@ -46,8 +46,7 @@ struct DibFormat {
 
 // Bytes of one row of `width` pixels at `bits` bits, padded to 32 bits.
 constexpr std::uint32_t RowStride(std::uint32_t width, std::uint32_t bits) {
-  return static_cast<std::uint32_t>(
-      ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4);
+  return static_cast<std::uint32_t>(((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4);
 }
 
 // The entries a full colour table has at `bits` bits per pixel (0 for 24 bits).

@@ -38,8 +38,8 @@ struct PixelSource {
   const DibSource& src;
   std::array<std::uint32_t, 256> index_pixels{};  // 1-, 4- and 8-bit DIBs
   std::optional<RgbToPixel> rgb;                  // 24-bit DIBs
-  PixelSource(const DibSource& s, const DeviceContext& dc, PixelFormat target,
-              std::size_t pixels, bool own_index = false)
+  PixelSource(const DibSource& s, const DeviceContext& dc, PixelFormat target, std::size_t pixels,
+              bool own_index = false)
       : src(s) {
     if (s.format.bit_count <= 8) {
       index_pixels = IndexPixels(dc, s.format, s.table, s.use, target);
@@ -94,7 +94,8 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
       const std::uint8_t* row = src.PackedRow(row_index);
       if (straight && rgb32) {
         if (run_first > run_last) continue;
-        const std::uint8_t* s = row + 3 * static_cast<std::size_t>(cols[static_cast<std::size_t>(run_first)]);
+        const std::uint8_t* s =
+            row + 3 * static_cast<std::size_t>(cols[static_cast<std::size_t>(run_first)]);
         for (int k = run_first; k <= run_last; ++k, s += 3) {
           out[k] = static_cast<T>(s[0] | (s[1] << 8) | (static_cast<std::uint32_t>(s[2]) << 16));
         }
@@ -104,7 +105,8 @@ void DrawRowsAs(PixelSource& ps, Surface& dst, const PixelRect& area, const Plac
         const int c = cols[static_cast<std::size_t>(k)];
         if (c < 0) continue;
         const std::uint8_t* s = row + 3 * static_cast<std::size_t>(c);
-        out[k] = static_cast<T>((*ps.rgb)(s[0] | (s[1] << 8) | (static_cast<std::uint32_t>(s[2]) << 16)));
+        out[k] = static_cast<T>(
+            (*ps.rgb)(s[0] | (s[1] << 8) | (static_cast<std::uint32_t>(s[2]) << 16)));
       }
       continue;
     }
@@ -278,7 +280,8 @@ std::vector<COLORREF> DeviceTable(HPALETTE palette, int bits, int entries, bool 
   } else if (stock) {
     table.assign(256, RGB(0, 0, 0));
     for (int i = 0; i < 20; ++i) {
-      table[static_cast<std::size_t>(i < 10 ? i : 236 + i)] = color_of(statics[static_cast<std::size_t>(i)]);
+      table[static_cast<std::size_t>(i < 10 ? i : 236 + i)] =
+          color_of(statics[static_cast<std::size_t>(i)]);
     }
   } else {
     const PaletteObject* p = LookupObject<PaletteObject>(palette);
@@ -290,9 +293,12 @@ std::vector<COLORREF> DeviceTable(HPALETTE palette, int bits, int entries, bool 
 
 int BitsOfSurface(const Surface& s) {
   switch (s.Format()) {
-    case PixelFormat::Mono: return 1;
-    case PixelFormat::Indexed8: return 8;
-    case PixelFormat::Rgb32: return 24;
+    case PixelFormat::Mono:
+      return 1;
+    case PixelFormat::Indexed8:
+      return 8;
+    case PixelFormat::Rgb32:
+      return 24;
   }
   return 8;
 }
@@ -469,9 +475,8 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
   return src->rows;
 }
 
-int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, int y_src,
-                      UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
-                      UINT usage) {
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, int y_src, UINT start,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
   KeepExcluded keep(dc);
   DeviceContext* d = LookupDC(dc);
   std::optional<ColorUse> use = UseOf(usage);
@@ -497,9 +502,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, in
   return src->rows;
 }
 
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_src,
-                  int src_width, int src_height, const void* bits, const BITMAPINFO* info,
-                  UINT usage, DWORD rop) {
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_src, int src_width,
+                  int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   KeepExcluded keep(dc);
   DeviceContext* d = LookupDC(dc);
   std::optional<ColorUse> use = UseOf(usage);
@@ -522,7 +526,8 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_
   const POINT a = LogicalToSurface(*d, POINT{x, y});
   const POINT b = LogicalToSurface(*d, POINT{x + width, y + height});
   if (!Reasonable(a.x) || !Reasonable(a.y) || !Reasonable(b.x) || !Reasonable(b.y)) return rows;
-  p.dest = PixelRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  p.dest =
+      PixelRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   p.mirror_x = (b.x < a.x) != (src_width < 0);
   p.mirror_y = (b.y < a.y) != (src_height < 0);
   const bool shrinks = p.dest.Width() < p.sw || p.dest.Height() < p.sh;

@@ -99,7 +99,8 @@ RleDecodeResult DecodeRle(RleKind kind, const std::uint8_t* s, std::size_t size,
     const std::size_t bytes = rle8 ? c : (c + 1u) / 2u;
     const std::size_t padded = bytes + (bytes & 1u);
     const std::size_t avail = std::min(bytes, size - i);
-    const int present = rle8 ? static_cast<int>(avail) : std::min<int>(c, static_cast<int>(avail * 2));
+    const int present =
+        rle8 ? static_cast<int>(avail) : std::min<int>(c, static_cast<int>(avail * 2));
     if (x < w && present > 0) {
       int count = std::min(present, w - x);
       if (rle8) {
@@ -174,7 +175,8 @@ class RowEncoder {
   }
 
   std::size_t AbsoluteBytes(int len) const {
-    std::size_t data = rle8_ ? static_cast<std::size_t>(len) : (static_cast<std::size_t>(len) + 1) / 2;
+    std::size_t data =
+        rle8_ ? static_cast<std::size_t>(len) : (static_cast<std::size_t>(len) + 1) / 2;
     return 2 + data + (data & 1);
   }
 

@@ -18,13 +18,12 @@ constexpr std::uint16_t kVkMenu = 0x12;
 // static colours at both ends.
 SystemPalette DefaultPalette() {
   SystemPalette p{};
-  const PaletteColor low[10] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},   {128, 128, 0},
-                                {0, 0, 128},     {128, 0, 128},   {0, 128, 128}, {192, 192, 192},
+  const PaletteColor low[10] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                 {192, 220, 192}, {166, 202, 240}};
-  const PaletteColor high[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128},
-                                 {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-                                 {0, 0, 255},     {255, 0, 255},   {0, 255, 255},
-                                 {255, 255, 255}};
+  const PaletteColor high[10] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
+                                 {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
+                                 {0, 255, 255},   {255, 255, 255}};
   for (int i = 0; i < 10; ++i) {
     p[i] = low[i];
     p[246 + i] = high[i];
@@ -39,8 +38,8 @@ ScreenInfo ScreenInfoFromEnvironment() {
   if (const char* s = std::getenv("GLINTMARK_OMBREL_SCREEN")) {
     int w = 0, h = 0;
     char x = 0;
-    if (std::sscanf(s, "%d%c%d", &w, &x, &h) == 3 && (x == 'x' || x == 'X') && w >= 64 &&
-        h >= 64 && w <= 8192 && h <= 8192) {
+    if (std::sscanf(s, "%d%c%d", &w, &x, &h) == 3 && (x == 'x' || x == 'X') && w >= 64 && h >= 64 &&
+        w <= 8192 && h <= 8192) {
       info.width = w;
       info.height = h;
     }
@@ -397,8 +396,10 @@ bool HeadlessHost::WindowRgb(HostWindowId window, std::vector<std::uint32_t>& rg
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       std::uint32_t p = s.Format() == PixelFormat::Rgb32 ? s.Row32(y)[x] : s.Row(y)[x];
-      if (s.Format() == PixelFormat::Mono) p = p ? 0xFFFFFF : 0;
-      else p = ToRgb(p);
+      if (s.Format() == PixelFormat::Mono)
+        p = p ? 0xFFFFFF : 0;
+      else
+        p = ToRgb(p);
       rgb[static_cast<std::size_t>(y) * width + x] = p;
     }
   return true;

@@ -59,7 +59,7 @@ class HeadlessHost : public Host {
   void RequestClose(HostWindowId window);
   void EndSession();
   void Terminate(int signal_number);  // as the X11 host reports SIGTERM or SIGHUP
-  void Inject(const Event& event);  // any event, as given (time stamped when 0)
+  void Inject(const Event& event);    // any event, as given (time stamped when 0)
 
   // --- Virtual clock: time passes only when a test says so, or when the platform waits
   // with a time-out on an empty queue (the wait then takes no real time). ---
@@ -91,7 +91,7 @@ class HeadlessHost : public Host {
     bool popup = false;
     bool visible = false;
     bool minimized = false;
-    Surface surface;  // the last presented contents
+    Surface surface;                   // the last presented contents
     int surface_x = 0, surface_y = 0;  // where they begin within the window
   };
   const WindowRecord* Window(HostWindowId window) const;

@@ -18,7 +18,8 @@ std::string WindowManagerName(Display* display, unsigned long root, unsigned lon
   if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
                          &after, &data) == Success &&
       data) {
-    if (format == 32 && items == 1) wm = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (format == 32 && items == 1)
+      wm = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
     XFree(data);
   }
   if (!wm) return "";

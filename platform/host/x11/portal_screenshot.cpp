@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 #include <png.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -123,9 +122,9 @@ bool PortalScreenshot(ScreenPicture& picture, std::string& why, int timeout_ms) 
   std::string path = RequestPath(bus.get(), token);
   // The signal comes from the portal's unique name, not its well-known one, so the rule
   // names no sender; the path is ours alone.
-  guint watch = g_dbus_connection_signal_subscribe(bus.get(), nullptr, "org.freedesktop.portal.Request",
-                                             "Response", path.c_str(), nullptr,
-                                             G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &answer, nullptr);
+  guint watch = g_dbus_connection_signal_subscribe(
+      bus.get(), nullptr, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &answer, nullptr);
 
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
@@ -134,8 +133,8 @@ bool PortalScreenshot(ScreenPicture& picture, std::string& why, int timeout_ms) 
   g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(FALSE));
   GVariant* reply = g_dbus_connection_call_sync(
       bus.get(), kPortalName, kPortalPath, "org.freedesktop.portal.Screenshot", "Screenshot",
-      g_variant_new("(sa{sv})", "", &options), G_VARIANT_TYPE("(o)"),
-      G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
+      g_variant_new("(sa{sv})", "", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
+      timeout_ms, nullptr, &error);
   if (!reply) {
     why = std::string("no screenshot portal: ") + (error ? error->message : "unknown");
     g_clear_error(&error);
@@ -148,10 +147,9 @@ bool PortalScreenshot(ScreenPicture& picture, std::string& why, int timeout_ms) 
     // An older portal chose its own request path; watch that one instead.
     g_dbus_connection_signal_unsubscribe(bus.get(), watch);
     path = handle;
-    watch = g_dbus_connection_signal_subscribe(bus.get(), nullptr, "org.freedesktop.portal.Request",
-                                               "Response", path.c_str(), nullptr,
-                                               G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &answer,
-                                               nullptr);
+    watch = g_dbus_connection_signal_subscribe(
+        bus.get(), nullptr, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &answer, nullptr);
   }
   g_variant_unref(reply);
 

@@ -103,7 +103,8 @@ void State::OnPaletteNotice(Time time) {
   std::uint32_t tag = 0;
   bool announced = true;
   if (XGetWindowProperty(display, root, atoms.platform_palette_notice, 0, 2, False, XA_CARDINAL,
-                         &type, &format, &items, &after, &data) == Success && data) {
+                         &type, &format, &items, &after, &data) == Success &&
+      data) {
     const long* values = reinterpret_cast<const long*>(data);
     if (format == 32 && items >= 1) tag = static_cast<std::uint32_t>(values[0]);
     if (format == 32 && items >= 2) announced = values[1] != 0;

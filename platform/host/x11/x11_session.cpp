@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host/x11/x11_state.h"
@@ -142,11 +142,10 @@ void State::OpenSessionManager() {
   callbacks.shutdown_cancelled.callback = OnNothing;
   char* client_id = nullptr;
   char error[256] = {};
-  SmcConn conn = SmcOpenConnection(
-      nullptr, nullptr, SmProtoMajor, SmProtoMinor,
-      SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
-          SmcShutdownCancelledProcMask,
-      &callbacks, nullptr, &client_id, sizeof error, error);
+  SmcConn conn = SmcOpenConnection(nullptr, nullptr, SmProtoMajor, SmProtoMinor,
+                                   SmcSaveYourselfProcMask | SmcDieProcMask |
+                                       SmcSaveCompleteProcMask | SmcShutdownCancelledProcMask,
+                                   &callbacks, nullptr, &client_id, sizeof error, error);
   if (!conn) return;  // no session manager to be had: the signals still end the program
   session_manager = conn;
   SetClientProperties(conn);
@@ -155,8 +154,8 @@ void State::OpenSessionManager() {
     XChangeProperty(display, helper, id, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(client_id),
                     static_cast<int>(std::strlen(client_id)));
-    XChangeProperty(display, helper, XInternAtom(display, "WM_CLIENT_LEADER", False), XA_WINDOW,
-                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&helper), 1);
+    XChangeProperty(display, helper, XInternAtom(display, "WM_CLIENT_LEADER", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&helper), 1);
     std::free(client_id);
   }
 }

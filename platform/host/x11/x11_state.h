@@ -82,7 +82,7 @@ struct WindowRecord {
   int min_width = 0, min_height = 0;  // platform pixels; 0: no limit
   bool accepts_files = false;
   bool menu = false;  // override-redirect: the window manager neither frames nor focuses it
-  Surface source;  // the last presented surface, platform pixels, where it is kept
+  Surface source;     // the last presented surface, platform pixels, where it is kept
   int surface_x = 0, surface_y = 0;  // where the surface begins in the window, platform pixels
   bool presented = false;
   PresentTiles tiles;  // which parts of the image are up to date and which may be shown
@@ -195,8 +195,8 @@ struct State {
   bool session_answer_due = false;  // it let us ask the user: it waits for the windows' answer
   void OpenSessionManager();
   void CloseSessionManager();
-  int SessionManagerFd() const;     // -1: none
-  void ProcessSessionManager();     // its messages, when its connection has some
+  int SessionManagerFd() const;  // -1: none
+  void ProcessSessionManager();  // its messages, when its connection has some
 
   ~State();
 
@@ -242,7 +242,7 @@ struct State {
   // x11_screen.cpp
   void AdoptPalette(const SystemPalette& p);
   bool ReadPaletteProperty(SharedPalette& p, std::vector<unsigned char>* raw = nullptr);
-  void ReleaseSharedPalette();  // at the end: this program holds no entry any more
+  void ReleaseSharedPalette();             // at the end: this program holds no entry any more
   void OnSharedPaletteChanged(Time time);  // another program rewrote the shared palette
   void OnPaletteNotice(Time time);         // another program is about to change the colours
   void ShowSharedColors();                 // the other program's colours, once taken

@@ -185,8 +185,8 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
 
   const bool plain = desc.transient_for && [&] {
     ErrorTrap trap(s.display);
-    return KeepsPositionOnlyOfTopLevels(WindowManagerName(
-        s.display, s.root, s.atoms.net_supporting_wm_check, s.atoms.net_wm_name));
+    return KeepsPositionOnlyOfTopLevels(
+        WindowManagerName(s.display, s.root, s.atoms.net_supporting_wm_check, s.atoms.net_wm_name));
   }();
   Atom type = s.atoms.net_wm_window_type_normal;
   if (desc.role == WindowRole::Dialog && !plain) type = s.atoms.net_wm_window_type_dialog;
@@ -263,8 +263,7 @@ void X11Host::ShowWindow(HostWindowId window, bool visible) {
       ErrorTrap trap(s.display);
       if (KeepsPositionOnlyOfTopLevels(WindowManagerName(
               s.display, s.root, s.atoms.net_supporting_wm_check, s.atoms.net_wm_name)))
-        MoveUnmappedPastManager(s.display, w->xid, w->frame.left * s.scale,
-                                w->frame.top * s.scale);
+        MoveUnmappedPastManager(s.display, w->xid, w->frame.left * s.scale, w->frame.top * s.scale);
     }
     XMapRaised(s.display, w->xid);
     // A window manager places a window at the default position itself. The program learns

@@ -34,16 +34,14 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
 // Copies a width by height block of the DIB, whose lower-left corner is (x_src, y_src) in
 // DIB coordinates (y up from the bottom row), to (x, y) of the device, unscaled. Returns the
 // number of rows supplied, or 0 on failure.
-int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, int y_src,
-                      UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
-                      UINT usage);
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, int y_src, UINT start,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 
 // Stretches the source rectangle (DIB coordinates, y up from the bottom row) onto the
 // destination rectangle with a raster operation; negative extents mirror. Returns the
 // number of source rows, or 0 on failure.
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_src,
-                  int src_width, int src_height, const void* bits, const BITMAPINFO* info,
-                  UINT usage, DWORD rop);
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_src, int src_width,
+                  int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 // Makes a bitmap of the size `header` gives, in the screen's format, and with CBM_INIT
 // fills it from `bits` as `info` describes them. Pixels a run-length stream does not reach

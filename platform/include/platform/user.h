@@ -573,8 +573,8 @@ LONG SetClassLong(HWND hwnd, int index, LONG value);
 int GetClassName(HWND hwnd, LPSTR buffer, int size);
 
 // Windows.
-HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                     LPVOID param);
@@ -708,7 +708,7 @@ HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetSubMenu(HMENU menu, int position);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
-BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags);  // the previous state, or -1
+BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags);   // the previous state, or -1
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);  // the previous state, or -1
 BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT item, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);

@@ -25,7 +25,9 @@ class TinyHost final : public platform::host::Host {
  public:
   explicit TinyHost(PixelFormat format) { info_.format = format; }
   platform::host::ScreenInfo Screen() const override { return info_; }
-  platform::host::HostWindowId CreateWindow(const platform::host::WindowDesc&) override { return 1; }
+  platform::host::HostWindowId CreateWindow(const platform::host::WindowDesc&) override {
+    return 1;
+  }
   void DestroyWindow(platform::host::HostWindowId) override {}
   void ShowWindow(platform::host::HostWindowId, bool) override {}
   void SetWindowFrame(platform::host::HostWindowId, const PixelRect&) override {}
@@ -92,7 +94,6 @@ class GdiTest : public ::testing::Test {
     return *platform::gdi::SurfaceOfBitmap(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)));
   }
 
-
  public:
   static std::uint32_t At(const Surface& s, int x, int y) {
     return s.Format() == PixelFormat::Rgb32 ? s.Row32(y)[x] : s.Row(y)[x];
@@ -123,7 +124,6 @@ class GdiTest : public ::testing::Test {
       }
     }
   }
-
 
  protected:
   TinyHost* host_ = nullptr;

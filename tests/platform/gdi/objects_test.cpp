@@ -18,10 +18,12 @@ TEST_F(ObjectsTest, StockObjectsAreStableAndOfTheirKind) {
     HandleKind kind;
   };
   const Case cases[] = {
-      {WHITE_BRUSH, HandleKind::Brush}, {LTGRAY_BRUSH, HandleKind::Brush}, {GRAY_BRUSH, HandleKind::Brush},
-      {DKGRAY_BRUSH, HandleKind::Brush}, {BLACK_BRUSH, HandleKind::Brush}, {NULL_BRUSH, HandleKind::Brush},
-      {WHITE_PEN, HandleKind::Pen},     {BLACK_PEN, HandleKind::Pen},     {NULL_PEN, HandleKind::Pen},
-      {SYSTEM_FONT, HandleKind::Font},  {ANSI_VAR_FONT, HandleKind::Font}, {DEFAULT_PALETTE, HandleKind::Palette},
+      {WHITE_BRUSH, HandleKind::Brush},  {LTGRAY_BRUSH, HandleKind::Brush},
+      {GRAY_BRUSH, HandleKind::Brush},   {DKGRAY_BRUSH, HandleKind::Brush},
+      {BLACK_BRUSH, HandleKind::Brush},  {NULL_BRUSH, HandleKind::Brush},
+      {WHITE_PEN, HandleKind::Pen},      {BLACK_PEN, HandleKind::Pen},
+      {NULL_PEN, HandleKind::Pen},       {SYSTEM_FONT, HandleKind::Font},
+      {ANSI_VAR_FONT, HandleKind::Font}, {DEFAULT_PALETTE, HandleKind::Palette},
   };
   for (const Case& c : cases) {
     HGDIOBJ h = GetStockObject(c.index);
@@ -73,9 +75,9 @@ TEST_F(ObjectsTest, GetObjectDescribesBitmapsAndPalettes) {
     int width_bytes, bits_pixel;
   };
   const Case cases[] = {
-      {1, 1, PixelFormat::Indexed8, 6, 1},   // 37 pixels: 5 bytes, padded to 6
+      {1, 1, PixelFormat::Indexed8, 6, 1},  // 37 pixels: 5 bytes, padded to 6
       {1, 8, PixelFormat::Indexed8, 38, 8},
-      {1, 8, PixelFormat::Rgb32, 112, 24},   // colour bitmaps follow the 24-bit screen
+      {1, 8, PixelFormat::Rgb32, 112, 24},  // colour bitmaps follow the 24-bit screen
       {1, 24, PixelFormat::Rgb32, 112, 24},
   };
   for (const Case& c : cases) {
@@ -162,7 +164,8 @@ TEST_F(ObjectsTest, BadHandlesAndAbsurdSizesFailCleanly) {
   HDC dc = MakeDC(4, 4, PixelFormat::Indexed8);
   HBRUSH stale = CreateSolidBrush(0);
   DeleteObject(stale);
-  const HANDLE bad[] = {0, stale, static_cast<HANDLE>(0xFFFF), static_cast<HANDLE>(GetStockObject(BLACK_PEN))};
+  const HANDLE bad[] = {0, stale, static_cast<HANDLE>(0xFFFF),
+                        static_cast<HANDLE>(GetStockObject(BLACK_PEN))};
   for (HANDLE h : bad) {
     EXPECT_FALSE(BitBlt(h, 0, 0, 1, 1, dc, 0, 0, SRCCOPY));
     EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, h, 0, 0, SRCCOPY));

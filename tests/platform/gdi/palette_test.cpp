@@ -21,13 +21,16 @@ class PaletteTest : public GdiTest {
     return p;
   }
   void TearDown() override {
-    for (HDC dc : dcs_) SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    for (HDC dc : dcs_)
+      SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
     for (HPALETTE p : palettes_) EXPECT_TRUE(DeleteObject(p));
     HDC dc = MakeDC(1, 1, PixelFormat::Indexed8);
     SetSystemPaletteUse(dc, SYSPAL_STATIC);
     GdiTest::TearDown();
   }
-  static PALETTEENTRY Entry(BYTE r, BYTE g, BYTE b, BYTE flags = 0) { return PALETTEENTRY{r, g, b, flags}; }
+  static PALETTEENTRY Entry(BYTE r, BYTE g, BYTE b, BYTE flags = 0) {
+    return PALETTEENTRY{r, g, b, flags};
+  }
   std::vector<HPALETTE> palettes_;
 };
 
@@ -57,7 +60,8 @@ TEST_F(PaletteTest, RealizingClaimsEntriesOnceAndSharesStaticColours) {
 
 TEST_F(PaletteTest, NearestPaletteIndexPrefersTheLowestOfEquallyNearEntries) {
   // Entries 1 and 3 are the same colour; entries 0 and 2 lie 10 either side of (100, 100, 100).
-  HPALETTE pal = Make({Entry(90, 100, 100), Entry(10, 20, 30), Entry(110, 100, 100), Entry(10, 20, 30)});
+  HPALETTE pal =
+      Make({Entry(90, 100, 100), Entry(10, 20, 30), Entry(110, 100, 100), Entry(10, 20, 30)});
   struct Case {
     COLORREF color;
     UINT want;
@@ -97,7 +101,8 @@ TEST_F(PaletteTest, AnimationChangesReservedEntriesAndWhatShowsThemAtOnce) {
   const Surface& s = SurfaceOf(dc);
   EXPECT_NE(At(s, 0, 0), At(s, 2, 0));  // reserved entries never share a system entry
 
-  const PALETTEENTRY anim[] = {Entry(200, 0, 0, PC_RESERVED), Entry(0, 200, 0), Entry(0, 0, 200, PC_RESERVED)};
+  const PALETTEENTRY anim[] = {Entry(200, 0, 0, PC_RESERVED), Entry(0, 200, 0),
+                               Entry(0, 0, 200, PC_RESERVED)};
   int updates = host_->palette_updates_;
   AnimatePalette(pal, 0, 3, anim);
   EXPECT_GT(host_->palette_updates_, updates);
@@ -140,7 +145,8 @@ TEST_F(PaletteTest, NoStaticUseFreesAllButBlackAndWhite) {
   EXPECT_EQ(SetSystemPaletteUse(dc, SYSPAL_NOSTATIC), SYSPAL_STATIC);
   EXPECT_EQ(SetSystemPaletteUse(dc, SYSPAL_NOSTATIC), SYSPAL_NOSTATIC);
   std::vector<PALETTEENTRY> many;
-  for (int i = 0; i < 254; ++i) many.push_back(Entry(static_cast<BYTE>(i), static_cast<BYTE>(i), 7));
+  for (int i = 0; i < 254; ++i)
+    many.push_back(Entry(static_cast<BYTE>(i), static_cast<BYTE>(i), 7));
   HPALETTE pal = Make(many);
   SelectPalette(dc, pal, FALSE);
   RealizePalette(dc);

@@ -44,7 +44,8 @@ inline PdfSummary PdfInfo(const std::filesystem::path& pdf) {
     int n = 0;
     double w = 0, h = 0;
     if (std::sscanf(line.c_str(), "Pages: %d", &n) == 1) out.pages = n;
-    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &n, &w, &h) == 3) out.sizes.emplace_back(w, h);
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &n, &w, &h) == 3)
+      out.sizes.emplace_back(w, h);
   }
   return out;
 }
@@ -63,8 +64,8 @@ struct RenderedPage {
 inline RenderedPage RenderPdfPage(const std::filesystem::path& pdf, int page) {
   const std::filesystem::path stem = pdf.parent_path() / ("render-" + std::to_string(page));
   const std::string n = std::to_string(page);
-  CommandOutput("pdftoppm -r 150 -png -singlefile -f " + n + " -l " + n + " '" + pdf.string() + "' '" +
-                stem.string() + "' 2>&1");
+  CommandOutput("pdftoppm -r 150 -png -singlefile -f " + n + " -l " + n + " '" + pdf.string() +
+                "' '" + stem.string() + "' 2>&1");
   std::filesystem::path png = stem;
   png += ".png";
   RenderedPage out;

@@ -59,7 +59,8 @@ TEST_F(PdfPagesTest, EachPictureIsAPageOfItsOwnSizeAsDrawn) {
   // A letter page at 150 dpi; a small one at 150 dpi whose width is no whole number of
   // points; one at 75 dpi that is shown twice as large.
   ASSERT_TRUE(pages.AddPage(1275, 1650, 150,
-                            Boxes(1275, {{100, 200, 400, 500, kBlack}, {600, 1000, 900, 1300, kRed},
+                            Boxes(1275, {{100, 200, 400, 500, kBlack},
+                                         {600, 1000, 900, 1300, kRed},
                                          {1000, 1500, 1275, 1650, kBlue}})));
   ASSERT_TRUE(pages.AddPage(101, 50, 150, Boxes(101, {{0, 0, 50, 50, kGreen}})));
   ASSERT_TRUE(pages.AddPage(40, 20, 75, Boxes(40, {{20, 10, 40, 20, kBlue}})));
@@ -75,18 +76,30 @@ TEST_F(PdfPagesTest, EachPictureIsAPageOfItsOwnSizeAsDrawn) {
     int page, x, y;
     std::uint32_t color;
   };
-  const RenderedPage first = RenderPdfPage(file, 1), second = RenderPdfPage(file, 2), third = RenderPdfPage(file, 3);
+  const RenderedPage first = RenderPdfPage(file, 1), second = RenderPdfPage(file, 2),
+                     third = RenderPdfPage(file, 3);
   ASSERT_EQ(first.width, 1275);
   ASSERT_EQ(first.height, 1650);
   ASSERT_EQ(second.height, 50);
   ASSERT_EQ(third.width, 80);
   ASSERT_EQ(third.height, 40);
   const RenderedPage* rendered[] = {&first, &second, &third};
-  for (const Probe& p : std::initializer_list<Probe>{
-           {1, 50, 50, kWhite},   {1, 101, 201, kBlack}, {1, 398, 498, kBlack}, {1, 250, 600, kWhite},
-           {1, 601, 1001, kRed},  {1, 898, 1298, kRed},  {1, 1270, 1645, kBlue}, {1, 1100, 1400, kWhite},
-           {2, 1, 1, kGreen},     {2, 47, 47, kGreen},   {2, 53, 10, kWhite},    {2, 98, 47, kWhite},
-           {3, 10, 10, kWhite},   {3, 38, 18, kWhite},   {3, 42, 22, kBlue},     {3, 78, 38, kBlue}}) {
+  for (const Probe& p : std::initializer_list<Probe>{{1, 50, 50, kWhite},
+                                                     {1, 101, 201, kBlack},
+                                                     {1, 398, 498, kBlack},
+                                                     {1, 250, 600, kWhite},
+                                                     {1, 601, 1001, kRed},
+                                                     {1, 898, 1298, kRed},
+                                                     {1, 1270, 1645, kBlue},
+                                                     {1, 1100, 1400, kWhite},
+                                                     {2, 1, 1, kGreen},
+                                                     {2, 47, 47, kGreen},
+                                                     {2, 53, 10, kWhite},
+                                                     {2, 98, 47, kWhite},
+                                                     {3, 10, 10, kWhite},
+                                                     {3, 38, 18, kWhite},
+                                                     {3, 42, 22, kBlue},
+                                                     {3, 78, 38, kBlue}}) {
     const RenderedPage& r = *rendered[p.page - 1];
     ASSERT_FALSE(r.rgb.empty()) << "page " << p.page;
     EXPECT_EQ(r.At(p.x, p.y), p.color) << "page " << p.page << " at " << p.x << "," << p.y;

@@ -65,71 +65,84 @@ TEST_F(PictureTest, EveryPrimitiveDrawsIntoItsCell) {
     std::function<void(int x, int y)> draw;  // cell top-left
   };
   const Primitive primitives[] = {
-      {"lines", [&](int x, int y) {
+      {"lines",
+       [&](int x, int y) {
          SelectObject(dc, thin);
          for (int i = 0; i <= 8; ++i) {
            MoveTo(dc, x + 4, y + 4);
            LineTo(dc, x + 4 + i * 7, y + 60 - i * 7);
          }
        }},
-      {"wide polyline", [&](int x, int y) {
+      {"wide polyline",
+       [&](int x, int y) {
          SelectObject(dc, wide);
          POINT pts[] = {{x + 8, y + 8}, {x + 56, y + 16}, {x + 16, y + 40}, {x + 52, y + 56}};
          Polyline(dc, pts, 4);
        }},
-      {"dotted line", [&](int x, int y) {
+      {"dotted line",
+       [&](int x, int y) {
          SelectObject(dc, dots);
          SetBkMode(dc, TRANSPARENT);
          MoveTo(dc, x + 4, y + 32);
          LineTo(dc, x + 60, y + 10);
          SetBkMode(dc, OPAQUE);
        }},
-      {"rectangle", [&](int x, int y) {
+      {"rectangle",
+       [&](int x, int y) {
          SelectObject(dc, thin);
          SelectObject(dc, yellow);
          Rectangle(dc, x + 6, y + 6, x + 58, y + 40);
        }},
-      {"wide rectangle", [&](int x, int y) {
+      {"wide rectangle",
+       [&](int x, int y) {
          SelectObject(dc, wide);
          SelectObject(dc, hatch);
          Rectangle(dc, x + 6, y + 6, x + 58, y + 58);
        }},
-      {"ellipse", [&](int x, int y) {
+      {"ellipse",
+       [&](int x, int y) {
          SelectObject(dc, thin);
          SelectObject(dc, yellow);
          Ellipse(dc, x + 4, y + 12, x + 60, y + 52);
        }},
-      {"wide ellipse", [&](int x, int y) {
+      {"wide ellipse",
+       [&](int x, int y) {
          SelectObject(dc, wide);
          SelectObject(dc, yellow);
          Ellipse(dc, x + 4, y + 4, x + 60, y + 60);
        }},
-      {"focus rectangle", [&](int x, int y) {
+      {"focus rectangle",
+       [&](int x, int y) {
          RECT r{x + 8, y + 8, x + 56, y + 56};
          DrawFocusRect(dc, &r);
        }},
-      {"flood fill", [&](int x, int y) {
+      {"flood fill",
+       [&](int x, int y) {
          SelectObject(dc, thin);
          SelectObject(dc, GetStockObject(NULL_BRUSH));
          Ellipse(dc, x + 8, y + 8, x + 56, y + 56);
          SelectObject(dc, hatch);
          ExtFloodFill(dc, x + 32, y + 32, RGB(255, 255, 255), FLOODFILLSURFACE);
        }},
-      {"stretch", [&](int x, int y) { StretchBlt(dc, x + 8, y + 8, 48, 48, small, 0, 0, 8, 8, SRCCOPY); }},
-      {"pattern brush", [&](int x, int y) {
+      {"stretch",
+       [&](int x, int y) { StretchBlt(dc, x + 8, y + 8, 48, 48, small, 0, 0, 8, 8, SRCCOPY); }},
+      {"pattern brush",
+       [&](int x, int y) {
          HBRUSH b = CreatePatternBrush(static_cast<HBITMAP>(GetCurrentObject(small, OBJ_BITMAP)));
          SelectObject(dc, b);
          PatBlt(dc, x + 4, y + 4, 56, 56, PATCOPY);
          SelectObject(dc, yellow);
          DeleteObject(b);
        }},
-      {"invert", [&](int x, int y) {
+      {"invert",
+       [&](int x, int y) {
          SelectObject(dc, yellow);
          PatBlt(dc, x + 4, y + 4, 40, 40, PATCOPY);
          RECT r{x + 20, y + 20, x + 60, y + 60};
          InvertRect(dc, &r);
        }},
-      {"text", [&](int x, int y) {
+      {"text",
+       [&](int x, int y) {
          SetTextColor(dc, RGB(128, 0, 128));
          SetBkMode(dc, TRANSPARENT);
          TextOut(dc, x + 2, y + 4, "Text", 4);
@@ -138,7 +151,8 @@ TEST_F(PictureTest, EveryPrimitiveDrawsIntoItsCell) {
          DrawText(dc, "&Open two words", -1, &r, DT_WORDBREAK | DT_CENTER);
          SelectObject(dc, GetStockObject(SYSTEM_FONT));
        }},
-      {"xor rubber band", [&](int x, int y) {
+      {"xor rubber band",
+       [&](int x, int y) {
          PatBlt(dc, x, y, 64, 64, BLACKNESS);
          SelectObject(dc, GetStockObject(WHITE_PEN));
          SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -148,7 +162,8 @@ TEST_F(PictureTest, EveryPrimitiveDrawsIntoItsCell) {
          LineTo(dc, x + 60, y + 44);
          SetROP2(dc, R2_COPYPEN);
        }},
-      {"opaque text", [&](int x, int y) {
+      {"opaque text",
+       [&](int x, int y) {
          SetBkMode(dc, OPAQUE);
          SetBkColor(dc, RGB(0, 128, 128));
          SetTextColor(dc, RGB(255, 255, 255));
@@ -156,15 +171,21 @@ TEST_F(PictureTest, EveryPrimitiveDrawsIntoItsCell) {
          TextOut(dc, x + 32, y + 24, "Abc", 3);
          SetTextAlign(dc, TA_LEFT | TA_TOP);
        }},
-      {"round rectangle", [&](int x, int y) {
+      {"round rectangle",
+       [&](int x, int y) {
          SelectObject(dc, wide);
          SelectObject(dc, yellow);
          RoundRect(dc, x + 4, y + 8, x + 60, y + 56, 24, 24);
        }},
-      {"polygon", [&](int x, int y) {
+      {"polygon",
+       [&](int x, int y) {
          SelectObject(dc, thin);
          SelectObject(dc, hatch);
-         const POINT star[] = {{x + 32, y + 2}, {x + 50, y + 60}, {x + 2, y + 22}, {x + 62, y + 22}, {x + 14, y + 60}};
+         const POINT star[] = {{x + 32, y + 2},
+                               {x + 50, y + 60},
+                               {x + 2, y + 22},
+                               {x + 62, y + 22},
+                               {x + 14, y + 60}};
          Polygon(dc, star, 5);
        }},
   };
@@ -175,7 +196,8 @@ TEST_F(PictureTest, EveryPrimitiveDrawsIntoItsCell) {
     p.draw(x, y);
     int changed = 0;
     for (int yy = y; yy < y + kCell; ++yy) {
-      for (int xx = x; xx < x + kCell; ++xx) changed += At(SurfaceOf(dc), xx, yy) != At(before, xx, yy);
+      for (int xx = x; xx < x + kCell; ++xx)
+        changed += At(SurfaceOf(dc), xx, yy) != At(before, xx, yy);
     }
     EXPECT_GT(changed, 0) << p.name;
     // Nothing outside the cell.
@@ -191,11 +213,13 @@ TEST_F(PictureTest, EveryPrimitiveDrawsIntoItsCell) {
   }
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  for (HGDIOBJ o : {static_cast<HGDIOBJ>(thin), wide, dots, yellow, hatch}) EXPECT_TRUE(DeleteObject(o));
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(thin), wide, dots, yellow, hatch})
+    EXPECT_TRUE(DeleteObject(o));
 
   // Shown through the system palette on a true-colour copy, magnified twice.
   HDC out = MakeDC(kCell * kCols * 2, kCell * kRows * 2, PixelFormat::Rgb32);
-  StretchBlt(out, 0, 0, kCell * kCols * 2, kCell * kRows * 2, dc, 0, 0, kCell * kCols, kCell * kRows, SRCCOPY);
+  StretchBlt(out, 0, 0, kCell * kCols * 2, kCell * kRows * 2, dc, 0, 0, kCell * kCols,
+             kCell * kRows, SRCCOPY);
   EXPECT_TRUE(WriteBmp(SurfaceOf(out), "gdi_primitives.bmp"));
 }
 

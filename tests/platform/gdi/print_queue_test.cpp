@@ -25,8 +25,10 @@ class SavedEnv {
     if (const char* v = std::getenv(name)) value_ = v;
   }
   ~SavedEnv() {
-    if (value_) setenv(name_, value_->c_str(), 1);
-    else unsetenv(name_);
+    if (value_)
+      setenv(name_, value_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -89,7 +91,8 @@ esac)sh");
   // A fake spooler command: a shell script that knows the folder it records into.
   void Script(const char* name, const std::string& body) {
     fs::path file = root_ / "bin" / name;
-    WriteFile(file, "#!/bin/sh\nPATH=/usr/bin:/bin\nlog='" + (root_ / "log").string() + "'\n" + body + "\n");
+    WriteFile(file, "#!/bin/sh\nPATH=/usr/bin:/bin\nlog='" + (root_ / "log").string() + "'\n" +
+                        body + "\n");
     fs::permissions(file, fs::perms::owner_all);
   }
   void Queues(const std::string& names, const std::string& default_queue) {
@@ -117,7 +120,8 @@ esac)sh");
   HDC StartDocument(const char* device, const std::string& title) {
     HDC pr = CreateDC("PSCRIPT", device, "LPT1:", nullptr);
     EXPECT_NE(pr, 0);
-    EXPECT_GT(Escape(pr, SETABORTPROC, 0, reinterpret_cast<LPCSTR>(&StoppingAbortProc), nullptr), 0);
+    EXPECT_GT(Escape(pr, SETABORTPROC, 0, reinterpret_cast<LPCSTR>(&StoppingAbortProc), nullptr),
+              0);
     EXPECT_GT(Escape(pr, STARTDOC, static_cast<int>(title.size()), title.c_str(), nullptr), 0);
     return pr;
   }
@@ -139,7 +143,8 @@ esac)sh");
   }
 
   fs::path root_;
-  SavedEnv path_{"PATH"}, tmpdir_{"TMPDIR"}, home_{"GLINTMARK_OMBREL_HOME"}, print_dir_{"GLINTMARK_OMBREL_PRINT_DIR"};
+  SavedEnv path_{"PATH"}, tmpdir_{"TMPDIR"}, home_{"GLINTMARK_OMBREL_HOME"},
+      print_dir_{"GLINTMARK_OMBREL_PRINT_DIR"};
 };
 
 TEST_F(PrintQueueTest, TheDocumentGoesToTheQueueOfTheDeviceElseTheDefaultElseToPageFiles) {
@@ -152,10 +157,13 @@ TEST_F(PrintQueueTest, TheDocumentGoesToTheQueueOfTheDeviceElseTheDefaultElseToP
     bool lp_installed;
     const char* queue;  // the queue `lp` is given; nullptr: page files instead
   } cases[] = {
-      {"the device's queue, letter case ignored", "laser\nOffice\n", "laser", "OFFICE", false, true, "Office"},
-      {"the default when no queue has the name", "laser\nOffice\n", "laser", "Test Printer", false, true, "laser"},
+      {"the device's queue, letter case ignored", "laser\nOffice\n", "laser", "OFFICE", false, true,
+       "Office"},
+      {"the default when no queue has the name", "laser\nOffice\n", "laser", "Test Printer", false,
+       true, "laser"},
       {"no default either: page files", "laser\n", "", "Test Printer", false, true, nullptr},
-      {"a chosen page folder keeps page files", "office\n", "office", "office", true, true, nullptr},
+      {"a chosen page folder keeps page files", "office\n", "office", "office", true, true,
+       nullptr},
       {"no spooler installed: page files", "office\n", "office", "office", false, false, nullptr},
   };
   for (const Case& c : cases) {
@@ -223,13 +231,13 @@ TEST_F(PrintQueueTest, TheQueueGetsOnePdfOfAllPagesAsDrawn) {
     int x, y;
     std::uint32_t color;
   } probes[] = {
-      {&first, 101, 201, 0x000000},  {&first, 398, 498, 0x000000}, {&first, 99, 199, 0xFFFFFF},
+      {&first, 101, 201, 0x000000},  {&first, 398, 498, 0x000000},   {&first, 99, 199, 0xFFFFFF},
       {&first, 700, 1100, 0xFFFFFF}, {&second, 601, 1001, 0xFF0000}, {&second, 898, 1298, 0xFF0000},
       {&second, 250, 350, 0xFFFFFF}, {&second, 902, 1302, 0xFFFFFF},
   };
   for (const Probe& p : probes)
-    EXPECT_EQ(p.page->At(p.x, p.y), p.color) << (p.page == &first ? "page 1" : "page 2") << " at " << p.x << ","
-                                             << p.y;
+    EXPECT_EQ(p.page->At(p.x, p.y), p.color)
+        << (p.page == &first ? "page 1" : "page 2") << " at " << p.x << "," << p.y;
 }
 
 TEST_F(PrintQueueTest, AJobTitleIsOneArgumentThatNoShellEverSees) {
@@ -280,11 +288,11 @@ TEST_F(PrintQueueTest, AStoppedOrUnfinishedDocumentSubmitsNothing) {
   Queues("office\n", "");
   struct Case {
     const char* what;
-    int stop_at_page;   // the page during which the abort procedure says stop
-    bool abort_doc;     // ABORTDOC after the pages
-    bool delete_dc;     // the context deleted with the document open
+    int stop_at_page;  // the page during which the abort procedure says stop
+    bool abort_doc;    // ABORTDOC after the pages
+    bool delete_dc;    // the context deleted with the document open
     int pages;
-    int end_result;     // ENDDOC's result
+    int end_result;  // ENDDOC's result
   } cases[] = {
       {"the abort procedure stops at the second page", 2, false, false, 2, SP_ERROR},
       {"ABORTDOC after a page", 0, true, false, 1, SP_ERROR},

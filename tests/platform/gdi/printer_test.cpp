@@ -1,10 +1,11 @@
 // Printer contexts: the printing escapes, the abort procedure, and pages written as
 // picture files that another decoder reads back.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "tests/platform/gdi/gdi_test_support.h"
 
@@ -69,14 +70,16 @@ TEST_F(PrinterTest, APageGoesOutAsAPictureOnNewFrame) {
   fs::path page = dir_ / "Test_job_-1.bmp";
   ASSERT_TRUE(fs::exists(page));
   // ImageMagick reads the page back: its size, and black where the square was drawn.
-  std::string cmd = "convert '" + page.string() + "' -format '%w %h %[pixel:p{150,250}] %[pixel:p{50,50}]' info:";
+  std::string cmd =
+      "convert '" + page.string() + "' -format '%w %h %[pixel:p{150,250}] %[pixel:p{50,50}]' info:";
   FILE* pipe = popen(cmd.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char buf[256] = {};
   std::size_t n = std::fread(buf, 1, sizeof buf - 1, pipe);
   pclose(pipe);
   std::string got(buf, n);
-  EXPECT_EQ(got, std::to_string(w) + " " + std::to_string(h) + " srgb(0,0,0) srgb(255,255,255)") << got;
+  EXPECT_EQ(got, std::to_string(w) + " " + std::to_string(h) + " srgb(0,0,0) srgb(255,255,255)")
+      << got;
 }
 
 TEST_F(PrinterTest, AnAbortProcedureThatSaysStopEndsTheJobWithoutAPage) {

@@ -1,9 +1,10 @@
 // Raster operations: the 16 mix modes on their truth table, all 256 ternary codes against
 // their definition (with and without the fast paths), format conversions, stretching,
 // overlapping copies and clipping.
+#include "platform/gdi/raster.h"
+
 #include <array>
 
-#include "platform/gdi/raster.h"
 #include "tests/platform/gdi/gdi_test_support.h"
 
 namespace gdi_test {
@@ -36,14 +37,22 @@ TEST_F(RasterTest, EveryMixModeFollowsItsTruthTable) {
     int results[4];
   };
   const Case cases[] = {
-      {R2_BLACK, "BLACK", {0, 0, 0, 0}},          {R2_NOTMERGEPEN, "NOTMERGEPEN", {1, 0, 0, 0}},
-      {R2_MASKNOTPEN, "MASKNOTPEN", {0, 1, 0, 0}}, {R2_NOTCOPYPEN, "NOTCOPYPEN", {1, 1, 0, 0}},
-      {R2_MASKPENNOT, "MASKPENNOT", {0, 0, 1, 0}}, {R2_NOT, "NOT", {1, 0, 1, 0}},
-      {R2_XORPEN, "XORPEN", {0, 1, 1, 0}},         {R2_NOTMASKPEN, "NOTMASKPEN", {1, 1, 1, 0}},
-      {R2_MASKPEN, "MASKPEN", {0, 0, 0, 1}},       {R2_NOTXORPEN, "NOTXORPEN", {1, 0, 0, 1}},
-      {R2_NOP, "NOP", {0, 1, 0, 1}},               {R2_MERGENOTPEN, "MERGENOTPEN", {1, 1, 0, 1}},
-      {R2_COPYPEN, "COPYPEN", {0, 0, 1, 1}},       {R2_MERGEPENNOT, "MERGEPENNOT", {1, 0, 1, 1}},
-      {R2_MERGEPEN, "MERGEPEN", {0, 1, 1, 1}},     {R2_WHITE, "WHITE", {1, 1, 1, 1}},
+      {R2_BLACK, "BLACK", {0, 0, 0, 0}},
+      {R2_NOTMERGEPEN, "NOTMERGEPEN", {1, 0, 0, 0}},
+      {R2_MASKNOTPEN, "MASKNOTPEN", {0, 1, 0, 0}},
+      {R2_NOTCOPYPEN, "NOTCOPYPEN", {1, 1, 0, 0}},
+      {R2_MASKPENNOT, "MASKPENNOT", {0, 0, 1, 0}},
+      {R2_NOT, "NOT", {1, 0, 1, 0}},
+      {R2_XORPEN, "XORPEN", {0, 1, 1, 0}},
+      {R2_NOTMASKPEN, "NOTMASKPEN", {1, 1, 1, 0}},
+      {R2_MASKPEN, "MASKPEN", {0, 0, 0, 1}},
+      {R2_NOTXORPEN, "NOTXORPEN", {1, 0, 0, 1}},
+      {R2_NOP, "NOP", {0, 1, 0, 1}},
+      {R2_MERGENOTPEN, "MERGENOTPEN", {1, 1, 0, 1}},
+      {R2_COPYPEN, "COPYPEN", {0, 0, 1, 1}},
+      {R2_MERGEPENNOT, "MERGEPENNOT", {1, 0, 1, 1}},
+      {R2_MERGEPEN, "MERGEPEN", {0, 1, 1, 1}},
+      {R2_WHITE, "WHITE", {1, 1, 1, 1}},
   };
   HPEN pens[2] = {CreatePen(PS_SOLID, 1, RGB(0, 0, 0)), CreatePen(PS_SOLID, 1, RGB(255, 255, 255))};
   for (bool fast : {true, false}) {
@@ -175,7 +184,9 @@ TEST_F(RasterTest, StretchGrowsToWholeCellsAndShrinksOnePixelPerCell) {
       Randomize(SurfaceOf(src), rng);
       HDC dst = MakeDC(c.to, c.to, c.format);
       ASSERT_TRUE(StretchBlt(dst, 0, 0, c.to, c.to, src, 0, 0, c.from, c.from, SRCCOPY));
-      auto source_of = [&](int i) { return c.to >= c.from ? i / (c.to / c.from) : i * (c.from / c.to) + c.from / c.to / 2; };
+      auto source_of = [&](int i) {
+        return c.to >= c.from ? i / (c.to / c.from) : i * (c.from / c.to) + c.from / c.to / 2;
+      };
       for (int y = 0; y < c.to; ++y) {
         for (int x = 0; x < c.to; ++x) {
           ASSERT_EQ(At(SurfaceOf(dst), x, y), At(SurfaceOf(src), source_of(x), source_of(y)))
@@ -224,7 +235,8 @@ TEST_F(RasterTest, BlocksAreClippedToBothBitmaps) {
   // The source block starts above-left of the source: only its inside part is copied.
   BitBlt(dst, 0, 0, 6, 6, src, -2, -2, SRCCOPY);
   auto pic = Picture(SurfaceOf(dst), 1);
-  const std::vector<std::string> want = {"......", "......", "..####", "..####", "..####", "..####"};
+  const std::vector<std::string> want = {"......", "......", "..####",
+                                         "..####", "..####", "..####"};
   EXPECT_EQ(pic, want);
   // Far outside: nothing, and no failure.
   EXPECT_TRUE(BitBlt(dst, 5000, -5000, 100, 100, src, 0, 0, SRCCOPY));

@@ -171,8 +171,8 @@ TEST_F(ShapesTest, RoundRectanglesCutTheirCornersAndPolygonsFillTheirInside) {
   HDC dc = Canvas(10, 8);
   RoundRect(dc, 1, 1, 9, 7, 4, 4);
   const Rows want = {
-      "..........", "..PPPPPP..", ".PBBBBBBP.", ".PBBBBBBP.", ".PBBBBBBP.", ".PBBBBBBP.", "..PPPPPP..",
-      "..........",
+      "..........", "..PPPPPP..", ".PBBBBBBP.", ".PBBBBBBP.",
+      ".PBBBBBBP.", ".PBBBBBBP.", "..PPPPPP..", "..........",
   };
   EXPECT_EQ(Pic(dc), want);
 
@@ -220,7 +220,8 @@ TEST_F(ShapesTest, ExclusiveOrShapesDrawnTwiceLeaveNothing) {
     LineTo(dc, 19, 0);
   }
   for (int y = 0; y < 14; ++y) {
-    for (int x = 0; x < 20; ++x) ASSERT_EQ(At(SurfaceOf(dc), x, y), At(before, x, y)) << x << "," << y;
+    for (int x = 0; x < 20; ++x)
+      ASSERT_EQ(At(SurfaceOf(dc), x, y), At(before, x, y)) << x << "," << y;
   }
 }
 
@@ -235,7 +236,8 @@ TEST_F(ShapesTest, FocusRectangleIsDottedAndASecondCallRemovesIt) {
     int changed = 0;
     for (int y = 0; y < 9; ++y) {
       for (int x = 0; x < 12; ++x) {
-        bool on_frame = (x == 1 || x == 10 || y == 1 || y == 7) && x >= 1 && x <= 10 && y >= 1 && y <= 7;
+        bool on_frame =
+            (x == 1 || x == 10 || y == 1 || y == 7) && x >= 1 && x <= 10 && y >= 1 && y <= 7;
         bool differs = At(SurfaceOf(dc), x, y) != At(before, x, y);
         if (!on_frame) {
           EXPECT_FALSE(differs) << x << "," << y;
@@ -295,7 +297,8 @@ TEST_F(ShapesTest, FloodFillReachesTheClipsLeftEdgeFromAnyStart) {
     EXPECT_EQ(IntersectClipRect(dc, c.clip_left, 0, 8, 3), SIMPLEREGION);
     EXPECT_TRUE(ExtFloodFill(dc, c.start_x, 1, RGB(255, 255, 255), FLOODFILLSURFACE));
     const std::string row = std::string(c.clip_left, '.') + std::string(8 - c.clip_left, 'B');
-    EXPECT_EQ(Pic(dc), (Rows{row, row, row})) << "clip from " << c.clip_left << ", start at " << c.start_x;
+    EXPECT_EQ(Pic(dc), (Rows{row, row, row}))
+        << "clip from " << c.clip_left << ", start at " << c.start_x;
   }
 }
 TEST_F(ShapesTest, FillFrameAndInvertRectangles) {

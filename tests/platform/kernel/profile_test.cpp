@@ -153,7 +153,7 @@ TEST_F(ProfileTest, NewSectionIsPartedFromTheLastLineByOneBlankLine) {
       {"[a]\r\nk=v", "[a]\r\nk=v\r\n\r\n[b]\r\nx=y\r\n"},  // no final line end
       {"[a]\r\nk=v\r\n", "[a]\r\nk=v\r\n\r\n[b]\r\nx=y\r\n"},
       {"[a]\r\nk=v\r\n\r\n", "[a]\r\nk=v\r\n\r\n[b]\r\nx=y\r\n"},  // already parted
-      {"[a]\nk=v", "[a]\nk=v\n\n[b]\nx=y\n"},                    // the file's own line ends
+      {"[a]\nk=v", "[a]\nk=v\n\n[b]\nx=y\n"},                      // the file's own line ends
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);

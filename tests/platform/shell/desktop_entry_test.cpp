@@ -70,7 +70,7 @@ TEST(DesktopEntry, EightBitTextBecomesUtf8AndBack) {
   EXPECT_EQ(Utf8ToLatin1(utf8), latin1);
   // The euro sign is in the code page; a smiley is not, nor a sequence cut short.
   EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC \xF0\x9F\x99\x82 and \xC3"), "\x80 ? and ?");
-  EXPECT_EQ(AsUtf8(utf8), utf8);                                // already UTF-8: kept
+  EXPECT_EQ(AsUtf8(utf8), utf8);  // already UTF-8: kept
   EXPECT_EQ(AsUtf8(latin1), utf8);
 }
 
@@ -145,7 +145,8 @@ TEST_F(CommandMapping, DosCommandLinesBecomeHostCommands) {
       // Not an executable there: an ordinary DOS name.
       {"C:\\OMBREL.EXE", {c + "/OMBREL.EXE"}},
       // A picture still to be made, in folders still to be made: a path on its drive.
-      {"GLINTMARK.EXE C:\\NEW\\PIC.ICO", {(root / "bin" / "glintmark").string(), c + "/NEW/PIC.ICO"}},
+      {"GLINTMARK.EXE C:\\NEW\\PIC.ICO",
+       {(root / "bin" / "glintmark").string(), c + "/NEW/PIC.ICO"}},
       // Unmapped drive: kept as written.
       {"Q:\\X.EXE", {"Q:\\X.EXE"}},
       {"   ", {}},

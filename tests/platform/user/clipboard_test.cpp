@@ -33,7 +33,8 @@ class ClipboardTest : public ::testing::Test {
     reader = CreateWindow("ClipWClass", "reader", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
     // The owner makes CF_TEXT when asked.
     rec.handler = [this](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT&) {
-      if (h == owner && m == WM_RENDERFORMAT && wp == CF_TEXT) SetClipboardData(CF_TEXT, Text("rendered"));
+      if (h == owner && m == WM_RENDERFORMAT && wp == CF_TEXT)
+        SetClipboardData(CF_TEXT, Text("rendered"));
       if (h == owner && m == WM_RENDERALLFORMATS) {
         OpenClipboard(h);
         SetClipboardData(CF_TEXT, Text("all"));
@@ -204,8 +205,8 @@ std::vector<std::uint8_t> TinyDib() {
   h.biBitCount = 24;
   std::vector<std::uint8_t> out(sizeof h);
   std::memcpy(out.data(), &h, sizeof h);
-  const std::uint8_t rows[] = {0, 0, 255, 0, 255, 0, 0, 0,          // BGR red, green, pad
-                               255, 0, 0, 255, 255, 255, 0, 0};    // blue, white, pad
+  const std::uint8_t rows[] = {0,   0, 255, 0,   255, 0,   0, 0,   // BGR red, green, pad
+                               255, 0, 0,   255, 255, 255, 0, 0};  // blue, white, pad
   out.insert(out.end(), std::begin(rows), std::end(rows));
   return out;
 }

@@ -17,8 +17,10 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     RegisterRecordingClass("PlainWClass");
     RegisterRecordingClass("DblWClass", CS_DBLCLKS);
-    plain = CreateWindow("PlainWClass", "plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
-    dbl = CreateWindow("DblWClass", "dbl", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 200, 150, 0, 0, 0, nullptr);
+    plain = CreateWindow("PlainWClass", "plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150,
+                         0, 0, 0, nullptr);
+    dbl = CreateWindow("DblWClass", "dbl", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 200, 150, 0, 0,
+                       0, nullptr);
     session.Pump();
     rec.Clear();
     rec.ignored = {WM_SETCURSOR, WM_NCHITTEST, WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCPAINT};
@@ -31,7 +33,8 @@ class InputTest : public ::testing::Test {
   std::vector<UINT> MouseMessages(HWND h) {
     std::vector<UINT> out;
     for (UINT m : rec.Messages(h))
-      if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK))
+      if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+          (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK))
         out.push_back(m);
     return out;
   }
@@ -64,7 +67,8 @@ TEST_F(InputTest, ClicksBecomeClientMessagesWithPointsAndKeyFlags) {
 }
 
 TEST_F(InputTest, ASeeThroughChildPassesTheMouseToItsParent) {
-  HWND label = CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, plain, 5, 0, nullptr);
+  HWND label =
+      CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, plain, 5, 0, nullptr);
   rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
     if (h == label && m == WM_NCHITTEST) {
       r = HTTRANSPARENT;
@@ -84,10 +88,13 @@ TEST_F(InputTest, ASeeThroughChildPassesTheMouseToItsParent) {
 TEST_F(InputTest, ASeeThroughChildPassesClicksToTheSiblingBeneathOrTheParent) {
   // In `dbl` (a class with double clicks): a frame over a button in its lower part, and a
   // label over nothing; both are see-through. The button is under the frame in z-order.
-  HWND button = CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 20, 60, 40, 20, dbl, 2, 0, nullptr);
-  HWND frame = CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 10, 10, 150, 100, dbl, 1, 0, nullptr);
+  HWND button =
+      CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 20, 60, 40, 20, dbl, 2, 0, nullptr);
+  HWND frame =
+      CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 10, 10, 150, 100, dbl, 1, 0, nullptr);
   SetWindowPos(frame, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // to the top
-  HWND label = CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 170, 10, 25, 20, dbl, 3, 0, nullptr);
+  HWND label =
+      CreateWindow("PlainWClass", "", WS_CHILD | WS_VISIBLE, 170, 10, 25, 20, dbl, 3, 0, nullptr);
   ASSERT_EQ(GetWindow(frame, GW_HWNDNEXT), button) << "the frame is above the button";
   rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
     if ((h == frame || h == label) && m == WM_NCHITTEST) {
@@ -165,7 +172,8 @@ TEST_F(InputTest, AWindowDisabledByItsDialogHandsClicksAndTheFocusToTheDialog) {
     EXPECT_EQ(GetActiveWindow(), dialog);
     EXPECT_EQ(session.Host().Beeps(), beeps + (c.click ? 1 : 0));
     const std::vector<UINT> got = rec.Messages(plain);
-    EXPECT_EQ(std::count(got.begin(), got.end(), WM_LBUTTONDOWN), 0) << "the disabled window had the click";
+    EXPECT_EQ(std::count(got.begin(), got.end(), WM_LBUTTONDOWN), 0)
+        << "the disabled window had the click";
   }
   // A disabled window that owns no enabled one activates nothing.
   DestroyWindow(dialog);
@@ -295,10 +303,10 @@ TEST_F(InputTest, KeysGoToTheFocusAndTranslateToCharacters) {
 TEST_F(InputTest, TheHostsCharacterForAKeyPressIsTheOneTranslated) {
   SetFocus(plain);
   rec.Clear();
-  session.Host().KeyDown(0xDE);   // the key right of L, which this layout makes an a-umlaut
+  session.Host().KeyDown(0xDE);  // the key right of L, which this layout makes an a-umlaut
   session.Host().TypeChar(0xE4);
   session.Host().KeyUp(0xDE);
-  session.Host().TypeChar('!');   // text with no key of its own
+  session.Host().TypeChar('!');  // text with no key of its own
   session.Pump();
   std::vector<WPARAM> chars;
   for (const Record& r : rec.log)

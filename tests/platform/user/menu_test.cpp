@@ -33,7 +33,8 @@ class MenuTest : public ::testing::Test {
     edit = CreatePopupMenu();
     AppendMenu(edit, MF_STRING | MF_CHECKED, 301, "&Undo\tAlt+Bksp");
     AppendMenu(bar, MF_POPUP, edit, "&Edit");
-    w = CreateWindow("MenuWClass", "menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200, 0, bar, 0, nullptr);
+    w = CreateWindow("MenuWClass", "menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200, 0,
+                     bar, 0, nullptr);
     session.Pump();
     rec.Clear();
     // Each time the host runs out of input, the next step of the script runs.
@@ -334,10 +335,12 @@ TEST_F(MenuTest, ABarTooWideForItsWindowWrapsIntoRowsAndTheClientAreaShrinks) {
   AppendMenu(bar, MF_STRING | MF_MENUBARBREAK, 901, "&Last");
   DrawMenuBar(w);
   GetClientRect(w, &after);
-  EXPECT_EQ(after.bottom, before.bottom - 2 * GetSystemMetrics(SM_CYMENU)) << "a break starts a row";
+  EXPECT_EQ(after.bottom, before.bottom - 2 * GetSystemMetrics(SM_CYMENU))
+      << "a break starts a row";
   RECT frame;
   GetWindowRect(w, &frame);
-  LRESULT hit = SendMessage(w, WM_NCHITTEST, 0, MAKELONG(frame.left + 20, frame.top + 4 + 20 + 18 + 8));
+  LRESULT hit =
+      SendMessage(w, WM_NCHITTEST, 0, MAKELONG(frame.left + 20, frame.top + 4 + 20 + 18 + 8));
   EXPECT_EQ(hit, HTMENU) << "the second row is menu too";
 }
 
@@ -365,12 +368,12 @@ TEST_F(MenuTest, ChangingItemsReportsTheirPreviousState) {
 
 // A menu template in the classic binary form, as the resource compiler writes it.
 const BYTE kMenuTemplate[] = {
-    0, 0, 0, 0,                                      // version, header size
-    0x10, 0, '&', 'F', 'i', 'l', 'e', 0,             // POPUP "&File"
-    0, 0, 0x65, 0, '&', 'N', 'e', 'w', 0,            //   101 "&New"
-    0x80, 0, 0x66, 0, 'E', '&', 'x', 'i', 't', 0,    //   102 "E&xit" (last)
-    0x90, 0, '&', 'H', 'e', 'l', 'p', 0,             // POPUP "&Help" (last)
-    0x80 | 0x01, 0, 0x67, 0, '&', 'A', 'b', 'o', 'u', 't', 0,  // 103 grayed (last)
+    0,           0, 0,    0,                                     // version, header size
+    0x10,        0, '&',  'F', 'i', 'l', 'e', 0,                 // POPUP "&File"
+    0,           0, 0x65, 0,   '&', 'N', 'e', 'w', 0,            //   101 "&New"
+    0x80,        0, 0x66, 0,   'E', '&', 'x', 'i', 't', 0,       //   102 "E&xit" (last)
+    0x90,        0, '&',  'H', 'e', 'l', 'p', 0,                 // POPUP "&Help" (last)
+    0x80 | 0x01, 0, 0x67, 0,   '&', 'A', 'b', 'o', 'u', 't', 0,  // 103 grayed (last)
 };
 const platform::core::ResourceData kEntries[] = {
     {RT_MENU, "TestMenu", 0, kMenuTemplate, sizeof kMenuTemplate}};

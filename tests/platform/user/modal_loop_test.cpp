@@ -1,7 +1,8 @@
 // The nested loop that modal work runs on, the screen context, and the end of a session.
+#include "platform/user/modal_loop.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/user/modal_loop.h"
 #include "platform/user/session_end.h"
 #include "platform/user/test_session.h"
 #include "tests/platform/user/recorder.h"
@@ -14,7 +15,8 @@ class ModalLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterRecordingClass("ModalWClass", 0, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    owner = CreateWindow("ModalWClass", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
+    owner = CreateWindow("ModalWClass", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150,
+                         0, 0, 0, nullptr);
     session.Pump();
     rec.Clear();
   }
@@ -24,7 +26,8 @@ class ModalLoopTest : public ::testing::Test {
 };
 
 TEST_F(ModalLoopTest, RunsTheQueueWithTheOwnerDisabledAndHandsBackActivation) {
-  HWND dialog = CreateWindow("ModalWClass", "dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 80, owner, 0, 0, nullptr);
+  HWND dialog = CreateWindow("ModalWClass", "dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20,
+                             100, 80, owner, 0, 0, nullptr);
   bool done = false;
   SetTimer(dialog, 1, 100, nullptr);
   rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
@@ -47,8 +50,10 @@ TEST_F(ModalLoopTest, RunsTheQueueWithTheOwnerDisabledAndHandsBackActivation) {
 // A dialog that opens another dialog: the inner loop ends first and gives its owner back,
 // still disabled for the outer loop, which then ends and enables the main window.
 TEST_F(ModalLoopTest, ALoopInsideALoopRestoresEachOwnerInTurn) {
-  HWND first = CreateWindow("ModalWClass", "first", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100, 80, owner, 0, 0, nullptr);
-  HWND second = CreateWindow("ModalWClass", "second", WS_POPUP | WS_CAPTION | WS_VISIBLE, 30, 30, 100, 80, first, 0, 0, nullptr);
+  HWND first = CreateWindow("ModalWClass", "first", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100,
+                            80, owner, 0, 0, nullptr);
+  HWND second = CreateWindow("ModalWClass", "second", WS_POPUP | WS_CAPTION | WS_VISIBLE, 30, 30,
+                             100, 80, first, 0, 0, nullptr);
   bool inner_done = false, outer_done = false, inner_ran = false;
   rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
     if (h == first && m == WM_USER) {
@@ -107,7 +112,8 @@ TEST_F(ModalLoopTest, TheScreenContextReadsWhatTheScreenShows) {
 }
 
 TEST_F(ModalLoopTest, TheSessionEndingAsksEveryWindowThenEnds) {
-  HWND second = CreateWindow("ModalWClass", "second", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  HWND second =
+      CreateWindow("ModalWClass", "second", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
   rec.handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
     if (m == WM_QUERYENDSESSION && h == second) {
       r = FALSE;  // refuses

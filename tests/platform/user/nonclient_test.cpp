@@ -23,7 +23,9 @@ class NonClientTest : public ::testing::Test {
     GetWindowRect(w, &r);
     rec.Clear();
   }
-  LRESULT Hit(int x, int y) { return SendMessage(w, WM_NCHITTEST, 0, MAKELONG(r.left + x, r.top + y)); }
+  LRESULT Hit(int x, int y) {
+    return SendMessage(w, WM_NCHITTEST, 0, MAKELONG(r.left + x, r.top + y));
+  }
   std::uint32_t ScreenPixel(int x, int y) {
     int width = 0, height = 0;
     std::vector<std::uint32_t> rgb = session.Host().ComposeRgb(width, height);
@@ -89,10 +91,12 @@ TEST_F(NonClientTest, TheFrameIsDrawnInThePlatformsLook) {
       white += screen[static_cast<std::size_t>(y) * width + x] == 0xFFFFFFu;
   EXPECT_GT(white, 20) << "the title";
   // Another window made active turns this caption inactive.
-  HWND other = CreateWindow("NcWClass", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300, 100, 100, 0, 0, 0, nullptr);
+  HWND other = CreateWindow("NcWClass", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300, 100,
+                            100, 0, 0, 0, nullptr);
   session.Pump();
   ASSERT_EQ(GetActiveWindow(), other);
-  EXPECT_EQ(ScreenPixel(r.left + 60, caption_y), GetSysColor(COLOR_INACTIVECAPTION) == RGB(255, 255, 255) ? 0xFFFFFFu : 0xC0C0C0u);
+  EXPECT_EQ(ScreenPixel(r.left + 60, caption_y),
+            GetSysColor(COLOR_INACTIVECAPTION) == RGB(255, 255, 255) ? 0xFFFFFFu : 0xC0C0C0u);
   // The client area shows the class background, white.
   EXPECT_EQ(ScreenPixel(r.left + 150, r.top + 120), 0xFFFFFFu);
 }
@@ -308,8 +312,8 @@ TEST_F(NonClientTest, AModalFrameGivesACaptionedPopUpTheDialogFrame) {
   };
   ASSERT_GT(dlg, border);
   for (const FrameCase& c : cases) {
-    HWND h = CreateWindow("NcWClass", "d", c.style | WS_VISIBLE, 10, 10, 120, 90,
-                          c.child ? w : 0, 0, 0, nullptr);
+    HWND h = CreateWindow("NcWClass", "d", c.style | WS_VISIBLE, 10, 10, 120, 90, c.child ? w : 0,
+                          0, 0, nullptr);
     ASSERT_TRUE(h) << c.what;
     session.Pump();
     RECT wr{};
@@ -345,14 +349,19 @@ TEST_F(NonClientTest, ScrollCallsOnAControlAskTheControlItself) {
         redraw_seen = static_cast<WPARAM>(lp);
         return true;
       }
-      case WM_USER + 0x71: result = pos; return true;
+      case WM_USER + 0x71:
+        result = pos;
+        return true;
       case WM_USER + 0x72:  // set range
         low = static_cast<std::int16_t>(LOWORD(lp));
         high = static_cast<std::int16_t>(HIWORD(lp));
         redraw_seen = wp;
         return true;
-      case WM_USER + 0x73: result = MAKELONG(static_cast<WORD>(low), static_cast<WORD>(high)); return true;
-      default: return false;
+      case WM_USER + 0x73:
+        result = MAKELONG(static_cast<WORD>(low), static_cast<WORD>(high));
+        return true;
+      default:
+        return false;
     }
   };
   EXPECT_EQ(SetScrollPos(bar, SB_CTL, 7, TRUE), 3) << "the old position comes back";

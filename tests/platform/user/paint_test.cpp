@@ -13,8 +13,10 @@ class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterRecordingClass("PaintWClass", 0, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    RegisterRecordingClass("RedrawWClass", CS_HREDRAW | CS_VREDRAW, static_cast<HBRUSH>(COLOR_WINDOW + 1));
-    w = CreateWindow("PaintWClass", "paint", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
+    RegisterRecordingClass("RedrawWClass", CS_HREDRAW | CS_VREDRAW,
+                           static_cast<HBRUSH>(COLOR_WINDOW + 1));
+    w = CreateWindow("PaintWClass", "paint", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0,
+                     0, nullptr);
     session.Pump();
     rec.Clear();
   }
@@ -133,8 +135,10 @@ TEST_F(PaintTest, GetUpdateRectCanEraseFirst) {
 }
 
 TEST_F(PaintTest, ChildrenUnderAnInvalidatedAreaPaintAfterTheirParent) {
-  HWND child = CreateWindow("PaintWClass", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 50, 40, w, 1, 0, nullptr);
-  HWND away = CreateWindow("PaintWClass", "", WS_CHILD | WS_VISIBLE, 150, 100, 20, 20, w, 2, 0, nullptr);
+  HWND child = CreateWindow("PaintWClass", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 50, 40, w,
+                            1, 0, nullptr);
+  HWND away =
+      CreateWindow("PaintWClass", "", WS_CHILD | WS_VISIBLE, 150, 100, 20, 20, w, 2, 0, nullptr);
   session.Pump();
   rec.Clear();
   RECT r{0, 0, 60, 60};
@@ -148,7 +152,8 @@ TEST_F(PaintTest, ChildrenUnderAnInvalidatedAreaPaintAfterTheirParent) {
 }
 
 TEST_F(PaintTest, SizingInvalidatesWhatTheClassAsks) {
-  HWND r = CreateWindow("RedrawWClass", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
+  HWND r = CreateWindow("RedrawWClass", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, 0, 0,
+                        0, nullptr);
   session.Pump();
   MoveWindow(r, 0, 0, 220, 150, TRUE);
   RECT u;
@@ -212,8 +217,8 @@ TEST_F(PaintTest, ContextsLeaveOutClippedChildrenAndTheSiblingsAbove) {
   struct ClipCase {
     const char* what;
     DWORD parent_style, child_style;
-    bool parent_draws;      // the parent fills its client area; otherwise the lower child does
-    bool overlap_kept;      // the pixel of the other window stays as it was painted
+    bool parent_draws;  // the parent fills its client area; otherwise the lower child does
+    bool overlap_kept;  // the pixel of the other window stays as it was painted
   };
   const ClipCase cases[] = {
       {"parent with WS_CLIPCHILDREN", WS_CLIPCHILDREN, 0, true, true},
@@ -225,10 +230,10 @@ TEST_F(PaintTest, ContextsLeaveOutClippedChildrenAndTheSiblingsAbove) {
   for (const ClipCase& c : cases) {
     HWND parent = CreateWindow("PaintWClass", "p", WS_CHILD | WS_VISIBLE | c.parent_style, 0, 0,
                                180, 100, w, 0, 0, nullptr);
-    HWND a = CreateWindow("PaintWClass", "a", WS_CHILD | WS_VISIBLE | c.child_style, 10, 10, 60,
-                          40, parent, 0, 0, nullptr);
-    HWND b = CreateWindow("PaintWClass", "b", WS_CHILD | WS_VISIBLE | c.child_style, 40, 30, 60,
-                          40, parent, 0, 0, nullptr);
+    HWND a = CreateWindow("PaintWClass", "a", WS_CHILD | WS_VISIBLE | c.child_style, 10, 10, 60, 40,
+                          parent, 0, 0, nullptr);
+    HWND b = CreateWindow("PaintWClass", "b", WS_CHILD | WS_VISIBLE | c.child_style, 40, 30, 60, 40,
+                          parent, 0, 0, nullptr);
     session.Pump();
     const HWND upper = GetWindow(parent, GW_CHILD);
     const HWND lower = upper == a ? b : a;

@@ -32,10 +32,10 @@ TEST(PaletteMessagesTest, WindowsHearThatAPaletteIsAboutToChangeTheColoursAndThe
   TestSession session(PaletteScreen());
   Recorder rec;
   RegisterRecordingClass("PaletteWClass");
-  HWND viewer = CreateWindow("PaletteWClass", "viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                             200, 150, 0, 0, 0, nullptr);
-  HWND other = CreateWindow("PaletteWClass", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0,
-                            200, 150, 0, 0, 0, nullptr);
+  HWND viewer = CreateWindow("PaletteWClass", "viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                             150, 0, 0, 0, nullptr);
+  HWND other = CreateWindow("PaletteWClass", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 200,
+                            150, 0, 0, 0, nullptr);
   session.Pump();
   HPALETTE palette = MakePalette(150);
   // What the screen shows of the palette's first colour when each message arrives.
@@ -77,12 +77,12 @@ TEST(PaletteMessagesTest, AnotherProgramsChangeArrivesAsBothMessages) {
   TestSession session(PaletteScreen());
   Recorder rec;
   RegisterRecordingClass("PaletteWClass");
-  HWND viewer = CreateWindow("PaletteWClass", "viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                             200, 150, 0, 0, 0, nullptr);
+  HWND viewer = CreateWindow("PaletteWClass", "viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                             150, 0, 0, 0, nullptr);
   session.Pump();
   rec.Clear();
-  for (auto type : {platform::host::EventType::PaletteIsChanging,
-                    platform::host::EventType::PaletteChanged}) {
+  for (auto type :
+       {platform::host::EventType::PaletteIsChanging, platform::host::EventType::PaletteChanged}) {
     platform::host::Event e;
     e.type = type;
     session.Host().Inject(e);

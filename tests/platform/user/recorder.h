@@ -22,8 +22,8 @@ struct Recorder {
   std::vector<Record> log;
   // Optional handlers: return true when the message was answered (result in `result`).
   std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)> handler;
-  std::vector<UINT> ignored{WM_SETCURSOR, WM_NCHITTEST, WM_NCMOUSEMOVE, WM_MOUSEMOVE,
-                            WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCPAINT, WM_GETTEXT};
+  std::vector<UINT> ignored{WM_SETCURSOR,     WM_NCHITTEST,  WM_NCMOUSEMOVE, WM_MOUSEMOVE,
+                            WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCPAINT,     WM_GETTEXT};
 
   static Recorder*& Current() {
     static Recorder* r = nullptr;

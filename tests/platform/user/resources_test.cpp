@@ -1,10 +1,11 @@
 // Loading icons, cursors and bitmaps from a program's resources by name or number.
+#include "platform/core/resources.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/core/resources.h"
 #include "platform/user/test_session.h"
 #include "tests/platform/user/recorder.h"
 
@@ -28,8 +29,8 @@ std::vector<BYTE> IconFile(bool cursor) {
   Put16(v, cursor ? 2 : 1);
   Put16(v, 1);
   v.insert(v.end(), {32, 32, 16, 0});
-  Put16(v, cursor ? 5 : 1);   // planes, or the hot spot x
-  Put16(v, cursor ? 7 : 4);   // bit count, or the hot spot y
+  Put16(v, cursor ? 5 : 1);  // planes, or the hot spot x
+  Put16(v, cursor ? 7 : 4);  // bit count, or the hot spot y
   Put32(v, 40 + 64 + 512 + 128);
   Put32(v, 22);
   Put32(v, 40);
@@ -42,12 +43,12 @@ std::vector<BYTE> IconFile(bool cursor) {
     unsigned rgb = i == 9 ? 0xFF0000 : i == 15 ? 0xFFFFFF : 0;
     Put32(v, rgb);  // stored as B, G, R, 0
   }
-  for (int y = 31; y >= 0; --y)    // XOR rows bottom-up
+  for (int y = 31; y >= 0; --y)  // XOR rows bottom-up
     for (int b = 0; b < 16; ++b) {
       BYTE px = y < 16 ? 0x99 : (b >= 8 ? 0xFF : 0x00);
       v.push_back(px);
     }
-  for (int y = 31; y >= 0; --y)    // AND rows bottom-up
+  for (int y = 31; y >= 0; --y)  // AND rows bottom-up
     for (int b = 0; b < 4; ++b) v.push_back(y < 16 ? 0x00 : 0xFF);
   return v;
 }
@@ -77,7 +78,8 @@ class ResourcesTest : public ::testing::Test {
     entries[2] = {RT_BITMAP, "ID_TOOL3", 0, dib.data(), dib.size()};
     table = {"resources_test", entries, 3};
     platform::core::RegisterResourceTable(&table);
-    user_test::RegisterRecordingClass("ResWClass", 0, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    user_test::RegisterRecordingClass("ResWClass", 0,
+                                      static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     w = CreateWindow("ResWClass", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
   }
   void TearDown() override { platform::core::UnregisterResourceTable(&table); }

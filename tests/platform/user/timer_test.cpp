@@ -13,7 +13,8 @@ class TimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterRecordingClass("TimerWClass");
-    w = CreateWindow("TimerWClass", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+    w = CreateWindow("TimerWClass", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0,
+                     nullptr);
     session.Pump();
     rec.Clear();
   }

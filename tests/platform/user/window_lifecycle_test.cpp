@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/core/handle_table.h"
-#include "platform/user/window_manager.h"
 #include "platform/user/test_session.h"
+#include "platform/user/window_manager.h"
 #include "tests/platform/user/recorder.h"
 
 namespace {
@@ -32,9 +32,12 @@ std::size_t IndexOf(const std::vector<Record>& log, HWND hwnd, UINT message) {
 
 class WindowLifecycleTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(RegisterRecordingClass("RecWClass", 0, static_cast<HBRUSH>(COLOR_WINDOW + 1))); }
+  void SetUp() override {
+    ASSERT_TRUE(RegisterRecordingClass("RecWClass", 0, static_cast<HBRUSH>(COLOR_WINDOW + 1)));
+  }
   HWND MakeTop(DWORD style = WS_OVERLAPPEDWINDOW, HWND owner = 0, const char* title = "Main") {
-    return CreateWindow("RecWClass", title, style, 10, 20, 300, 200, owner, 0, session.Instance(), nullptr);
+    return CreateWindow("RecWClass", title, style, 10, 20, 300, 200, owner, 0, session.Instance(),
+                        nullptr);
   }
   TestSession session;
   Recorder rec;
@@ -78,7 +81,8 @@ TEST_F(WindowLifecycleTest, CreateShowPaintAndDestroyArriveInThePlatformsOrder) 
 TEST_F(WindowLifecycleTest, DestroyingGoesThroughOwnedWindowsAndChildrenInOrder) {
   HWND top = MakeTop();
   HWND owned = MakeTop(WS_POPUP | WS_BORDER, top, "Owned");
-  HWND child = CreateWindow("RecWClass", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, 7, 0, nullptr);
+  HWND child =
+      CreateWindow("RecWClass", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, 7, 0, nullptr);
   HWND grandchild = CreateWindow("RecWClass", "", WS_CHILD, 0, 0, 10, 10, child, 8, 0, nullptr);
   ASSERT_TRUE(owned && child && grandchild);
   EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
@@ -311,8 +315,11 @@ struct FrameCase {
 
 TEST_F(WindowLifecycleTest, AdjustWindowRectGivesTheClientSizeAsked) {
   const FrameCase cases[] = {
-      {WS_OVERLAPPEDWINDOW, FALSE}, {WS_OVERLAPPEDWINDOW, TRUE}, {WS_POPUP | WS_BORDER, FALSE},
-      {WS_POPUP | WS_DLGFRAME, FALSE}, {WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE},
+      {WS_OVERLAPPEDWINDOW, FALSE},
+      {WS_OVERLAPPEDWINDOW, TRUE},
+      {WS_POPUP | WS_BORDER, FALSE},
+      {WS_POPUP | WS_DLGFRAME, FALSE},
+      {WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE},
       {WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME, TRUE},
   };
   for (const FrameCase& c : cases) {
@@ -339,7 +346,8 @@ TEST_F(WindowLifecycleTest, AdjustWindowRectGivesTheClientSizeAsked) {
 TEST_F(WindowLifecycleTest, FocusActivationAndDisabledWindows) {
   HWND first = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, "first");
   HWND second = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, "second");
-  HWND child = CreateWindow("RecWClass", "", WS_CHILD | WS_VISIBLE, 5, 5, 40, 40, first, 1, 0, nullptr);
+  HWND child =
+      CreateWindow("RecWClass", "", WS_CHILD | WS_VISIBLE, 5, 5, 40, 40, first, 1, 0, nullptr);
   session.Pump();
   EXPECT_EQ(GetActiveWindow(), second);
   rec.Clear();
@@ -394,11 +402,14 @@ TEST(OwnedPopUpTest, ActivatingTheOwnerAsksTheDesktopForTheOwnerAloneAndItsPopUp
   TestSession session(std::move(owned));
   Recorder rec;
   RegisterRecordingClass("PopWClass");
-  HWND frame = CreateWindow("PopWClass", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
+  HWND frame =
+      CreateWindow("PopWClass", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
   ShowWindow(frame, SW_SHOWNORMAL);
   // Two pop-ups shown the way a program shows its tool palettes, then the frame again.
-  HWND tools = CreateWindow("PopWClass", "tools", WS_POPUP | WS_CAPTION, 310, 0, 60, 100, frame, 0, 0, nullptr);
-  HWND colours = CreateWindow("PopWClass", "colours", WS_POPUP | WS_CAPTION, 0, 210, 200, 50, frame, 0, 0, nullptr);
+  HWND tools = CreateWindow("PopWClass", "tools", WS_POPUP | WS_CAPTION, 310, 0, 60, 100, frame, 0,
+                            0, nullptr);
+  HWND colours = CreateWindow("PopWClass", "colours", WS_POPUP | WS_CAPTION, 0, 210, 200, 50, frame,
+                              0, 0, nullptr);
   ShowWindow(tools, SW_SHOW);
   ShowWindow(colours, SW_SHOW);
   desk->raised.clear();

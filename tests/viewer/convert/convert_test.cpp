@@ -75,8 +75,9 @@ struct Target {
   int bits;  // 0 for GIF
 };
 const Target kTargets[] = {
-    {"--bits 1", 1},  {"--bits 4", 4},  {"--bits 4 --compression rle4", 4}, {"--compression rle4", 4},
-    {"--bits 8", 8},  {"--bits 8 --compression rle8", 8}, {"--bits 24", 24}, {"--gif", 0},
+    {"--bits 1", 1},           {"--bits 4", 4}, {"--bits 4 --compression rle4", 4},
+    {"--compression rle4", 4}, {"--bits 8", 8}, {"--bits 8 --compression rle8", 8},
+    {"--bits 24", 24},         {"--gif", 0},
 };
 
 struct Source {
@@ -119,9 +120,11 @@ viewer_test::IndexImage ManyColours() {
   return m;
 }
 const Source kSources[] = {
-    {"viewer/magick_2.gif", 1, 0},      {"viewer/pillow_16.gif", 4, 0},   {"viewer/magick_interlaced.gif", 8, 0},
-    {"viewer/magick_rle8.bmp", 8, 1},   {"bmpsuite/g/pal4rle.bmp", 4, 2}, {"viewer/pillow_24.bmp", 24, 0},
-    {"viewer/magick_core_4.bmp", 4, 0}, {"viewer/pillow_1.bmp", 1, 0},    {"viewer/magick_4.bmp", 4, 0},
+    {"viewer/magick_2.gif", 1, 0},          {"viewer/pillow_16.gif", 4, 0},
+    {"viewer/magick_interlaced.gif", 8, 0}, {"viewer/magick_rle8.bmp", 8, 1},
+    {"bmpsuite/g/pal4rle.bmp", 4, 2},       {"viewer/pillow_24.bmp", 24, 0},
+    {"viewer/magick_core_4.bmp", 4, 0},     {"viewer/pillow_1.bmp", 1, 0},
+    {"viewer/magick_4.bmp", 4, 0},
 };
 
 // The compression written: the one asked for, else the image's own where the depth has it.
@@ -146,7 +149,8 @@ TEST(OmbrelConvert, EveryFormatWrittenDecodesToTheSourcePixels) {
       SCOPED_TRACE(src.file + " " + t.args);
       const std::string out = dir.Path(t.bits == 0 ? "out.gif" : "out.bmp");
       std::filesystem::remove(out);
-      const Outcome r = Convert(std::string(t.args) + " " + Quote(PathOf(src)) + " " + Quote(out), dir);
+      const Outcome r =
+          Convert(std::string(t.args) + " " + Quote(PathOf(src)) + " " + Quote(out), dir);
       if (t.bits == 0 && src.bits == 24) {
         // A GIF holds 256 colours at most: refused, nothing written.
         EXPECT_EQ(r.status, 1);
@@ -204,7 +208,8 @@ TEST(OmbrelConvert, EveryFormatWrittenDecodesToTheSourcePixels) {
         for (std::uint32_t c : magick) ASSERT_TRUE(standard.count(c)) << std::hex << c;
       } else {
         // Fewer colours: each pixel takes one of the colours of the image's own palette.
-        const Outcome again = Convert("--bits 8 " + Quote(PathOf(src)) + " " + Quote(dir.Path("p.bmp")), dir);
+        const Outcome again =
+            Convert("--bits 8 " + Quote(PathOf(src)) + " " + Quote(dir.Path("p.bmp")), dir);
         ASSERT_EQ(again.status, 0);
         const Pixels palette_image = Magick(dir.Path("p.bmp"));
         std::set<std::uint32_t> allowed(palette_image.begin(), palette_image.end());
@@ -239,12 +244,13 @@ TEST(OmbrelConvert, InfoPrintsTheViewersTitle) {
 
 TEST(OmbrelConvert, HalfTurnTurnsEveryForm) {
   ScratchDir dir;
-  const char* files[] = {"viewer/magick_interlaced.gif", "viewer/magick_rle8.bmp", "bmpsuite/g/pal4rle.bmp",
-                         "viewer/pillow_24.bmp", "viewer/pillow_1.bmp"};
+  const char* files[] = {"viewer/magick_interlaced.gif", "viewer/magick_rle8.bmp",
+                         "bmpsuite/g/pal4rle.bmp", "viewer/pillow_24.bmp", "viewer/pillow_1.bmp"};
   for (const char* file : files) {
     SCOPED_TRACE(file);
     const std::string out = dir.Path("turned.bmp");
-    const Outcome r = Convert("--half-turn --bits 24 " + Quote(Fixture(file)) + " " + Quote(out), dir);
+    const Outcome r =
+        Convert("--half-turn --bits 24 " + Quote(Fixture(file)) + " " + Quote(out), dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // the rotate command's notice is not printed
     Pixels source = Magick(Fixture(file));
@@ -253,7 +259,10 @@ TEST(OmbrelConvert, HalfTurnTurnsEveryForm) {
   }
   // In its own format, too.
   const std::string out = dir.Path("turned_rle.bmp");
-  ASSERT_EQ(Convert("--half-turn " + Quote(Fixture("viewer/magick_rle8.bmp")) + " " + Quote(out), dir).status, 0);
+  ASSERT_EQ(
+      Convert("--half-turn " + Quote(Fixture("viewer/magick_rle8.bmp")) + " " + Quote(out), dir)
+          .status,
+      0);
   EXPECT_EQ(FactsOf(out).compression, 1u);
   Pixels source = Magick(Fixture("viewer/magick_rle8.bmp"));
   std::reverse(source.begin(), source.end());
@@ -278,7 +287,8 @@ Pixels PillowIndices(const std::string& path) {
   bool ok = false;
   const std::string out = viewer_test::RunCommand(
       "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-      "sys.stdout.write(' '.join(map(str, Image.open(sys.argv[1]).getdata())))\" " + Quote(path),
+      "sys.stdout.write(' '.join(map(str, Image.open(sys.argv[1]).getdata())))\" " +
+          Quote(path),
       &ok);
   EXPECT_TRUE(ok) << path;
   Pixels indices;
@@ -333,7 +343,9 @@ TEST(OmbrelConvert, HalfTurnThenFewerOrAsManyBitsKeepsTheColours) {
   std::reverse(colours.begin(), colours.end());
   for (const char* args : {"--bits 8 --compression rgb", "--bits 8", "--bits 24"}) {
     SCOPED_TRACE(args);
-    ASSERT_EQ(Convert(std::string("--half-turn ") + args + " " + Quote(rle) + " " + Quote(out), dir).status, 0);
+    ASSERT_EQ(Convert(std::string("--half-turn ") + args + " " + Quote(rle) + " " + Quote(out), dir)
+                  .status,
+              0);
     EXPECT_EQ(Magick(out), colours);
     if (FactsOf(out).bits == 8) {
       EXPECT_EQ(TableOf(out), TableOf(rle));
@@ -351,12 +363,15 @@ TEST(OmbrelConvert, FailuresShowTheViewersTextsAndKeepFiles) {
     int status;
     std::string err;
   } cases[] = {
-      {Quote(dir.Path("none.bmp")) + " x.bmp", 3, "Can't open file '" + dir.Path("none.bmp") + "'\n"},
-      {Quote(dir.Path("text.gif")) + " x.bmp", 3, dir.Path("text.gif") + " is not a Legitimate Image File!\n"},
+      {Quote(dir.Path("none.bmp")) + " x.bmp", 3,
+       "Can't open file '" + dir.Path("none.bmp") + "'\n"},
+      {Quote(dir.Path("text.gif")) + " x.bmp", 3,
+       dir.Path("text.gif") + " is not a Legitimate Image File!\n"},
       {Quote(Fixture("viewer/pillow_8.bmp")) + " " + Quote(dir.Path("no/such/dir/x.bmp")), 1,
        "Unable to save the specified file\n"},
-      {"--gif " + Quote(Fixture("viewer/pillow_8.bmp")) + " " + Quote(dir.Path("no/such/dir/x.gif")), 1,
-       "Unable to save the specified file\n"},
+      {"--gif " + Quote(Fixture("viewer/pillow_8.bmp")) + " " +
+           Quote(dir.Path("no/such/dir/x.gif")),
+       1, "Unable to save the specified file\n"},
   };
   for (const Case& c : cases) {
     const Outcome r = Convert(c.args, dir);
@@ -364,11 +379,13 @@ TEST(OmbrelConvert, FailuresShowTheViewersTextsAndKeepFiles) {
     EXPECT_EQ(r.err, c.err);
   }
   // A save that fails part way leaves the old file.
-  const Outcome r = Convert("--bits 24 " + Quote(Fixture("viewer/pillow_8.bmp")) + " /dev/full", dir);
+  const Outcome r =
+      Convert("--bits 24 " + Quote(Fixture("viewer/pillow_8.bmp")) + " /dev/full", dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Unable to save the specified file\n");
-  const Outcome usage[] = {Convert("", dir), Convert("--bits 3 a b", dir), Convert("--bits 4 --compression rle8 a b", dir),
-                       Convert("--gif --compression rgb a b", dir), Convert("a", dir)};
+  const Outcome usage[] = {Convert("", dir), Convert("--bits 3 a b", dir),
+                           Convert("--bits 4 --compression rle8 a b", dir),
+                           Convert("--gif --compression rgb a b", dir), Convert("a", dir)};
   for (const Outcome& u : usage) EXPECT_EQ(u.status, 2) << u.err;
   EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), (std::vector<std::uint8_t>{1, 2, 3}));
 }
@@ -461,9 +478,9 @@ TEST(OmbrelConvert, ADecompressedPictureBeyondTheBudgetIsRefused) {
   for (const auto& [args, text] : cases) {
     SCOPED_TRACE(args);
     const std::string out = dir.Path("out.bmp");
-    const Outcome r = Convert(std::string(args) + " " + Quote(in) + " " + Quote(out), dir,
-                              "GLINTMARK_OMBREL_MEMORY_BUDGET=100000000 " + limit +
-                                  "/usr/bin/time -f '#peak %M' ");
+    const Outcome r = Convert(
+        std::string(args) + " " + Quote(in) + " " + Quote(out), dir,
+        "GLINTMARK_OMBREL_MEMORY_BUDGET=100000000 " + limit + "/usr/bin/time -f '#peak %M' ");
     EXPECT_TRUE(r.status == 1 || r.status == 3) << r.status << " " << r.err;
     const std::size_t peak = r.err.find("#peak ");
     ASSERT_NE(peak, std::string::npos) << r.err;
@@ -476,12 +493,12 @@ TEST(OmbrelConvert, ADecompressedPictureBeyondTheBudgetIsRefused) {
 // The BMP suite: the files the viewer reads, by name; every other file must be refused with
 // the viewer's message. Bad files must end cleanly either way.
 const std::set<std::string> kReadable = {
-    "g/pal1.bmp",          "g/pal1bg.bmp",          "g/pal1wb.bmp",      "g/pal4.bmp",
-    "g/pal4gs.bmp",        "g/pal4rle.bmp",         "g/pal8-0.bmp",      "g/pal8.bmp",
-    "g/pal8gs.bmp",        "g/pal8nonsquare.bmp",   "g/pal8os2.bmp",     "g/pal8rle.bmp",
-    "g/pal8w124.bmp",      "g/pal8w125.bmp",        "g/pal8w126.bmp",    "g/rgb24.bmp",
-    "g/rgb24pal.bmp",      "q/pal1p1.bmp",          "q/pal4rlecut.bmp",  "q/pal4rletrns.bmp",
-    "q/pal8offs.bmp",      "q/pal8os2-hs.bmp",      "q/pal8os2-sz.bmp",  "q/pal8os2sp.bmp",
+    "g/pal1.bmp",           "g/pal1bg.bmp",          "g/pal1wb.bmp",     "g/pal4.bmp",
+    "g/pal4gs.bmp",         "g/pal4rle.bmp",         "g/pal8-0.bmp",     "g/pal8.bmp",
+    "g/pal8gs.bmp",         "g/pal8nonsquare.bmp",   "g/pal8os2.bmp",    "g/pal8rle.bmp",
+    "g/pal8w124.bmp",       "g/pal8w125.bmp",        "g/pal8w126.bmp",   "g/rgb24.bmp",
+    "g/rgb24pal.bmp",       "q/pal1p1.bmp",          "q/pal4rlecut.bmp", "q/pal4rletrns.bmp",
+    "q/pal8offs.bmp",       "q/pal8os2-hs.bmp",      "q/pal8os2-sz.bmp", "q/pal8os2sp.bmp",
     "q/pal8os2v2-40sz.bmp", "q/pal8oversizepal.bmp", "q/pal8rlecut.bmp", "q/pal8rletrns.bmp",
     "q/rgb24largepal.bmp",
 };

@@ -1,5 +1,7 @@
 // DIB files in and out of PackedDibs: the header forms read, what gets completed, where the
 // bits are taken from, refusals of forms the viewer cannot draw, and safe saving.
+#include "viewer/dib/dib_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "tests/viewer/support/viewer_test_support.h"
-#include "viewer/dib/dib_file.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ TEST(DibInfo, ColorCountsAndTableSizes) {
     unsigned bits;
     std::uint32_t clr_used;
     WORD count;
-  } cases[] = {{1, 0, 2}, {4, 0, 16}, {8, 0, 256}, {8, 100, 100}, {24, 0, 0}, {24, 7, 7}, {16, 0, 0}};
+  } cases[] = {{1, 0, 2},  {4, 0, 16}, {8, 0, 256}, {8, 100, 100},
+               {24, 0, 0}, {24, 7, 7}, {16, 0, 0}};
   for (const Case& c : cases) {
     InfoFields f;
     f.bits = c.bits;
@@ -217,7 +219,8 @@ TEST_F(DibFileTest, TwentyFourBitsHaveNoTableAndBitsComeFromOffBits) {
   f.bits = 24;
   const Bytes gap = {0xEE, 0xEE, 0xEE, 0xEE};
   const Bytes bits = {7, 8, 9, 0};
-  HGLOBAL dib = LoadDibFile(Write(Cat({FileHeader(14 + 40 + 4), InfoHeader(f), gap, bits})).c_str());
+  HGLOBAL dib =
+      LoadDibFile(Write(Cat({FileHeader(14 + 40 + 4), InfoHeader(f), gap, bits})).c_str());
   ASSERT_NE(dib, 0);
   EXPECT_EQ(GlobalSize(dib), 44u);
   const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
@@ -233,7 +236,8 @@ TEST_F(DibFileTest, BitsPlacedAtTheLastFilePositionReadAsZeroInEveryShare) {
   f.width = 4096;
   f.height = 4096;
   f.clr_used = 1;
-  HGLOBAL dib = LoadDibFile(Write(Cat({FileHeader(0x7FFFFFFF), InfoHeader(f), Bytes(4, 9), Bytes(64, 5)})).c_str());
+  HGLOBAL dib = LoadDibFile(
+      Write(Cat({FileHeader(0x7FFFFFFF), InfoHeader(f), Bytes(4, 9), Bytes(64, 5)})).c_str());
   ASSERT_NE(dib, 0);
   ASSERT_EQ(GlobalSize(dib), 40u + 4u + 4096u * 4096u);
   const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
@@ -309,7 +313,8 @@ TEST_F(DibFileTest, FormsTheViewerCannotDrawAreRefused) {
   };
   const Case cases[] = {
       {"108-byte header", with([](InfoFields& f) { f.header_size = 108; })},
-      {"size field with junk in its high word", with([](InfoFields& f) { f.header_size = 0x10028; })},
+      {"size field with junk in its high word",
+       with([](InfoFields& f) { f.header_size = 0x10028; })},
       {"16 bits", with([](InfoFields& f) { f.bits = 16; })},
       {"32 bits", with([](InfoFields& f) { f.bits = 32; })},
       {"2 bits", with([](InfoFields& f) { f.bits = 2; })},
@@ -387,7 +392,7 @@ TEST_F(DibFileTest, LargeImageReadsWholeAndShortOneEndsInZeros) {
 
 TEST(DibFileFixtures, FilesOfOtherToolsReadToTheirPixels) {
   // Uncompressed files in both header forms, as Pillow and ImageMagick write them.
-  const char* files[] = {"pillow_1.bmp", "pillow_8.bmp", "pillow_24.bmp", "magick_1.bmp",
+  const char* files[] = {"pillow_1.bmp", "pillow_8.bmp",      "pillow_24.bmp",     "magick_1.bmp",
                          "magick_4.bmp", "magick_core_4.bmp", "magick_core_24.bmp"};
   for (const char* name : files) {
     SCOPED_TRACE(name);

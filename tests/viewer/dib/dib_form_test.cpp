@@ -119,8 +119,8 @@ TEST_F(DibFormTest, InFormKeepsTheSourceOrConvertsItThroughThePalettesTable) {
   palette_entries->palVersion = 0x300;
   palette_entries->palNumEntries = 20;
   for (int i = 0; i < 20; ++i)
-    palette_entries->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(12 * i), 40,
-                                                   static_cast<BYTE>(250 - 12 * i), 0};
+    palette_entries->palPalEntry[i] =
+        PALETTEENTRY{static_cast<BYTE>(12 * i), 40, static_cast<BYTE>(250 - 12 * i), 0};
   HPALETTE palette = CreatePalette(palette_entries);
   ASSERT_NE(palette, 0);
   RGBQUAD table[256];

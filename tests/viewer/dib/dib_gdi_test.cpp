@@ -1,5 +1,7 @@
 // Palettes made from DIBs, the conversions between PackedDibs and device bitmaps, and the
 // drawing routines, on a true-colour and on a palette screen.
+#include "viewer/dib/dib_gdi.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/user.h"
 #include "tests/viewer/support/viewer_test_support.h"
-#include "viewer/dib/dib_gdi.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ IndexImage SixteenColours(int width, int height) {
     image.colors.push_back(RGBQUAD{static_cast<BYTE>(i * 16), static_cast<BYTE>(255 - i * 8),
                                    static_cast<BYTE>(i * 3 + 40), 0});
   }
-  for (int i = 0; i < width * height; ++i) image.pixels.push_back(static_cast<std::uint32_t>((i / 3 + i % 7) % 16));
+  for (int i = 0; i < width * height; ++i)
+    image.pixels.push_back(static_cast<std::uint32_t>((i / 3 + i % 7) % 16));
   return image;
 }
 
@@ -70,7 +72,8 @@ TEST_P(DibGdiTest, PalettesFromHeaders) {
   ASSERT_NE(palette, 0);
   const auto spread = EntriesOf(palette);
   ASSERT_EQ(spread.size(), 256u);
-  EXPECT_EQ((std::vector<int>{spread[9].peRed, spread[9].peGreen, spread[9].peBlue}), (std::vector<int>{32, 32, 0}));
+  EXPECT_EQ((std::vector<int>{spread[9].peRed, spread[9].peGreen, spread[9].peBlue}),
+            (std::vector<int>{32, 32, 0}));
   EXPECT_EQ((std::vector<int>{spread[255].peRed, spread[255].peGreen, spread[255].peBlue}),
             (std::vector<int>{224, 224, 192}));
   DeleteObject(palette);
@@ -163,7 +166,8 @@ TEST_P(DibGdiTest, DibsThroughDeviceBitmapsKeepTheirPixels) {
   ASSERT_NE(own, 0);
   BITMAP bm{};
   GetObject(bitmap, sizeof bm, &bm);
-  EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(GlobalLock(own))->biBitCount, bm.bmPlanes * bm.bmBitsPixel);
+  EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(GlobalLock(own))->biBitCount,
+            bm.bmPlanes * bm.bmBitsPixel);
   GlobalUnlock(own);
   GlobalFree(own);
   EXPECT_EQ(BitmapToDib(0, BI_RGB, 8, 0), 0);
@@ -192,16 +196,19 @@ TEST_P(DibGdiTest, DrawingRoutinesPutTheImageAtTheOrigin) {
   RealizePalette(memory);
   auto pixel_is = [&](int x, int y, std::uint32_t want) {
     const COLORREF got = GetPixel(memory, x, y);
-    return RGB(static_cast<BYTE>(want >> 16), static_cast<BYTE>(want >> 8), static_cast<BYTE>(want)) == got;
+    return RGB(static_cast<BYTE>(want >> 16), static_cast<BYTE>(want >> 8),
+               static_cast<BYTE>(want)) == got;
   };
   EXPECT_TRUE(BlitDib(memory, 0, 0, 6, 4, dib, SRCCOPY));
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 6; ++x) EXPECT_TRUE(pixel_is(x, y, rgb[static_cast<std::size_t>(y * 6 + x)])) << x << "," << y;
+    for (int x = 0; x < 6; ++x)
+      EXPECT_TRUE(pixel_is(x, y, rgb[static_cast<std::size_t>(y * 6 + x)])) << x << "," << y;
   }
   EXPECT_NE(StretchBlitDib(memory, 0, 0, 12, 8, dib, 0, 0, 6, 4, SRCCOPY), 0);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 12; ++x) {
-      EXPECT_TRUE(pixel_is(x, y, rgb[static_cast<std::size_t>((y / 2) * 6 + x / 2)])) << x << "," << y;
+      EXPECT_TRUE(pixel_is(x, y, rgb[static_cast<std::size_t>((y / 2) * 6 + x / 2)]))
+          << x << "," << y;
     }
   }
   HBITMAP bitmap = DibToBitmap(dib, palette);
@@ -223,7 +230,11 @@ TEST_P(DibGdiTest, DrawingRoutinesPutTheImageAtTheOrigin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DibGdiTest,
-                         ::testing::Values(platform::PixelFormat::Rgb32, platform::PixelFormat::Indexed8),
-                         [](const auto& param_info) { return param_info.param == platform::PixelFormat::Rgb32 ? "TrueColour" : "Palette"; });
+                         ::testing::Values(platform::PixelFormat::Rgb32,
+                                           platform::PixelFormat::Indexed8),
+                         [](const auto& param_info) {
+                           return param_info.param == platform::PixelFormat::Rgb32 ? "TrueColour"
+                                                                                   : "Palette";
+                         });
 
 }  // namespace

@@ -21,7 +21,9 @@ using gif_test::SubBlocks;
 using viewer_test::IndexImage;
 using viewer_test::ScratchDir;
 
-std::string Fixture(const std::string& name) { return std::string(TEST_DATA_DIR) + "/viewer/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(TEST_DATA_DIR) + "/viewer/" + name;
+}
 
 BITMAPINFOHEADER HeaderOf(HGLOBAL dib) {
   BITMAPINFOHEADER h;
@@ -43,16 +45,19 @@ Bytes BitsOf(HGLOBAL dib) {
 // Where two pixel or byte sequences first differ, for readable failures.
 template <class T>
 std::string FirstDifference(const std::vector<T>& a, const std::vector<T>& b) {
-  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+  if (a.size() != b.size())
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i]) {
-      return "at " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " + std::to_string(b[i]);
+      return "at " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " +
+             std::to_string(b[i]);
     }
   }
   return "none";
 }
 
-#define EXPECT_SAME(a, b) EXPECT_TRUE((a) == (b)) << "first difference " << FirstDifference((a), (b))
+#define EXPECT_SAME(a, b) \
+  EXPECT_TRUE((a) == (b)) << "first difference " << FirstDifference((a), (b))
 
 class GifReaderTest : public ::testing::Test {
  protected:
@@ -70,10 +75,16 @@ TEST(GifReaderFixtures, FilesOfOtherToolsReadToTheirPixels) {
     WORD bits;
     DWORD colors;
   } cases[] = {
-      {"magick_2.gif", 1, 2},      {"pillow_2.gif", 4, 4},          {"magick_3.gif", 4, 4},
-      {"pillow_8.gif", 4, 8},      {"pillow_16.gif", 4, 16},        {"pillow_64.gif", 8, 64},
-      {"pillow_256.gif", 8, 256},  {"magick_interlaced.gif", 8, 128},
-      {"pillow_interlaced_10.gif", 4, 16}, {"magick_gif89a.gif", 8, 32},
+      {"magick_2.gif", 1, 2},
+      {"pillow_2.gif", 4, 4},
+      {"magick_3.gif", 4, 4},
+      {"pillow_8.gif", 4, 8},
+      {"pillow_16.gif", 4, 16},
+      {"pillow_64.gif", 8, 64},
+      {"pillow_256.gif", 8, 256},
+      {"magick_interlaced.gif", 8, 128},
+      {"pillow_interlaced_10.gif", 4, 16},
+      {"magick_gif89a.gif", 8, 32},
       {"magick_two_frames.gif", 4, 16},
   };
   for (const Case& c : cases) {
@@ -100,7 +111,8 @@ TEST(GifReaderFixtures, LocalColorTableIsReadPastAndTheGlobalColoursShown) {
   const IndexImage ours = viewer_test::ReadPackedDib(dib);
   int w = 0, h = 0;
   std::vector<std::uint32_t> indices;
-  ASSERT_TRUE(viewer_test::GifIndicesWithPillow(Fixture("local_color_table.gif"), &w, &h, &indices));
+  ASSERT_TRUE(
+      viewer_test::GifIndicesWithPillow(Fixture("local_color_table.gif"), &w, &h, &indices));
   EXPECT_SAME(ours.pixels, indices);
   // The same picture without the local table gives the colours.
   HGLOBAL plain = LoadGifFile(Fixture("pillow_64.gif").c_str());
@@ -181,7 +193,8 @@ TEST_F(GifReaderTest, HeaderDescribesTheScreen) {
   EXPECT_EQ(h.biHeight, 2);
   EXPECT_EQ(h.biBitCount, 4);
   EXPECT_EQ(h.biSizeImage, 8u);
-  const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(static_cast<BYTE*>(GlobalLock(header)) + 40);
+  const RGBQUAD* colors =
+      reinterpret_cast<const RGBQUAD*>(static_cast<BYTE*>(GlobalLock(header)) + 40);
   const std::uint32_t c3 = gif_test::TableColor(3);
   EXPECT_EQ(colors[3].rgbRed, c3 >> 16);
   EXPECT_EQ(colors[3].rgbGreen, (c3 >> 8) & 255);
@@ -296,8 +309,10 @@ TEST_F(GifReaderTest, WhatTheDataCannotGiveStaysColourZero) {
       {"no data at all", 2, {}, Bytes(8, 0)},
       // Cut after the first row's codes: the first GIF row is the last DIB row.
       {"cut short", 2, {2, full[0], full[1]}, {0, 0, 0, 0, 0x01, 0x23, 0, 0}},
-      {"no end code: the partial row is dropped", 2,
-       SubBlocks(Bytes(full.begin(), full.end() - 1)), {0x32, 0x10, 0, 0, 0x01, 0x23, 0, 0}},
+      {"no end code: the partial row is dropped",
+       2,
+       SubBlocks(Bytes(full.begin(), full.end() - 1)),
+       {0x32, 0x10, 0, 0, 0x01, 0x23, 0, 0}},
   };
   for (const Case& c : cases) {
     GifParts parts;
@@ -336,9 +351,9 @@ TEST_F(GifReaderTest, FilesThatAreNotReadableGifsAreRefused) {
       {'G', 'I', 'F', '8', '9'},
       {'G', 'I', 'F', '8', '8', 'a', 1, 0, 1, 0, 0, 0, 0, ';'},
       {'g', 'i', 'f', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'},
-      Bytes(good.begin(), good.begin() + 8),    // screen descriptor cut
-      Bytes(good.begin(), good.begin() + 16),   // colour table cut
-      Bytes(good.begin(), good.begin() + 19),   // nothing after the table
+      Bytes(good.begin(), good.begin() + 8),   // screen descriptor cut
+      Bytes(good.begin(), good.begin() + 16),  // colour table cut
+      Bytes(good.begin(), good.begin() + 19),  // nothing after the table
       {'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0, 0, 0, '!', 0xFE, 9, 'x'},  // cut extension
       MakeGif(zero),
       MakeGif(wide),
@@ -356,10 +371,10 @@ TEST_F(GifReaderTest, RandomStreamsDecodeAsThePlainDecoderDoes) {
     bool interlaced, faults;
   };
   const Shape shapes[] = {
-      {64, 48, 8, 8, false, false},  {301, 203, 8, 8, false, false}, {301, 203, 8, 8, true, false},
-      {17, 9, 4, 4, false, false},   {33, 21, 1, 2, true, false},    {640, 100, 8, 8, false, false},
-      {64, 48, 8, 8, false, true},   {301, 203, 8, 8, true, true},   {17, 9, 4, 4, false, true},
-      {33, 21, 1, 2, false, true},   {40, 30, 8, 9, false, true},    {40, 30, 4, 8, false, true},
+      {64, 48, 8, 8, false, false}, {301, 203, 8, 8, false, false}, {301, 203, 8, 8, true, false},
+      {17, 9, 4, 4, false, false},  {33, 21, 1, 2, true, false},    {640, 100, 8, 8, false, false},
+      {64, 48, 8, 8, false, true},  {301, 203, 8, 8, true, true},   {17, 9, 4, 4, false, true},
+      {33, 21, 1, 2, false, true},  {40, 30, 8, 9, false, true},    {40, 30, 4, 8, false, true},
       {120, 80, 8, 2, false, true},
   };
   int seed = 1;
@@ -367,8 +382,8 @@ TEST_F(GifReaderTest, RandomStreamsDecodeAsThePlainDecoderDoes) {
     for (int round = 0; round < 6; ++round, ++seed) {
       SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height << " seed " << seed);
       const int pixels = s.width * s.height + (round % 3 == 0 ? s.width / 2 : 0);
-      gif_test::RandomStream stream =
-          gif_test::MakeRandomStream(static_cast<std::uint32_t>(seed), pixels, s.min_code_size, s.faults);
+      gif_test::RandomStream stream = gif_test::MakeRandomStream(static_cast<std::uint32_t>(seed),
+                                                                 pixels, s.min_code_size, s.faults);
       GifParts parts;
       parts.width = s.width;
       parts.height = s.height;

@@ -37,7 +37,8 @@ Bytes SubBlocks(const Bytes& data, const std::vector<int>& sizes) {
     }
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), data.size() - pos);
     out.push_back(static_cast<std::uint8_t>(n));
-    out.insert(out.end(), data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + n));
+    out.insert(out.end(), data.begin() + static_cast<long>(pos),
+               data.begin() + static_cast<long>(pos + n));
     pos += n;
   }
   out.push_back(0);
@@ -156,8 +157,8 @@ int ImageRow(int r, int h, bool interlaced) {
 Bytes ReferenceDecode(const Bytes& file, int* width, int* height, int* depth) {
   Reference ref(file);
   auto byte_at = [&](std::size_t i) -> int { return i < file.size() ? file[i] : -1; };
-  if (file.size() < 13 || (std::memcmp(file.data(), "GIF87a", 6) != 0 &&
-                           std::memcmp(file.data(), "GIF89a", 6) != 0)) {
+  if (file.size() < 13 ||
+      (std::memcmp(file.data(), "GIF87a", 6) != 0 && std::memcmp(file.data(), "GIF89a", 6) != 0)) {
     return {};
   }
   const int w = file[6] | (file[7] << 8);
@@ -317,7 +318,8 @@ RandomStream MakeRandomStream(std::uint32_t seed, int pixels, int min_code_size,
       continue;
     }
     packer.Add(c, cw);
-    const int len = c < slot ? (c < first_free ? 1 : length[c]) : (old >= 0 && old < 4096 ? length[old] + 1 : 2);
+    const int len = c < slot ? (c < first_free ? 1 : length[c])
+                             : (old >= 0 && old < 4096 ? length[old] + 1 : 2);
     produced += len;
     if (slot < limit) {
       length[slot] = (old >= first_free && old < 4096 ? length[old] : 1) + 1;

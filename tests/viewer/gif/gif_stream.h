@@ -32,7 +32,7 @@ struct GifParts {
   std::vector<Bytes> before_image;  // extensions and such, as raw bytes
   bool interlaced = false;
   int min_code_size = 2;
-  Bytes data;         // sub-blocks of image data, the terminator included
+  Bytes data;  // sub-blocks of image data, the terminator included
   bool trailer = true;
 };
 Bytes MakeGif(const GifParts& parts);

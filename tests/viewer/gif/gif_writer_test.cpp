@@ -155,11 +155,13 @@ TEST_F(GifWriterTest, LayoutOfTheHeadersForEachDepth) {
     const Bytes f = ReadFileBytes(path);
     const std::size_t table = 3u << c.bits;
     ASSERT_GT(f.size(), 13 + table + 12);
-    EXPECT_EQ(Bytes(f.begin(), f.begin() + 13), (Bytes{'G', 'I', 'F', '8', '7', 'a', 5, 0, 3, 0, c.packed, 0, 0}));
+    EXPECT_EQ(Bytes(f.begin(), f.begin() + 13),
+              (Bytes{'G', 'I', 'F', '8', '7', 'a', 5, 0, 3, 0, c.packed, 0, 0}));
     EXPECT_EQ(f[13], image.colors[0].rgbRed);
     EXPECT_EQ(f[14], image.colors[0].rgbGreen);
     EXPECT_EQ(f[15], image.colors[0].rgbBlue);
-    EXPECT_EQ(Bytes(f.begin() + 13 + static_cast<long>(table), f.begin() + 13 + static_cast<long>(table) + 11),
+    EXPECT_EQ(Bytes(f.begin() + 13 + static_cast<long>(table),
+                    f.begin() + 13 + static_cast<long>(table) + 11),
               (Bytes{',', 0, 0, 0, 0, 5, 0, 3, 0, 0, c.min_code}));
     EXPECT_EQ(f[f.size() - 2], 0);
     EXPECT_EQ(f.back(), ';');
@@ -173,9 +175,10 @@ TEST_F(GifWriterTest, CodesAreThoseOfThePlainEncoder) {
   struct Case {
     int width, height, bits, runs;
   } cases[] = {
-      {1, 1, 1, 1},     {7, 3, 1, 3},       {33, 17, 4, 2},   {64, 64, 8, 1},
-      {301, 211, 8, 1},  // random enough to run the table to 4095 codes several times
-      {640, 480, 8, 40}, {255, 7, 4, 1},    {1000, 3, 1, 1},
+      {1, 1, 1, 1},      {7, 3, 1, 3},     {33, 17, 4, 2},
+      {64, 64, 8, 1},    {301, 211, 8, 1},  // random enough to run the table to 4095 codes several
+                                            // times
+      {640, 480, 8, 40}, {255, 7, 4, 1},   {1000, 3, 1, 1},
   };
   std::uint32_t seed = 7;
   for (const Case& c : cases) {
@@ -248,7 +251,8 @@ TEST_F(GifWriterTest, FailuresAreReportedAndKeepThePreviousFile) {
   const IndexImage image = RandomImage(300, 300, 8, 5, 1);
   viewer_test::TakeWarnings();
   EXPECT_EQ(Save(image, dir_.Path("missing/folder/x.gif")), -1);
-  EXPECT_EQ(viewer_test::TakeWarnings(), std::vector<std::string>{"Unable to save the specified file"});
+  EXPECT_EQ(viewer_test::TakeWarnings(),
+            std::vector<std::string>{"Unable to save the specified file"});
 
   const std::string path = dir_.Path("keep.gif");
   viewer_test::WriteFileBytes(path, {1, 2, 3});
@@ -257,7 +261,8 @@ TEST_F(GifWriterTest, FailuresAreReportedAndKeepThePreviousFile) {
     EXPECT_EQ(Save(image, path), -1);
   }
   EXPECT_EQ(ReadFileBytes(path), (Bytes{1, 2, 3}));
-  EXPECT_EQ(viewer_test::TakeWarnings(), std::vector<std::string>{"Unable to save the specified file"});
+  EXPECT_EQ(viewer_test::TakeWarnings(),
+            std::vector<std::string>{"Unable to save the specified file"});
 
   IndexImage deep = image;
   deep.bits = 24;

@@ -294,7 +294,8 @@ TEST_F(PrintTest, PastedImageWithACoreHeaderIsPrintedWhole) {
   for (POINT src : {POINT{0, 0}, POINT{23, 15}, POINT{12, 7}}) {
     const int x = left + (2 * src.x + 1) * X / (2 * picture.width);
     const int y = top + (2 * src.y + 1) * Y / (2 * picture.height);
-    EXPECT_EQ(page.At(x, y), picture.pixels[static_cast<std::size_t>(src.y * picture.width + src.x)])
+    EXPECT_EQ(page.At(x, y),
+              picture.pixels[static_cast<std::size_t>(src.y * picture.width + src.x)])
         << src.x << "," << src.y;
   }
 }

@@ -291,7 +291,6 @@ TYPED_TEST(SaveKeepsColours, PalettePictureKeepsItsTableAndIndices) {
   }
 }
 
-
 // A DIB another program put on the clipboard with a 12-byte header and three-byte entries:
 // the files get a 40-byte header and still the image's own table, indices and colours.
 TEST_F(ViewerTest, PastedDibWithACoreHeaderIsSavedWithItsOwnColours) {
@@ -332,7 +331,6 @@ std::vector<std::uint32_t> HalfTurned(std::vector<std::uint32_t> pixels) {
   return pixels;
 }
 
-
 // The half turn works on the image's own pixels: a true-colour picture with more colours
 // than the palette screen has free entries, and a palette picture of colours no screen
 // palette holds (run-length encoded, and pasted with a 12-byte header), are shown turned
@@ -349,7 +347,8 @@ TYPED_TEST(SaveKeepsColours, HalfTurnKeepsEveryColourForTheSaves) {
     const char* file;  // none: pasted
     const Picture& picture;
   };
-  for (const Case& c : {Case{"TRUE.BMP", colour}, Case{"PAL.RLE", palette}, Case{nullptr, palette}}) {
+  for (const Case& c :
+       {Case{"TRUE.BMP", colour}, Case{"PAL.RLE", palette}, Case{nullptr, palette}}) {
     SCOPED_TRACE(c.file ? c.file : "pasted");
     if (c.file) {
       ASSERT_EQ(this->Load(c.file), 1);
@@ -442,10 +441,9 @@ TYPED_TEST(SaveKeepsColours, OmbrelConvertWritesTheViewersFiles) {
         ASSERT_EQ(this->Load(file), 1);
         if (turned) this->Turn();
       };
-      const std::string convert = std::string("'") + OMBREL_CONVERT + "' " +
-                                  (turned ? "--half-turn " : "") + "'" +
-                                  (this->folder / file).string() + "' '" + converted.string() +
-                                  "' ";
+      const std::string convert =
+          std::string("'") + OMBREL_CONVERT + "' " + (turned ? "--half-turn " : "") + "'" +
+          (this->folder / file).string() + "' '" + converted.string() + "' ";
       for (const Way& way : ways) {
         SCOPED_TRACE(way.form.name);
         load();

@@ -1,5 +1,8 @@
 #include "tests/viewer/support/viewer_test_support.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #include "viewer/dib/packed_dib.h"
 #include "viewer/dib/show_warning.h"
@@ -78,7 +78,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
@@ -91,7 +92,8 @@ HGLOBAL MakePackedDib(const IndexImage& image) {
   h.biPlanes = 1;
   h.biBitCount = static_cast<WORD>(image.bits);
   h.biCompression = BI_RGB;
-  const DWORD stride = DibRowStride(static_cast<DWORD>(image.width), static_cast<DWORD>(image.bits));
+  const DWORD stride =
+      DibRowStride(static_cast<DWORD>(image.width), static_cast<DWORD>(image.bits));
   h.biSizeImage = stride * static_cast<DWORD>(image.height);
   h.biClrUsed = static_cast<DWORD>(image.colors.size());
   h.biClrImportant = h.biClrUsed;
@@ -164,7 +166,8 @@ IndexImage ReadPackedDib(HGLOBAL dib) {
   const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
   BITMAPINFOHEADER h;
   std::memcpy(&h, p, sizeof h);
-  IndexImage image = ReadDibBits(h, reinterpret_cast<const RGBQUAD*>(p + sizeof h), p + DibBitsOffset(p));
+  IndexImage image =
+      ReadDibBits(h, reinterpret_cast<const RGBQUAD*>(p + sizeof h), p + DibBitsOffset(p));
   GlobalUnlock(dib);
   return image;
 }
@@ -214,7 +217,8 @@ bool ParseSizedRgb(const std::string& out, int* width, int* height, std::vector<
   const auto* p = reinterpret_cast<const std::uint8_t*>(out.data() + nl + 1);
   rgb->resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    (*rgb)[i] = channels == 3 ? (static_cast<std::uint32_t>(p[3 * i]) << 16) | (p[3 * i + 1] << 8) | p[3 * i + 2]
+    (*rgb)[i] = channels == 3 ? (static_cast<std::uint32_t>(p[3 * i]) << 16) | (p[3 * i + 1] << 8) |
+                                    p[3 * i + 2]
                               : p[i];
   }
   return true;
@@ -228,7 +232,8 @@ bool DecodeWithPillow(const std::string& path, int* width, int* height,
   const std::string out = RunCommand(
       "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
       "im.seek(0); c=im.convert('RGB'); sys.stdout.write('%d %d\\n' % c.size); sys.stdout.flush(); "
-      "sys.stdout.buffer.write(c.tobytes())\" '" + path + "' 2>/dev/null",
+      "sys.stdout.buffer.write(c.tobytes())\" '" +
+          path + "' 2>/dev/null",
       &ok);
   return ok && ParseSizedRgb(out, width, height, rgb);
 }
@@ -239,7 +244,8 @@ bool GifIndicesWithPillow(const std::string& path, int* width, int* height,
   const std::string out = RunCommand(
       "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
       "im.seek(0); sys.stdout.write('%d %d\\n' % im.size); sys.stdout.flush(); "
-      "sys.stdout.buffer.write(bytes(im.getdata()))\" '" + path + "' 2>/dev/null",
+      "sys.stdout.buffer.write(bytes(im.getdata()))\" '" +
+          path + "' 2>/dev/null",
       &ok);
   return ok && ParseSizedRgb(out, width, height, indices, 1);
 }
@@ -247,7 +253,8 @@ bool GifIndicesWithPillow(const std::string& path, int* width, int* height,
 bool DecodeWithMagick(const std::string& path, int* width, int* height,
                       std::vector<std::uint32_t>* rgb) {
   bool ok = false;
-  const std::string size = RunCommand("identify -format '%w %h' '" + path + "[0]' 2>/dev/null", &ok);
+  const std::string size =
+      RunCommand("identify -format '%w %h' '" + path + "[0]' 2>/dev/null", &ok);
   if (!ok) return false;
   const std::string pixels =
       RunCommand("convert '" + path + "[0]' -depth 8 rgb:- 2>/dev/null", &ok);

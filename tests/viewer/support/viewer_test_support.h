@@ -50,9 +50,9 @@ bool FileExists(const std::string& path);
 struct IndexImage {
   int width = 0;
   int height = 0;
-  int bits = 8;                        // 1, 4, 8 or 24
-  std::vector<std::uint32_t> pixels;   // indices, or 0x00RRGGBB for 24 bits
-  std::vector<RGBQUAD> colors;         // the colour table
+  int bits = 8;                       // 1, 4, 8 or 24
+  std::vector<std::uint32_t> pixels;  // indices, or 0x00RRGGBB for 24 bits
+  std::vector<RGBQUAD> colors;        // the colour table
 };
 
 // A PackedDib (40-byte header, table, uncompressed bits) holding the image.

@@ -1,6 +1,8 @@
 // The half turn: every pixel (x, y) to (w - 1 - x, h - 1 - y) at each depth and for widths
 // that do and do not fill whole bytes, pad bits kept behind the last pixel, the choice shown
 // first; a PackedDib turned by its own header, and the forms the turn refuses.
+#include "viewer/transform/transform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "tests/viewer/support/viewer_test_support.h"
 #include "viewer/dib/packed_dib.h"
-#include "viewer/transform/transform.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ TEST(TransformDib, EveryPixelGoesToTheOppositeCorner) {
   struct Case {
     int width, height, bits;
   } cases[] = {
-      {3, 3, 8}, {4, 2, 8},  {1, 1, 8},  {4, 3, 4},  {3, 5, 4},  {16, 2, 1}, {5, 3, 1},
-      {5, 4, 1}, {13, 7, 1}, {9, 1, 4},  {2, 3, 24}, {3, 3, 24}, {7, 4, 24}, {33, 9, 1},
+      {3, 3, 8}, {4, 2, 8},  {1, 1, 8}, {4, 3, 4},  {3, 5, 4},  {16, 2, 1}, {5, 3, 1},
+      {5, 4, 1}, {13, 7, 1}, {9, 1, 4}, {2, 3, 24}, {3, 3, 24}, {7, 4, 24}, {33, 9, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.bits);
@@ -60,8 +61,10 @@ TEST(TransformDib, EveryPixelGoesToTheOppositeCorner) {
     const IndexImage after = viewer_test::ReadDibBits(dib.header, nullptr, dib.bits.data());
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        ASSERT_EQ(after.pixels[static_cast<std::size_t>((c.height - 1 - y) * c.width + (c.width - 1 - x))],
-                  before.pixels[static_cast<std::size_t>(y * c.width + x)])
+        ASSERT_EQ(
+            after
+                .pixels[static_cast<std::size_t>((c.height - 1 - y) * c.width + (c.width - 1 - x))],
+            before.pixels[static_cast<std::size_t>(y * c.width + x)])
             << "pixel " << x << "," << y;
       }
     }
@@ -84,7 +87,8 @@ TEST(TransformDib, PadBitsStayBehindTheLastPixelAndTwiceIsIdentity) {
     const DWORD stride = DibRowStride(static_cast<DWORD>(c.width), static_cast<DWORD>(c.bits));
     const DWORD n = (static_cast<DWORD>(c.width * c.bits) + 7) / 8;
     for (int row = 0; row < c.height; ++row) {
-      for (DWORD k = n; k < stride; ++k) EXPECT_EQ(dib.bits[row * stride + k], start[row * stride + k]);
+      for (DWORD k = n; k < stride; ++k)
+        EXPECT_EQ(dib.bits[row * stride + k], start[row * stride + k]);
     }
     TransformDib(&dib.header, dib.bits.data(), 985);
     EXPECT_EQ(dib.bits, start);

@@ -18,7 +18,9 @@ struct TestDib {
   BITMAPINFOHEADER& Header() { return Info()->bmiHeader; }
 };
 
-inline std::uint32_t Stride(int w, int bits) { return static_cast<std::uint32_t>((w * bits + 31) / 32 * 4); }
+inline std::uint32_t Stride(int w, int bits) {
+  return static_cast<std::uint32_t>((w * bits + 31) / 32 * 4);
+}
 
 // `pixel(x, y)` gives the colour index (or 0x00RRGGBB for 24 bits) of the pixel at column
 // x and row y counted from the top of the picture. `table` holds COLORREFs, or palette
@@ -63,9 +65,15 @@ inline TestDib MakeDib(int w, int h, int bits, const std::vector<std::uint32_t>&
     for (int x = 0; x < w; ++x) {
       const std::uint32_t v = pixel(x, y);
       switch (bits) {
-        case 1: row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | ((v & 1) << (7 - x % 8))); break;
-        case 4: row[x / 2] = static_cast<std::uint8_t>(row[x / 2] | ((v & 15) << (x % 2 ? 0 : 4))); break;
-        case 8: row[x] = static_cast<std::uint8_t>(v); break;
+        case 1:
+          row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | ((v & 1) << (7 - x % 8)));
+          break;
+        case 4:
+          row[x / 2] = static_cast<std::uint8_t>(row[x / 2] | ((v & 15) << (x % 2 ? 0 : 4)));
+          break;
+        case 8:
+          row[x] = static_cast<std::uint8_t>(v);
+          break;
         case 24:
           row[3 * x] = static_cast<std::uint8_t>(v);
           row[3 * x + 1] = static_cast<std::uint8_t>(v >> 8);

@@ -1,7 +1,6 @@
 // Header parsing: which header forms are accepted, what they describe, and the colour
 // tables behind them; and the unpacking of their rows.
 #include "platform/gdi/dib/dib_format.h"
-#include "platform/gdi/dib/dib_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/gdi/dib/dib_pixels.h"
 
 using namespace platform::gdi::dib;
 

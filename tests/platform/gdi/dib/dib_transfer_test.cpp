@@ -26,10 +26,10 @@ namespace {
 
 // The sixteen colours of the icon editor's files, in their file order.
 const std::vector<std::uint32_t> kStandard16 = {
-    RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),   RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
-    RGB(192, 192, 192), RGB(255, 0, 0), RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),   RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
+    RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
 
 std::vector<std::uint32_t> DistinctColors(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -42,14 +42,17 @@ std::vector<std::uint32_t> DistinctColors(std::size_t n, unsigned seed) {
 }
 
 std::uint32_t RrGgBb(COLORREF c) {
-  return static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+  return static_cast<std::uint32_t>(GetRValue(c)) << 16 |
+         static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
 }
 
 // The colour table behind the header (the header itself gains biSizeImage).
 void ExpectSameTable(TestDib& got, TestDib& want, bool core) {
   const std::size_t header = core ? 12 : 40;
-  EXPECT_EQ(std::vector<std::uint8_t>(got.info.begin() + static_cast<std::ptrdiff_t>(header), got.info.end()),
-            std::vector<std::uint8_t>(want.info.begin() + static_cast<std::ptrdiff_t>(header), want.info.end()));
+  EXPECT_EQ(std::vector<std::uint8_t>(got.info.begin() + static_cast<std::ptrdiff_t>(header),
+                                      got.info.end()),
+            std::vector<std::uint8_t>(want.info.begin() + static_cast<std::ptrdiff_t>(header),
+                                      want.info.end()));
 }
 
 HPALETTE PaletteOf(const std::vector<std::uint32_t>& colors) {
@@ -60,7 +63,8 @@ HPALETTE PaletteOf(const std::vector<std::uint32_t>& colors) {
   } lp;
   lp.count = static_cast<WORD>(std::min<std::size_t>(colors.size(), 256));
   for (std::size_t i = 0; i < lp.count; ++i) {
-    lp.entries[i] = PALETTEENTRY{GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]), 0};
+    lp.entries[i] =
+        PALETTEENTRY{GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]), 0};
   }
   return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
 }
@@ -104,7 +108,10 @@ class DibTransfer : public ::testing::TestWithParam<PixelFormat> {
     std::uint32_t v = platform::gdi::ColorToPixel(color, s->Format());
     for (int y = 0; y < s->Height(); ++y) {
       for (int x = 0; x < s->Width(); ++x) {
-        if (s->Format() == PixelFormat::Rgb32) s->Row32(y)[x] = v; else s->Row(y)[x] = static_cast<std::uint8_t>(v);
+        if (s->Format() == PixelFormat::Rgb32)
+          s->Row32(y)[x] = v;
+        else
+          s->Row(y)[x] = static_cast<std::uint8_t>(v);
       }
     }
   }
@@ -119,9 +126,11 @@ class DibTransfer : public ::testing::TestWithParam<PixelFormat> {
 // colours are static colours of the 8-bit screen): a DIB made into a bitmap and read back
 // at the same depth gives back its bits byte for byte, with either header form.
 TEST_P(DibTransfer, StandardColorsRoundTripAtEveryDepth) {
-  struct Depth { int bits; std::vector<std::uint32_t> table; };
-  std::vector<Depth> depths = {
-      {1, {RGB(0, 0, 0), RGB(255, 255, 255)}}, {4, kStandard16}, {24, {}}};
+  struct Depth {
+    int bits;
+    std::vector<std::uint32_t> table;
+  };
+  std::vector<Depth> depths = {{1, {RGB(0, 0, 0), RGB(255, 255, 255)}}, {4, kStandard16}, {24, {}}};
   for (bool core : {false, true}) {
     for (const Depth& d : depths) {
       SCOPED_TRACE("bits " + std::to_string(d.bits) + (core ? " core" : " info"));
@@ -132,17 +141,21 @@ TEST_P(DibTransfer, StandardColorsRoundTripAtEveryDepth) {
         return i % static_cast<std::uint32_t>(d.table.size());
       };
       TestDib dib = MakeDib(w, h, d.bits, d.table, pixel, core);
-      HBITMAP b = Keep(CreateDIBitmap(display_, reinterpret_cast<const BITMAPINFOHEADER*>(dib.info.data()),
-                                      CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS));
+      HBITMAP b =
+          Keep(CreateDIBitmap(display_, reinterpret_cast<const BITMAPINFOHEADER*>(dib.info.data()),
+                              CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS));
       ASSERT_NE(b, 0);
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           std::uint32_t v = pixel(x, y);
-          ASSERT_EQ(ColorAt(b, x, y), d.bits == 24 ? kStandard16[static_cast<std::size_t>(x * 7 + y * 3) % 16] : d.table[v])
+          ASSERT_EQ(
+              ColorAt(b, x, y),
+              d.bits == 24 ? kStandard16[static_cast<std::size_t>(x * 7 + y * 3) % 16] : d.table[v])
               << x << "," << y;
         }
       }
-      TestDib back = MakeDib(w, h, d.bits, d.table, [](int, int) { return 0u; }, core);
+      TestDib back = MakeDib(
+          w, h, d.bits, d.table, [](int, int) { return 0u; }, core);
       std::fill(back.info.begin() + (core ? 12 : 40), back.info.end(), 0xCD);
       EXPECT_EQ(GetDIBits(display_, b, 0, h, back.bits.data(), back.Info(), DIB_RGB_COLORS), h);
       EXPECT_EQ(back.bits, dib.bits);
@@ -233,15 +246,18 @@ TEST_P(DibTransfer, PaletteIndexTablesNameEntriesOfTheSelectedPalette) {
   SelectPalette(dc, pal, FALSE);
   RealizePalette(dc);
   // The DIB's table holds palette indices 2, 0, 1.
-  TestDib dib = MakeDib(3, 1, 8, {2, 0, 1}, [](int x, int) { return static_cast<std::uint32_t>(x); },
-                        false, true);
-  EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 3, 1, 0, 0, 0, 1, dib.bits.data(), dib.Info(), DIB_PAL_COLORS), 1);
+  TestDib dib = MakeDib(
+      3, 1, 8, {2, 0, 1}, [](int x, int) { return static_cast<std::uint32_t>(x); }, false, true);
+  EXPECT_EQ(
+      SetDIBitsToDevice(dc, 0, 0, 3, 1, 0, 0, 0, 1, dib.bits.data(), dib.Info(), DIB_PAL_COLORS),
+      1);
   // Realized (8-bit screen) or direct (24-bit screen), the entries show exactly.
   EXPECT_EQ(ColorAt(b, 0, 0), colors[2]);
   EXPECT_EQ(ColorAt(b, 1, 0), colors[0]);
   EXPECT_EQ(ColorAt(b, 2, 0), colors[1]);
   // Read back with palette indices: the table is 0, 1, 2 and each pixel names its entry.
-  TestDib back = MakeDib(3, 1, 8, {9, 9, 9}, [](int, int) { return 0u; }, false, true);
+  TestDib back = MakeDib(
+      3, 1, 8, {9, 9, 9}, [](int, int) { return 0u; }, false, true);
   EXPECT_EQ(GetDIBits(dc, b, 0, 1, back.bits.data(), back.Info(), DIB_PAL_COLORS), 1);
   EXPECT_EQ(std::vector<std::uint8_t>(back.info.begin() + 40, back.info.end()),
             (std::vector<std::uint8_t>{0, 0, 1, 0, 2, 0}));
@@ -254,8 +270,10 @@ TEST_P(DibTransfer, PaletteIndexTablesNameEntriesOfTheSelectedPalette) {
   HBITMAP grey = ScreenBitmap(2, 1);
   TestDib greys = MakeDib(2, 1, 24, {}, [](int x, int) { return x ? 0x808080u : 0xC0C0C0u; });
   SetDIBits(display_, grey, 0, 1, greys.bits.data(), greys.Info(), DIB_RGB_COLORS);
-  TestDib indices = MakeDib(2, 1, 8, std::vector<std::uint32_t>(20, 0), [](int, int) { return 0u; }, false, true);
-  EXPECT_EQ(GetDIBits(display_, grey, 0, 1, indices.bits.data(), indices.Info(), DIB_PAL_COLORS), 1);
+  TestDib indices = MakeDib(
+      2, 1, 8, std::vector<std::uint32_t>(20, 0), [](int, int) { return 0u; }, false, true);
+  EXPECT_EQ(GetDIBits(display_, grey, 0, 1, indices.bits.data(), indices.Info(), DIB_PAL_COLORS),
+            1);
   EXPECT_EQ(indices.bits[0], 7);
   EXPECT_EQ(indices.bits[1], 12);
 }
@@ -264,25 +282,32 @@ TEST_P(DibTransfer, PaletteIndexTablesNameEntriesOfTheSelectedPalette) {
 // first scan line and count; together they must give what one call gives.
 TEST_P(DibTransfer, BandsGiveTheSameImageAsOneTransfer) {
   const int w = 13, h = 130, band = 50;
-  TestDib dib = MakeDib(w, h, 4, kStandard16, [](int x, int y) { return static_cast<std::uint32_t>(x + y) % 16; });
+  TestDib dib = MakeDib(w, h, 4, kStandard16,
+                        [](int x, int y) { return static_cast<std::uint32_t>(x + y) % 16; });
   HBITMAP whole = ScreenBitmap(w, h), banded = ScreenBitmap(w, h);
-  EXPECT_EQ(SetDIBitsToDevice(On(whole), 0, 0, w, h, 0, 0, 0, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), h);
+  EXPECT_EQ(SetDIBitsToDevice(On(whole), 0, 0, w, h, 0, 0, 0, h, dib.bits.data(), dib.Info(),
+                              DIB_RGB_COLORS),
+            h);
   HDC dc = On(banded);
   const std::uint32_t stride = Stride(w, 4);
   for (int k = h; k > 0;) {
     int m = std::min(band, k);
     int first = h - k;
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, static_cast<UINT>(first), static_cast<UINT>(m),
-                                dib.bits.data() + static_cast<std::size_t>(first) * stride, dib.Info(),
-                                DIB_RGB_COLORS),
-              m);
+    EXPECT_EQ(
+        SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, static_cast<UINT>(first), static_cast<UINT>(m),
+                          dib.bits.data() + static_cast<std::size_t>(first) * stride, dib.Info(),
+                          DIB_RGB_COLORS),
+        m);
     k -= m;
   }
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) ASSERT_EQ(ColorAt(banded, x, y), ColorAt(whole, x, y)) << x << "," << y;
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(ColorAt(banded, x, y), ColorAt(whole, x, y)) << x << "," << y;
   }
   // Rows past the image are not there: the count is what the image holds.
-  EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 120, 50, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 10);
+  EXPECT_EQ(
+      SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 120, 50, dib.bits.data(), dib.Info(), DIB_RGB_COLORS),
+      10);
 }
 
 // A 24-bit picture of millions of pixels is drawn a band of rows a thread: it lands as
@@ -328,7 +353,8 @@ TEST_P(DibTransfer, ShortBandLandsAtTheTopOfATallerBitmap) {
   EXPECT_EQ(SetDIBits(display_, b, 0, band, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), band);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(ColorAt(b, x, y), y < band ? kStandard16[pixel(x, y)] : RGB(255, 255, 255)) << x << "," << y;
+      ASSERT_EQ(ColorAt(b, x, y), y < band ? kStandard16[pixel(x, y)] : RGB(255, 255, 255))
+          << x << "," << y;
     }
   }
 }
@@ -341,7 +367,9 @@ TEST_P(DibTransfer, SourceOffsetsAndClippingPickTheRightPixels) {
   Fill(b, RGB(255, 255, 255));
   // A 5 by 4 block whose lower-left corner is DIB pixel (3, 2), i.e. picture columns 3-7
   // and rows 2-5 from the top, placed one pixel left of and below the bitmap's corner.
-  EXPECT_EQ(SetDIBitsToDevice(On(b), -1, 1, 5, 4, 3, 2, 0, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), h);
+  EXPECT_EQ(SetDIBitsToDevice(On(b), -1, 1, 5, 4, 3, 2, 0, h, dib.bits.data(), dib.Info(),
+                              DIB_RGB_COLORS),
+            h);
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 6; ++x) {
       COLORREF want = RGB(255, 255, 255);
@@ -358,14 +386,17 @@ TEST_P(DibTransfer, StretchingScalesMirrorsAndCombines) {
   {
     SCOPED_TRACE("twice the size");
     HBITMAP b = ScreenBitmap(8, 6);
-    EXPECT_EQ(StretchDIBits(On(b), 0, 0, 8, 6, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), h);
+    EXPECT_EQ(StretchDIBits(On(b), 0, 0, 8, 6, 0, 0, w, h, dib.bits.data(), dib.Info(),
+                            DIB_RGB_COLORS, SRCCOPY),
+              h);
     for (int y = 0; y < 6; ++y)
       for (int x = 0; x < 8; ++x) ASSERT_EQ(ColorAt(b, x, y), kStandard16[pixel(x / 2, y / 2)]);
   }
   {
     SCOPED_TRACE("mirrored by a negative width");
     HBITMAP b = ScreenBitmap(4, 3);
-    StretchDIBits(On(b), 4, 0, -4, 3, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(On(b), 4, 0, -4, 3, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                  SRCCOPY);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x) ASSERT_EQ(ColorAt(b, x, y), kStandard16[pixel(3 - x, y)]);
   }
@@ -373,7 +404,8 @@ TEST_P(DibTransfer, StretchingScalesMirrorsAndCombines) {
     SCOPED_TRACE("a source rectangle in DIB coordinates");
     HBITMAP b = ScreenBitmap(2, 2);
     // Columns 1-2, DIB rows 1-2 from the bottom: picture rows 0-1.
-    StretchDIBits(On(b), 0, 0, 2, 2, 1, 1, 2, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(On(b), 0, 0, 2, 2, 1, 1, 2, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                  SRCCOPY);
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 2; ++x) ASSERT_EQ(ColorAt(b, x, y), kStandard16[pixel(x + 1, y)]);
   }
@@ -382,9 +414,12 @@ TEST_P(DibTransfer, StretchingScalesMirrorsAndCombines) {
     HBITMAP b = ScreenBitmap(4, 3);
     Fill(b, RGB(0, 0, 128));
     HDC dc = On(b);
-    StretchDIBits(dc, 0, 0, 4, 3, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCINVERT);
+    StretchDIBits(dc, 0, 0, 4, 3, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                  SRCINVERT);
     EXPECT_NE(ColorAt(b, 1, 1), RGB(0, 0, 128));
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 3, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCINVERT), h);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 3, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                            SRCINVERT),
+              h);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x) ASSERT_EQ(ColorAt(b, x, y), RGB(0, 0, 128));
   }
@@ -401,24 +436,32 @@ TEST_P(DibTransfer, StretchingScalesMirrorsAndCombines) {
 
 // An RLE8 stream over a 4 by 2 picture that moves past pixels: bottom row "1 . . 2",
 // top row ". 3 3 .".
-std::vector<std::uint8_t> SparseRle8() { return {1, 1, 0, 2, 2, 0, 1, 2, 0, 0, 0, 2, 1, 0, 2, 3, 0, 1}; }
+std::vector<std::uint8_t> SparseRle8() {
+  return {1, 1, 0, 2, 2, 0, 1, 2, 0, 0, 0, 2, 1, 0, 2, 3, 0, 1};
+}
 
 TEST_P(DibTransfer, PixelsARunLengthStreamSkipsKeepTheirColour) {
-  std::vector<std::uint32_t> table = {RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 255, 0), RGB(255, 255, 0)};
+  std::vector<std::uint32_t> table = {RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 255, 0),
+                                      RGB(255, 255, 0)};
   TestDib dib = MakeDib(4, 2, 8, table, [](int, int) { return 0u; });
   SetRle(dib, BI_RLE8, SparseRle8());
   const COLORREF white = RGB(255, 255, 255);
-  const COLORREF want[2][4] = {{white, table[3], table[3], white}, {table[1], white, white, table[2]}};
+  const COLORREF want[2][4] = {{white, table[3], table[3], white},
+                               {table[1], white, white, table[2]}};
   HBITMAP b = ScreenBitmap(4, 2);
   Fill(b, white);
-  EXPECT_EQ(SetDIBitsToDevice(On(b), 0, 0, 4, 2, 0, 0, 0, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(
+      SetDIBitsToDevice(On(b), 0, 0, 4, 2, 0, 0, 0, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS),
+      2);
   HBITMAP s = ScreenBitmap(4, 2);
   Fill(s, white);
   EXPECT_EQ(SetDIBits(display_, s, 0, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 2);
   HBITMAP t = ScreenBitmap(4, 2);
   Fill(t, white);
-  StretchDIBits(On(t), 0, 0, 4, 2, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
-  HBITMAP fresh = Keep(CreateDIBitmap(display_, &dib.Header(), CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS));
+  StretchDIBits(On(t), 0, 0, 4, 2, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                SRCCOPY);
+  HBITMAP fresh = Keep(CreateDIBitmap(display_, &dib.Header(), CBM_INIT, dib.bits.data(),
+                                      dib.Info(), DIB_RGB_COLORS));
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 4; ++x) {
       EXPECT_EQ(ColorAt(b, x, y), want[y][x]) << x << "," << y;
@@ -433,7 +476,10 @@ TEST_P(DibTransfer, PixelsARunLengthStreamSkipsKeepTheirColour) {
 // GetDIBits asked for run-length data: a first call without bits reports the size, a
 // second call fills a buffer of that size, and the stream decodes to the same pixels.
 TEST_P(DibTransfer, RunLengthOutputRoundTrips) {
-  struct Case { int bits; DWORD compression; };
+  struct Case {
+    int bits;
+    DWORD compression;
+  };
   for (Case c : {Case{8, BI_RLE8}, Case{4, BI_RLE4}}) {
     SCOPED_TRACE(c.bits);
     const int w = 53, h = 11;
@@ -444,9 +490,12 @@ TEST_P(DibTransfer, RunLengthOutputRoundTrips) {
     // 4 bits take the standard colours of the default palette; 8 bits the first entries
     // of the selected one.
     HPALETTE pal = KeepPalette(PaletteOf(kStandard16));
-    SelectPalette(display_, c.bits == 8 ? pal : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    SelectPalette(display_,
+                  c.bits == 8 ? pal : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)),
+                  FALSE);
     RealizePalette(display_);
-    HBITMAP b = Keep(CreateDIBitmap(display_, &dib.Header(), CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS));
+    HBITMAP b = Keep(CreateDIBitmap(display_, &dib.Header(), CBM_INIT, dib.bits.data(), dib.Info(),
+                                    DIB_RGB_COLORS));
     TestDib out = MakeDib(w, h, c.bits, kStandard16, [](int, int) { return 0u; });
     std::fill(out.info.begin() + 40, out.info.end(), 0);
     out.Header().biCompression = c.compression;
@@ -476,7 +525,8 @@ TEST_P(DibTransfer, RunLengthOutputRoundTrips) {
         stream.data(), size, image);
     EXPECT_TRUE(result.reached_end);
     for (int r = 0; r < h; ++r)
-      for (int x = 0; x < w; ++x) ASSERT_EQ(indices[static_cast<std::size_t>(r) * w + x], pixel(x, h - 1 - r));
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(indices[static_cast<std::size_t>(r) * w + x], pixel(x, h - 1 - r));
   }
 }
 
@@ -498,7 +548,10 @@ TEST_P(DibTransfer, BadArgumentsFailCleanly) {
   HDC dc = On(b);
   HBITMAP stale = CreateCompatibleBitmap(display_, 4, 4);
   DeleteObject(stale);
-  struct Bad { const char* what; std::function<void(TestDib&)> spoil; };
+  struct Bad {
+    const char* what;
+    std::function<void(TestDib&)> spoil;
+  };
   std::vector<Bad> spoilt = {
       {"unknown header size", [](TestDib& d) { d.Header().biSize = 41; }},
       {"16 bits", [](TestDib& d) { d.Header().biBitCount = 16; }},
@@ -511,20 +564,32 @@ TEST_P(DibTransfer, BadArgumentsFailCleanly) {
     TestDib d = good;
     bad.spoil(d);
     EXPECT_EQ(SetDIBits(dc, b, 0, 4, d.bits.data(), d.Info(), DIB_RGB_COLORS), 0);
-    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 4, 4, 0, 0, 0, 4, d.bits.data(), d.Info(), DIB_RGB_COLORS), 0);
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, d.bits.data(), d.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
-    EXPECT_EQ(CreateDIBitmap(dc, &d.Header(), CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(
+        SetDIBitsToDevice(dc, 0, 0, 4, 4, 0, 0, 0, 4, d.bits.data(), d.Info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(
+        StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, d.bits.data(), d.Info(), DIB_RGB_COLORS, SRCCOPY),
+        0);
+    EXPECT_EQ(CreateDIBitmap(dc, &d.Header(), CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS),
+              0);
     EXPECT_EQ(GetDIBits(dc, b, 0, 4, d.bits.data(), d.Info(), DIB_RGB_COLORS), 0);
   }
   EXPECT_EQ(SetDIBits(dc, stale, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS), 0);
   EXPECT_EQ(GetDIBits(dc, stale, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS), 0);
   EXPECT_EQ(SetDIBits(dc, b, 0, 4, good.bits.data(), good.Info(), 2), 0) << "unknown colour use";
   EXPECT_EQ(SetDIBits(dc, b, 0, 4, nullptr, good.Info(), DIB_RGB_COLORS), 0);
-  EXPECT_EQ(SetDIBitsToDevice(0, 0, 0, 4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS), 0);
-  EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, -4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS), 0);
+  EXPECT_EQ(
+      SetDIBitsToDevice(0, 0, 0, 4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS),
+      0);
+  EXPECT_EQ(
+      SetDIBitsToDevice(dc, 0, 0, -4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS),
+      0);
   // Coordinates near the limits of int would overflow on the way to pixels.
-  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, INT_MIN, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
-  EXPECT_EQ(SetDIBitsToDevice(dc, INT_MAX - 1, 0, 4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(), DIB_RGB_COLORS), 0);
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, INT_MIN, 4, good.bits.data(), good.Info(),
+                          DIB_RGB_COLORS, SRCCOPY),
+            0);
+  EXPECT_EQ(SetDIBitsToDevice(dc, INT_MAX - 1, 0, 4, 4, 0, 0, 0, 4, good.bits.data(), good.Info(),
+                              DIB_RGB_COLORS),
+            0);
   EXPECT_EQ(CreateDIBitmap(dc, nullptr, 0, nullptr, nullptr, DIB_RGB_COLORS), 0);
   // Without CBM_INIT only the header is needed.
   EXPECT_NE(Keep(CreateDIBitmap(dc, &good.Header(), 0, nullptr, nullptr, DIB_RGB_COLORS)), 0);

@@ -33,7 +33,8 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs a shell command; its standard output, or nothing when it failed (or, when
@@ -78,8 +79,11 @@ std::optional<FileDib> SplitFile(const std::vector<std::uint8_t>& file) {
   FileDib d;
   // Room for the longest header and table the transfers read, zero past the file's end.
   d.info.assign(124 + 256 * 4, 0);
-  std::copy(file.begin() + 14, file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), 14 + d.info.size())), d.info.begin());
-  auto format = platform::gdi::dib::ReadDibInfo(d.info.data(), platform::gdi::dib::ColorUse::Rgb, nullptr);
+  std::copy(file.begin() + 14,
+            file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), 14 + d.info.size())),
+            d.info.begin());
+  auto format =
+      platform::gdi::dib::ReadDibInfo(d.info.data(), platform::gdi::dib::ColorUse::Rgb, nullptr);
   std::uint64_t claim = 0;
   if (format) {
     claim = format->RowsBytes(static_cast<std::uint32_t>(format->height));
@@ -99,7 +103,8 @@ struct Decoded {
 };
 
 std::optional<Decoded> OurPixels(const FileDib& d) {
-  HBITMAP b = CreateDIBitmap(0, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
+  HBITMAP b =
+      CreateDIBitmap(0, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
   if (!b) return std::nullopt;
   Surface* s = platform::gdi::SurfaceOfBitmap(b);
   Decoded out{s->Width(), s->Height(), {}};
@@ -115,17 +120,20 @@ std::optional<Decoded> OurPixels(const FileDib& d) {
   return out;
 }
 
-std::size_t CountDifferences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+std::size_t CountDifferences(const std::vector<std::uint8_t>& a,
+                             const std::vector<std::uint8_t>& b) {
   if (a.size() != b.size()) return std::max(a.size(), b.size());
   std::size_t n = 0;
-  for (std::size_t i = 0; i < a.size(); i += 3) n += (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]);
+  for (std::size_t i = 0; i < a.size(); i += 3)
+    n += (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]);
   return n;
 }
 
 class ExternalDecoders : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveCommand("convert")) GTEST_SKIP() << "ImageMagick is not installed (tools/ensure-deps test)";
+    if (!HaveCommand("convert"))
+      GTEST_SKIP() << "ImageMagick is not installed (tools/ensure-deps test)";
     dir_ = fs::temp_directory_path() / ("dib_external_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
@@ -140,12 +148,13 @@ class ExternalDecoders : public ::testing::Test {
 const fs::path kSuite = fs::path(TEST_DATA_DIR) / "bmpsuite";
 
 TEST_F(ExternalDecoders, SuiteFilesInKnownFormsGiveImageMagicksPixels) {
-  const char* files[] = {"g/pal1.bmp",     "g/pal1bg.bmp",    "g/pal1wb.bmp",    "g/pal4.bmp",
-                         "g/pal4gs.bmp",   "g/pal4rle.bmp",   "g/pal8-0.bmp",    "g/pal8.bmp",
-                         "g/pal8gs.bmp",   "g/pal8nonsquare.bmp", "g/pal8os2.bmp", "g/pal8rle.bmp",
-                         "g/pal8v4.bmp",   "g/pal8v5.bmp",    "g/pal8w124.bmp",  "g/pal8w125.bmp",
-                         "g/pal8w126.bmp", "g/rgb24.bmp",     "g/rgb24pal.bmp",  "q/pal8offs.bmp",
-                         "q/rgb24largepal.bmp", "q/pal8os2-sz.bmp", "q/pal1p1.bmp"};
+  const char* files[] = {
+      "g/pal1.bmp",          "g/pal1bg.bmp",        "g/pal1wb.bmp",   "g/pal4.bmp",
+      "g/pal4gs.bmp",        "g/pal4rle.bmp",       "g/pal8-0.bmp",   "g/pal8.bmp",
+      "g/pal8gs.bmp",        "g/pal8nonsquare.bmp", "g/pal8os2.bmp",  "g/pal8rle.bmp",
+      "g/pal8v4.bmp",        "g/pal8v5.bmp",        "g/pal8w124.bmp", "g/pal8w125.bmp",
+      "g/pal8w126.bmp",      "g/rgb24.bmp",         "g/rgb24pal.bmp", "q/pal8offs.bmp",
+      "q/rgb24largepal.bmp", "q/pal8os2-sz.bmp",    "q/pal1p1.bmp"};
   for (const char* name : files) {
     SCOPED_TRACE(name);
     auto split = SplitFile(ReadFile(kSuite / name));
@@ -185,7 +194,8 @@ TEST_F(ExternalDecoders, SuiteFilesInOtherFormsAreRefused) {
 // Cut-short and sparse run-length files: every pixel the stream sets is ImageMagick's;
 // those it never reaches are colour index 0 in a new bitmap.
 TEST_F(ExternalDecoders, SparseAndCutRunLengthFilesMatchWhereTheStreamReaches) {
-  for (const char* name : {"q/pal4rlecut.bmp", "q/pal4rletrns.bmp", "q/pal8rlecut.bmp", "q/pal8rletrns.bmp"}) {
+  for (const char* name :
+       {"q/pal4rlecut.bmp", "q/pal4rletrns.bmp", "q/pal8rlecut.bmp", "q/pal8rletrns.bmp"}) {
     SCOPED_TRACE(name);
     auto split = SplitFile(ReadFile(kSuite / name));
     ASSERT_TRUE(split);
@@ -202,7 +212,8 @@ TEST_F(ExternalDecoders, SparseAndCutRunLengthFilesMatchWhereTheStreamReaches) {
         if (!src->WrittenRow(ours->height - 1 - y)[x]) continue;
         ++reached;
         std::size_t i = 3 * (static_cast<std::size_t>(y) * ours->width + x);
-        differ += !std::equal(ours->rgb.begin() + static_cast<std::ptrdiff_t>(i), ours->rgb.begin() + static_cast<std::ptrdiff_t>(i + 3),
+        differ += !std::equal(ours->rgb.begin() + static_cast<std::ptrdiff_t>(i),
+                              ours->rgb.begin() + static_cast<std::ptrdiff_t>(i + 3),
                               theirs->begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
@@ -227,7 +238,8 @@ TEST_F(ExternalDecoders, BadSuiteFilesAreRefusedOrDecodedWithinBounds) {
 }
 
 TEST_F(ExternalDecoders, PillowFilesGivePillowsPixels) {
-  if (!HaveCommand("/usr/bin/python3") || std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
+  if (!HaveCommand("/usr/bin/python3") ||
+      std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
     GTEST_SKIP() << "Pillow is not installed";
   }
   const std::string script =
@@ -236,13 +248,15 @@ TEST_F(ExternalDecoders, PillowFilesGivePillowsPixels) {
       "d = sys.argv[1]\n"
       "w, h = 45, 23\n"
       "rgb = Image.new('RGB', (w, h))\n"
-      "rgb.putdata([((x * 37) % 256, (y * 71) % 256, (x * y) % 256) for y in range(h) for x in range(w)])\n"
+      "rgb.putdata([((x * 37) % 256, (y * 71) % 256, (x * y) % 256) for y in range(h) for x in "
+      "range(w)])\n"
       "rgb.save(d + '/rgb.bmp')\n"
       "rgb.quantize(200).save(d + '/p8.bmp')\n"
       "rgb.convert('L').save(d + '/l8.bmp')\n"
       "rgb.convert('1').save(d + '/one.bmp')\n"
       "for n in ['rgb', 'p8', 'l8', 'one']:\n"
-      "    open(d + '/' + n + '.rgb', 'wb').write(Image.open(d + '/' + n + '.bmp').convert('RGB').tobytes())\n";
+      "    open(d + '/' + n + '.rgb', 'wb').write(Image.open(d + '/' + n + "
+      "'.bmp').convert('RGB').tobytes())\n";
   WriteFile(dir_ / "make.py", std::vector<std::uint8_t>(script.begin(), script.end()));
   ASSERT_TRUE(RunCommand("/usr/bin/python3 " + Quote(dir_ / "make.py") + " " + Quote(dir_)));
   for (const char* n : {"rgb", "p8", "l8", "one"}) {
@@ -256,7 +270,8 @@ TEST_F(ExternalDecoders, PillowFilesGivePillowsPixels) {
 }
 
 // A DIB file around the header, table and bits GetDIBits gave.
-std::vector<std::uint8_t> BmpFile(const std::vector<std::uint8_t>& info, const std::vector<std::uint8_t>& bits) {
+std::vector<std::uint8_t> BmpFile(const std::vector<std::uint8_t>& info,
+                                  const std::vector<std::uint8_t>& bits) {
   std::vector<std::uint8_t> f(14, 0);
   const std::uint32_t off = static_cast<std::uint32_t>(14 + info.size());
   const std::uint32_t size = static_cast<std::uint32_t>(off + bits.size());
@@ -277,7 +292,8 @@ struct Encoded {
 };
 
 std::optional<Encoded> EncodeAs(const FileDib& d, int bits, DWORD compression) {
-  auto format = platform::gdi::dib::ReadDibInfo(d.info.data(), platform::gdi::dib::ColorUse::Rgb, nullptr);
+  auto format =
+      platform::gdi::dib::ReadDibInfo(d.info.data(), platform::gdi::dib::ColorUse::Rgb, nullptr);
   if (!format) return std::nullopt;
   const int n = format->table_entries;
   // The header with room for every entry a palette can have, laid out as LOGPALETTE.
@@ -287,12 +303,14 @@ std::optional<Encoded> EncodeAs(const FileDib& d, int bits, DWORD compression) {
   } lp;
   lp.count = static_cast<WORD>(std::min(n, 256));
   const std::uint8_t* table = d.info.data() + format->header_size;
-  for (int i = 0; i < lp.count; ++i) lp.entries[i] = PALETTEENTRY{table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
+  for (int i = 0; i < lp.count; ++i)
+    lp.entries[i] = PALETTEENTRY{table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
   HPALETTE palette = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
   HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   HPALETTE old = SelectPalette(dc, palette, FALSE);
   RealizePalette(dc);
-  HBITMAP b = CreateDIBitmap(dc, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
+  HBITMAP b =
+      CreateDIBitmap(dc, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
   BITMAPINFOHEADER header{};
   header.biSize = 40;
   header.biWidth = format->width;
@@ -306,11 +324,11 @@ std::optional<Encoded> EncodeAs(const FileDib& d, int bits, DWORD compression) {
   info.resize(info.size() + 4 * static_cast<std::size_t>(n), 0);
   auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
   Encoded e;
-  if (b && GetDIBits(dc, b, 0, static_cast<UINT>(format->height), nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
-                     DIB_RGB_COLORS)) {
+  if (b && GetDIBits(dc, b, 0, static_cast<UINT>(format->height), nullptr,
+                     reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS)) {
     std::vector<std::uint8_t> stream(h->biSizeImage);
-    if (GetDIBits(dc, b, 0, static_cast<UINT>(format->height), stream.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
-                  DIB_RGB_COLORS) == format->height) {
+    if (GetDIBits(dc, b, 0, static_cast<UINT>(format->height), stream.data(),
+                  reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS) == format->height) {
       e.size_image = h->biSizeImage;
       e.file = BmpFile(info, stream);
     }
@@ -331,16 +349,20 @@ DWORD SizeImageOf(const std::vector<std::uint8_t>& file) {
 
 // ImageMagick's built-in pictures: a photograph, flat artwork, shaded artwork, a texture.
 TEST_F(ExternalDecoders, OurRunLengthFilesReadBackInImageMagickAndAreNoLarger) {
-  struct Picture { const char* name; int colors; };
+  struct Picture {
+    const char* name;
+    int colors;
+  };
   for (Picture p : {Picture{"rose:", 256}, Picture{"logo:", 256}, Picture{"wizard:", 256},
                     Picture{"netscape:", 256}, Picture{"granite:", 256}, Picture{"rose:", 16},
                     Picture{"logo:", 16}, Picture{"wizard:", 16}}) {
-    const std::string stem = std::string(p.name, std::strlen(p.name) - 1) + std::to_string(p.colors);
+    const std::string stem =
+        std::string(p.name, std::strlen(p.name) - 1) + std::to_string(p.colors);
     SCOPED_TRACE(stem);
     const fs::path plain = dir_ / (stem + ".bmp"), theirs = dir_ / (stem + "_im_rle.bmp"),
                    ours = dir_ / (stem + "_rle.bmp");
-    ASSERT_TRUE(RunCommand("convert " + std::string(p.name) + " -colors " + std::to_string(p.colors) +
-                    " -compress None BMP3:" + Quote(plain)));
+    ASSERT_TRUE(RunCommand("convert " + std::string(p.name) + " -colors " +
+                           std::to_string(p.colors) + " -compress None BMP3:" + Quote(plain)));
     auto split = SplitFile(ReadFile(plain));
     ASSERT_TRUE(split);
     const bool eight = p.colors > 16;

@@ -60,55 +60,86 @@ constexpr int U = kUntouched;
 
 INSTANTIATE_TEST_SUITE_P(
     Rle, DecodeTable,
-    ::testing::Values(
-        DecodeCase{"Rle8RunsAndLineEnds", RleKind::Rle8,
-                   {4, 7, 0, 0, 2, 1, 2, 2, 0, 0, 1, 3, 3, 4, 0, 1},
-                   {{7, 7, 7, 7}, {1, 1, 2, 2}, {3, 4, 4, 4}}, true},
-        DecodeCase{"Rle8AbsoluteRunSkipsItsPadByte", RleKind::Rle8,
-                   {0, 3, 5, 6, 7, 0xAA, 1, 8, 0, 1},
-                   {{5, 6, 7, 8}, {U, U, U, U}, {U, U, U, U}}, true},
-        DecodeCase{"Rle8DeltaLeavesPixelsAlone", RleKind::Rle8,
-                   {1, 9, 0, 2, 2, 1, 1, 8, 0, 1},
-                   {{9, U, U, U}, {U, U, U, 8}, {U, U, U, U}}, true},
-        DecodeCase{"Rle8RunPastRowEndIsDroppedNotWrapped", RleKind::Rle8,
-                   {9, 5, 2, 6, 0, 0, 1, 3, 0, 1},
-                   {{5, 5, 5, 5}, {3, U, U, U}, {U, U, U, U}}, true},
-        DecodeCase{"Rle8AbsoluteRunPastRowEndIsClipped", RleKind::Rle8,
-                   {1, 1, 0, 5, 2, 3, 4, 5, 6, 0, 0, 0, 1, 7, 0, 1},
-                   {{1, 2, 3, 4}, {7, U, U, U}, {U, U, U, U}}, true},
-        DecodeCase{"Rle8DeltaPastTheImageStops", RleKind::Rle8,
-                   {2, 4, 0, 2, 0, 9, 1, 5},
-                   {{4, 4, U, U}, {U, U, U, U}, {U, U, U, U}}, true},
-        DecodeCase{"Rle8DeltaPastRowEndDropsTheRestOfTheRow", RleKind::Rle8,
-                   {1, 4, 0, 2, 200, 0, 2, 5, 0, 0, 1, 6, 0, 1},
-                   {{4, U, U, U}, {6, U, U, U}, {U, U, U, U}}, true},
-        DecodeCase{"Rle8StreamCutInsideAbsoluteRun", RleKind::Rle8,
-                   {0, 4, 1, 2},
-                   {{1, 2, U, U}, {U, U, U, U}, {U, U, U, U}}, false},
-        DecodeCase{"Rle8StreamCutInsideCode", RleKind::Rle8,
-                   {2, 3, 0},
-                   {{3, 3, U, U}, {U, U, U, U}, {U, U, U, U}}, false},
-        DecodeCase{"Rle8StreamCutInsideDelta", RleKind::Rle8,
-                   {1, 3, 0, 2, 1},
-                   {{3, U, U, U}, {U, U, U, U}, {U, U, U, U}}, false},
-        DecodeCase{"Rle8LineEndsPastTheLastRowStop", RleKind::Rle8,
-                   {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0, 1, 5},
-                   {{1, U, U, U}, {2, U, U, U}, {3, U, U, U}}, true},
-        DecodeCase{"Rle8NoEndOfBitmap", RleKind::Rle8,
-                   {4, 1},
-                   {{1, 1, 1, 1}, {U, U, U, U}, {U, U, U, U}}, false},
-        DecodeCase{"Rle4RunAlternatesNibbles", RleKind::Rle4,
-                   {3, 0x5A, 0, 0, 4, 0x77, 0, 1},
-                   {{5, 10, 5, U}, {7, 7, 7, 7}, {U, U, U, U}}, true},
-        DecodeCase{"Rle4OddAbsoluteRunUsesHalfAByteAndPads", RleKind::Rle4,
-                   {0, 3, 0x12, 0x30, 1, 0xF0, 0, 1},
-                   {{1, 2, 3, 15}, {U, U, U, U}, {U, U, U, U}}, true},
-        DecodeCase{"Rle4AbsoluteRunOfSixPadsItsThreeBytes", RleKind::Rle4,
-                   {0, 6, 0x12, 0x34, 0x56, 0, 0, 1},
-                   {{1, 2, 3, 4}, {U, U, U, U}, {U, U, U, U}}, true},
-        DecodeCase{"Rle4StreamCutInsideAbsoluteRun", RleKind::Rle4,
-                   {0, 4, 0x9A},
-                   {{9, 10, U, U}, {U, U, U, U}, {U, U, U, U}}, false}),
+    ::testing::Values(DecodeCase{"Rle8RunsAndLineEnds",
+                                 RleKind::Rle8,
+                                 {4, 7, 0, 0, 2, 1, 2, 2, 0, 0, 1, 3, 3, 4, 0, 1},
+                                 {{7, 7, 7, 7}, {1, 1, 2, 2}, {3, 4, 4, 4}},
+                                 true},
+                      DecodeCase{"Rle8AbsoluteRunSkipsItsPadByte",
+                                 RleKind::Rle8,
+                                 {0, 3, 5, 6, 7, 0xAA, 1, 8, 0, 1},
+                                 {{5, 6, 7, 8}, {U, U, U, U}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle8DeltaLeavesPixelsAlone",
+                                 RleKind::Rle8,
+                                 {1, 9, 0, 2, 2, 1, 1, 8, 0, 1},
+                                 {{9, U, U, U}, {U, U, U, 8}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle8RunPastRowEndIsDroppedNotWrapped",
+                                 RleKind::Rle8,
+                                 {9, 5, 2, 6, 0, 0, 1, 3, 0, 1},
+                                 {{5, 5, 5, 5}, {3, U, U, U}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle8AbsoluteRunPastRowEndIsClipped",
+                                 RleKind::Rle8,
+                                 {1, 1, 0, 5, 2, 3, 4, 5, 6, 0, 0, 0, 1, 7, 0, 1},
+                                 {{1, 2, 3, 4}, {7, U, U, U}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle8DeltaPastTheImageStops",
+                                 RleKind::Rle8,
+                                 {2, 4, 0, 2, 0, 9, 1, 5},
+                                 {{4, 4, U, U}, {U, U, U, U}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle8DeltaPastRowEndDropsTheRestOfTheRow",
+                                 RleKind::Rle8,
+                                 {1, 4, 0, 2, 200, 0, 2, 5, 0, 0, 1, 6, 0, 1},
+                                 {{4, U, U, U}, {6, U, U, U}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle8StreamCutInsideAbsoluteRun",
+                                 RleKind::Rle8,
+                                 {0, 4, 1, 2},
+                                 {{1, 2, U, U}, {U, U, U, U}, {U, U, U, U}},
+                                 false},
+                      DecodeCase{"Rle8StreamCutInsideCode",
+                                 RleKind::Rle8,
+                                 {2, 3, 0},
+                                 {{3, 3, U, U}, {U, U, U, U}, {U, U, U, U}},
+                                 false},
+                      DecodeCase{"Rle8StreamCutInsideDelta",
+                                 RleKind::Rle8,
+                                 {1, 3, 0, 2, 1},
+                                 {{3, U, U, U}, {U, U, U, U}, {U, U, U, U}},
+                                 false},
+                      DecodeCase{"Rle8LineEndsPastTheLastRowStop",
+                                 RleKind::Rle8,
+                                 {1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 0, 1, 4, 0, 0, 1, 5},
+                                 {{1, U, U, U}, {2, U, U, U}, {3, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle8NoEndOfBitmap",
+                                 RleKind::Rle8,
+                                 {4, 1},
+                                 {{1, 1, 1, 1}, {U, U, U, U}, {U, U, U, U}},
+                                 false},
+                      DecodeCase{"Rle4RunAlternatesNibbles",
+                                 RleKind::Rle4,
+                                 {3, 0x5A, 0, 0, 4, 0x77, 0, 1},
+                                 {{5, 10, 5, U}, {7, 7, 7, 7}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle4OddAbsoluteRunUsesHalfAByteAndPads",
+                                 RleKind::Rle4,
+                                 {0, 3, 0x12, 0x30, 1, 0xF0, 0, 1},
+                                 {{1, 2, 3, 15}, {U, U, U, U}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle4AbsoluteRunOfSixPadsItsThreeBytes",
+                                 RleKind::Rle4,
+                                 {0, 6, 0x12, 0x34, 0x56, 0, 0, 1},
+                                 {{1, 2, 3, 4}, {U, U, U, U}, {U, U, U, U}},
+                                 true},
+                      DecodeCase{"Rle4StreamCutInsideAbsoluteRun",
+                                 RleKind::Rle4,
+                                 {0, 4, 0x9A},
+                                 {{9, 10, U, U}, {U, U, U, U}, {U, U, U, U}},
+                                 false}),
     [](const ::testing::TestParamInfo<DecodeCase>& p) { return std::string(p.param.name); });
 
 TEST(RleDecode, EmptyOrNullInputWritesNothing) {
@@ -120,7 +151,8 @@ TEST(RleDecode, EmptyOrNullInputWritesNothing) {
 
 std::vector<std::uint8_t> Encode(RleKind kind, const std::vector<std::uint8_t>& row) {
   std::vector<std::uint8_t> out;
-  EncodeRle(kind, row.data(), static_cast<int>(row.size()), 1, static_cast<std::ptrdiff_t>(row.size()), out);
+  EncodeRle(kind, row.data(), static_cast<int>(row.size()), 1,
+            static_cast<std::ptrdiff_t>(row.size()), out);
   return out;
 }
 
@@ -141,25 +173,40 @@ INSTANTIATE_TEST_SUITE_P(
     Rle, EncodeTable,
     ::testing::Values(
         EncodeCase{"Rle8EqualPixelsAreOneRun", RleKind::Rle8, {5, 5, 5, 5, 5}, {5, 5, 0, 1}},
-        EncodeCase{"Rle8DifferentPixelsAreAbsolute", RleKind::Rle8, {1, 2, 3, 4},
+        EncodeCase{"Rle8DifferentPixelsAreAbsolute",
+                   RleKind::Rle8,
+                   {1, 2, 3, 4},
                    {0, 4, 1, 2, 3, 4, 0, 1}},
-        EncodeCase{"Rle8OddAbsoluteRunIsPadded", RleKind::Rle8, {1, 2, 3, 4, 5},
+        EncodeCase{"Rle8OddAbsoluteRunIsPadded",
+                   RleKind::Rle8,
+                   {1, 2, 3, 4, 5},
                    {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}},
-        EncodeCase{"Rle8ThreePixelsCostTheSameEitherWay", RleKind::Rle8, {1, 2, 3},
+        EncodeCase{"Rle8ThreePixelsCostTheSameEitherWay",
+                   RleKind::Rle8,
+                   {1, 2, 3},
                    {1, 1, 1, 2, 1, 3, 0, 1}},
         EncodeCase{"Rle8TwoPixelsCannotBeAbsolute", RleKind::Rle8, {1, 2}, {1, 1, 1, 2, 0, 1}},
-        EncodeCase{"Rle8PairStaysInsideAbsoluteRun", RleKind::Rle8, {1, 2, 3, 3, 4, 5},
+        EncodeCase{"Rle8PairStaysInsideAbsoluteRun",
+                   RleKind::Rle8,
+                   {1, 2, 3, 3, 4, 5},
                    {0, 6, 1, 2, 3, 3, 4, 5, 0, 1}},
-        EncodeCase{"Rle8LongRunBreaksAbsoluteRun", RleKind::Rle8,
+        EncodeCase{"Rle8LongRunBreaksAbsoluteRun",
+                   RleKind::Rle8,
                    {1, 2, 3, 4, 7, 7, 7, 7, 7, 7, 7, 7, 7, 4, 5, 6, 8},
                    {0, 4, 1, 2, 3, 4, 9, 7, 0, 4, 4, 5, 6, 8, 0, 1}},
-        EncodeCase{"Rle8PairsAloneStayEncoded", RleKind::Rle8, {1, 1, 2, 2, 3, 3},
+        EncodeCase{"Rle8PairsAloneStayEncoded",
+                   RleKind::Rle8,
+                   {1, 1, 2, 2, 3, 3},
                    {2, 1, 2, 2, 2, 3, 0, 1}},
-        EncodeCase{"Rle8RunsLongerThan255Split", RleKind::Rle8, std::vector<std::uint8_t>(300, 4),
+        EncodeCase{"Rle8RunsLongerThan255Split",
+                   RleKind::Rle8,
+                   std::vector<std::uint8_t>(300, 4),
                    {255, 4, 45, 4, 0, 1}},
-        EncodeCase{"Rle4AlternatingPairIsOneRun", RleKind::Rle4, {1, 2, 1, 2, 1, 2},
-                   {6, 0x12, 0, 1}},
-        EncodeCase{"Rle4OddAbsoluteRun", RleKind::Rle4, {1, 2, 3, 4, 5, 6, 7},
+        EncodeCase{
+            "Rle4AlternatingPairIsOneRun", RleKind::Rle4, {1, 2, 1, 2, 1, 2}, {6, 0x12, 0, 1}},
+        EncodeCase{"Rle4OddAbsoluteRun",
+                   RleKind::Rle4,
+                   {1, 2, 3, 4, 5, 6, 7},
                    {0, 7, 0x12, 0x34, 0x56, 0x70, 0, 1}},
         EncodeCase{"Rle4SinglePixel", RleKind::Rle4, {9}, {1, 0x99, 0, 1}}),
     [](const ::testing::TestParamInfo<EncodeCase>& p) { return std::string(p.param.name); });
@@ -173,9 +220,12 @@ std::vector<std::uint8_t> MixedImage(int w, int h, int colors, unsigned seed) {
     while (x < w) {
       int kind = static_cast<int>(rng() % 4);
       int len = 1 + static_cast<int>(rng() % (kind == 1 ? 400 : 9));
-      std::uint8_t a = static_cast<std::uint8_t>(rng() % colors), b = static_cast<std::uint8_t>(rng() % colors);
+      std::uint8_t a = static_cast<std::uint8_t>(rng() % colors),
+                   b = static_cast<std::uint8_t>(rng() % colors);
       for (int k = 0; k < len && x < w; ++k, ++x) {
-        std::uint8_t v = kind == 0 ? static_cast<std::uint8_t>(rng() % colors) : kind == 2 ? ((k & 1) ? b : a) : a;
+        std::uint8_t v = kind == 0   ? static_cast<std::uint8_t>(rng() % colors)
+                         : kind == 2 ? ((k & 1) ? b : a)
+                                     : a;
         img[static_cast<std::size_t>(y) * w + x] = v;
       }
     }
@@ -201,10 +251,21 @@ TEST(RleEncode, RoundTripsThroughTheDecoderWithWellFormedLineEnds) {
       // and every absolute run has at least three pixels.
       int rows_ended = 0;
       for (std::size_t i = 0; i + 1 < stream.size();) {
-        if (stream[i] != 0) { i += 2; continue; }
+        if (stream[i] != 0) {
+          i += 2;
+          continue;
+        }
         std::uint8_t c = stream[i + 1];
-        if (c == 0) { ++rows_ended; i += 2; continue; }
-        if (c == 1) { EXPECT_EQ(rows_ended, h - 1); EXPECT_EQ(i + 2, stream.size()); break; }
+        if (c == 0) {
+          ++rows_ended;
+          i += 2;
+          continue;
+        }
+        if (c == 1) {
+          EXPECT_EQ(rows_ended, h - 1);
+          EXPECT_EQ(i + 2, stream.size());
+          break;
+        }
         ASSERT_NE(c, 2) << "the encoder never moves";
         EXPECT_GE(c, 3);
         std::size_t bytes = kind == RleKind::Rle8 ? c : (c + 1u) / 2;
@@ -220,7 +281,9 @@ std::size_t RunsOnlySize(const std::vector<std::uint8_t>& img, int w, int h) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w;) {
       int e = x + 1;
-      while (e < w && e - x < 255 && img[static_cast<std::size_t>(y) * w + e] == img[static_cast<std::size_t>(y) * w + x]) ++e;
+      while (e < w && e - x < 255 &&
+             img[static_cast<std::size_t>(y) * w + e] == img[static_cast<std::size_t>(y) * w + x])
+        ++e;
       n += 2;
       x = e;
     }

@@ -52,9 +52,9 @@ TEST(HeadlessHostTest, ComposesVisibleWindowsInZOrderClippedToTheScreen) {
 
   const Surface& s = host.Compose();
   EXPECT_EQ(s.Row(5)[5], 1);
-  EXPECT_EQ(s.Row(15)[15], 2);    // b is above a
+  EXPECT_EQ(s.Row(15)[15], 2);  // b is above a
   EXPECT_EQ(s.Row(15)[39], 2);
-  EXPECT_EQ(s.Row(27)[30], 7);    // the desktop
+  EXPECT_EQ(s.Row(27)[30], 7);  // the desktop
   host.RaiseWindow(a);
   EXPECT_EQ(host.Compose().Row(15)[15], 1);
   host.DestroyWindow(a);
@@ -107,7 +107,8 @@ TEST(HeadlessHostTest, SavedPicturesDecodeWithAnotherReader) {
     ASSERT_TRUE(host.SaveScreen(path)) << name;
     std::string cmd = "/usr/bin/python3 -c \"from PIL import Image; i=Image.open('" + path +
                       "').convert('RGB'); print(i.size, i.getpixel((3,4)), i.getpixel((12,8)), "
-                      "i.getpixel((13,9)))\" > " + path + ".txt";
+                      "i.getpixel((13,9)))\" > " +
+                      path + ".txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << name;
     std::ifstream in(path + ".txt");
     std::string line;
@@ -200,9 +201,15 @@ TEST(HeadlessHostTest, TheIdleHandlerRunsBeforeTimePassesAndPostedWorkIsNotTheEn
   host.SetPendingWorkQuery([&] { return platform_has_work; });
   host.SetIdleHandler([&] {
     switch (step++) {
-      case 0: host.TypeChar('z'); break;          // an event: no time passes
-      case 1: platform_has_work = true; break;    // only posted messages
-      default: platform_has_work = false; break;  // nothing more
+      case 0:
+        host.TypeChar('z');
+        break;  // an event: no time passes
+      case 1:
+        platform_has_work = true;
+        break;  // only posted messages
+      default:
+        platform_has_work = false;
+        break;  // nothing more
     }
   });
   const std::uint32_t t0 = host.NowMs();
@@ -234,10 +241,14 @@ TEST(HeadlessHostTest, ScreenSettingsComeFromTheEnvironment) {
       {"10x10", nullptr, 1024, 768, PixelFormat::Indexed8},  // too small: ignored
   };
   for (const EnvCase& c : cases) {
-    if (c.size) setenv("GLINTMARK_OMBREL_SCREEN", c.size, 1);
-    else unsetenv("GLINTMARK_OMBREL_SCREEN");
-    if (c.depth) setenv("GLINTMARK_OMBREL_SCREEN_DEPTH", c.depth, 1);
-    else unsetenv("GLINTMARK_OMBREL_SCREEN_DEPTH");
+    if (c.size)
+      setenv("GLINTMARK_OMBREL_SCREEN", c.size, 1);
+    else
+      unsetenv("GLINTMARK_OMBREL_SCREEN");
+    if (c.depth)
+      setenv("GLINTMARK_OMBREL_SCREEN_DEPTH", c.depth, 1);
+    else
+      unsetenv("GLINTMARK_OMBREL_SCREEN_DEPTH");
     ScreenInfo info = ScreenInfoFromEnvironment();
     EXPECT_EQ(info.width, c.width) << (c.size ? c.size : "none");
     EXPECT_EQ(info.height, c.height) << (c.size ? c.size : "none");

@@ -148,14 +148,15 @@ TEST_P(SessionSignalTest, TheFirstSignalIsATerminateEventAndNothingKeepsTheProgr
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo) << "status " << status;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SessionSignalTest,
-    ::testing::Values(SignalCase{"TermReadThenAgain", SIGTERM, true, true},
-                      SignalCase{"HupReadThenAgain", SIGHUP, true, true},
-                      SignalCase{"TermNeverRead", SIGTERM, true, false},
-                      SignalCase{"TermReadThenStuck", SIGTERM, false, true},
-                      SignalCase{"HupNeverRead", SIGHUP, false, false}),
-    [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SessionSignalTest,
+                         ::testing::Values(SignalCase{"TermReadThenAgain", SIGTERM, true, true},
+                                           SignalCase{"HupReadThenAgain", SIGHUP, true, true},
+                                           SignalCase{"TermNeverRead", SIGTERM, true, false},
+                                           SignalCase{"TermReadThenStuck", SIGTERM, false, true},
+                                           SignalCase{"HupNeverRead", SIGHUP, false, false}),
+                         [](const ::testing::TestParamInfo<SignalCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST_P(WindowTest, FrameChangesEitherWayKeepPlatformAndDesktopInStep) {
   const HostWindowId id = ShownWindow(PixelRect{50, 50, 250, 200}, 0x808080);
