@@ -175,10 +175,9 @@ TEST_F(GifWriterTest, CodesAreThoseOfThePlainEncoder) {
   struct Case {
     int width, height, bits, runs;
   } cases[] = {
-      {1, 1, 1, 1},      {7, 3, 1, 3},     {33, 17, 4, 2},
-      {64, 64, 8, 1},    {301, 211, 8, 1},  // random enough to run the table to 4095 codes several
-                                            // times
-      {640, 480, 8, 40}, {255, 7, 4, 1},   {1000, 3, 1, 1},
+      // 301 x 211 is random enough to run the table to 4095 codes several times.
+      {1, 1, 1, 1},     {7, 3, 1, 3},      {33, 17, 4, 2}, {64, 64, 8, 1},
+      {301, 211, 8, 1}, {640, 480, 8, 40}, {255, 7, 4, 1}, {1000, 3, 1, 1},
   };
   std::uint32_t seed = 7;
   for (const Case& c : cases) {
