@@ -124,4 +124,14 @@ bool RoundTrips(std::string_view utf8) {
   return true;
 }
 
+bool IsUtf8(std::string_view text) {
+  char32_t code = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = DecodeUtf8(text, i, code);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace platform::core

@@ -33,4 +33,7 @@ std::string CodePageToLatin1(std::string_view text);
 // characters the code page holds).
 bool RoundTrips(std::string_view utf8);
 
+// True when `text` is well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 }  // namespace platform::core

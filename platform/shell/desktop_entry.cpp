@@ -8,55 +8,10 @@ namespace platform::shell {
 
 std::string Latin1ToUtf8(std::string_view text) { return core::CodePageToUtf8(text); }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at `i` and its code point; 0 when malformed.
-std::size_t DecodeUtf8(std::string_view s, std::size_t i, std::uint32_t& code) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  std::size_t len = 0;
-  if (c < 0x80) {
-    code = c;
-    return 1;
-  }
-  if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    code = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    code = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr std::uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[len] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return len;
-}
-
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    std::uint32_t code = 0;
-    std::size_t len = DecodeUtf8(s, i, code);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string Utf8ToLatin1(std::string_view text) { return core::Utf8ToCodePage(text, '?'); }
 
 std::string AsUtf8(std::string_view text) {
-  return IsUtf8(text) ? std::string(text) : Latin1ToUtf8(text);
+  return core::IsUtf8(text) ? std::string(text) : Latin1ToUtf8(text);
 }
 
 std::string CleanDisplayText(std::string_view text) {
