@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/code_page.h"
+#include "platform/host/end_by_signal.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/user.h"
 #include "platform/user/session_end.h"
@@ -27,16 +28,7 @@ namespace {
 void EndForSignal(int signal_number) {
   platform::host::ReleaseHost();
   std::fflush(nullptr);
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal_number);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal_number);
-  _exit(128 + signal_number);
+  platform::host::EndBySignal(signal_number);
 }
 
 }  // namespace

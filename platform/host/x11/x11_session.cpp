@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/end_by_signal.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
@@ -37,24 +38,10 @@ struct sigaction g_old_term {
 // The first signal, from its arrival on; 0 before.
 volatile sig_atomic_t g_ending_signal = 0;
 
-// Only calls that are safe in a signal handler.
-void EndNow(int signo) {
-  struct sigaction sa {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  sigaction(signo, &sa, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signo);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signo);
-  _exit(128 + signo);
-}
-
-void OnGraceOver(int /*signo*/) { EndNow(g_ending_signal ? g_ending_signal : SIGTERM); }
+void OnGraceOver(int /*signo*/) { EndBySignal(g_ending_signal ? g_ending_signal : SIGTERM); }
 
 void OnSignal(int signo) {
-  if (g_ending_signal) EndNow(signo);
+  if (g_ending_signal) EndBySignal(signo);
   g_ending_signal = signo;
   struct sigaction sa {};
   sa.sa_handler = OnGraceOver;
