@@ -20,16 +20,19 @@
 #include "viewer/shell/viewer_state.h"
 #include "viewer/transform/transform.h"
 
+namespace {
+
+// The busy cursor around long work: on keeps the cursor it replaces in SavedCursor, off
+// puts that one back.
 void HourglassOn() { ViewerState.SavedCursor = SetCursor(LoadCursor(0, IDC_WAIT)); }
 void HourglassOff() { SetCursor(ViewerState.SavedCursor); }
 
+// Paints the image into the window at once, at the current scroll positions.
 void RepaintNow(HWND window) {
   HDC dc = GetDC(window);
   PaintImage(window, dc, GetScrollPos(window, SB_HORZ), GetScrollPos(window, SB_VERT));
   ReleaseDC(window, dc);
 }
-
-namespace {
 
 void Open(HWND window) {
   DWORD style = MAKELONG(OF_EXIST, FdMustExist | FdNoFormat);
@@ -39,6 +42,17 @@ void Open(HWND window) {
   HourglassOn();
   if (LoadImageFile(window)) InvalidateRect(window, nullptr, FALSE);
   HourglassOff();
+}
+
+int Save(HWND window) {
+  SaveForm form;
+  if (!ChooseSaveForm(window, &form)) return 1;
+  HourglassOn();
+  // The window is painted where the dialog was before the longer work of a GIF.
+  if (form.gif) RepaintNow(window);
+  const int result = WriteShownImage(form);
+  HourglassOff();
+  return result;
 }
 
 void Print(HWND window) {
@@ -208,7 +222,7 @@ int ViewerCommand(HWND window, WORD command) {
       Open(window);
       return 1;
     case 1015:
-      return SaveImage(window);
+      return Save(window);
     case 1010:
       Print(window);
       return 1;

@@ -8,11 +8,5 @@
 // 1, or 0 for Copy without an image and for a Save whose image cannot be prepared.
 int ViewerCommand(HWND window, WORD command);
 
-// The busy cursor around long work: on keeps the cursor it replaces in SavedCursor, off
-// puts that one back.
-void HourglassOn();
-void HourglassOff();
-// Paints the image into the window at once, at the current scroll positions.
-void RepaintNow(HWND window);
 // Opens the first file of a drop as the Open command does, and releases the drop.
 void OpenDroppedImage(HWND window, HDROP drop);

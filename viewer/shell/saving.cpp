@@ -11,7 +11,6 @@
 #include "viewer/dib/show_warning.h"
 #include "viewer/gif/gif.h"
 #include "viewer/shell/clipboard.h"
-#include "viewer/shell/commands.h"
 #include "viewer/shell/file_dialog.h"
 #include "viewer/shell/viewer_state.h"
 
@@ -41,9 +40,7 @@ WORD FormatBitsOf(const BITMAPINFOHEADER& h) {
   return bits;
 }
 
-void SaveGif(HWND window) {
-  HourglassOn();
-  RepaintNow(window);
+void SaveGif() {
   // The depth is the one the image was loaded with: a pasted image has no other header.
   HGLOBAL info = lstrcmp(ViewerState.ShownName, ClipboardName) == 0 ? ViewerState.InfoDib
                                                                     : ViewerState.RgbInfoDib;
@@ -61,7 +58,6 @@ void SaveGif(HWND window) {
   }
   if (d && d != source) GlobalFree(d);
   if (temporary && source) GlobalFree(source);
-  HourglassOff();
 }
 
 // Writes the image as a DIB file. A change of compression alone keeps every index and the
@@ -101,7 +97,7 @@ int SaveDib(DWORD compression, WORD bit_count) {
 
 }  // namespace
 
-int SaveImage(HWND window) {
+bool ChooseSaveForm(HWND window, SaveForm* form) {
   // The form the image was loaded with (a pasted one may have a 12-byte header).
   BITMAPINFOHEADER header{};
   GetDibForm(ViewerState.InfoDib, &header.biBitCount, &header.biCompression);
@@ -109,22 +105,24 @@ int SaveImage(HWND window) {
   DWORD style = MAKELONG(OF_EXIST, FdNoSpecText | FdSave);
   if (RunFileDialog(window, "Select File to save DIB to", style, ViewerState.DefaultSpec,
                     ViewerState.FileName, &format) == 0)
-    return 1;
-  if (format & FmtGif) {
-    SaveGif(window);
+    return false;
+  form->gif = (format & FmtGif) != 0;
+  form->compression = header.biCompression;
+  if (format & FmtRgb) form->compression = BI_RGB;
+  if (format & FmtRle4) form->compression = BI_RLE4;
+  if (format & FmtRle8) form->compression = BI_RLE8;
+  form->bit_count = header.biBitCount;
+  if (format & FmtBpp1) form->bit_count = 1;
+  if (format & FmtBpp4) form->bit_count = 4;
+  if (format & FmtBpp8) form->bit_count = 8;
+  if (format & FmtBpp24) form->bit_count = 24;
+  return true;
+}
+
+int WriteShownImage(const SaveForm& form) {
+  if (form.gif) {
+    SaveGif();
     return 1;
   }
-  DWORD compression = header.biCompression;
-  if (format & FmtRgb) compression = BI_RGB;
-  if (format & FmtRle4) compression = BI_RLE4;
-  if (format & FmtRle8) compression = BI_RLE8;
-  WORD bit_count = header.biBitCount;
-  if (format & FmtBpp1) bit_count = 1;
-  if (format & FmtBpp4) bit_count = 4;
-  if (format & FmtBpp8) bit_count = 8;
-  if (format & FmtBpp24) bit_count = 24;
-  HourglassOn();
-  const int result = SaveDib(compression, bit_count);
-  HourglassOff();
-  return result;
+  return SaveDib(form.compression, form.bit_count);
 }
