@@ -57,6 +57,7 @@ TEST_F(WindowLifecycleTest, CreateShowPaintAndDestroyArriveInThePlatformsOrder) 
   EXPECT_EQ(GetActiveWindow(), w);
   EXPECT_EQ(GetFocus(), w);
   const Record* size = rec.Last(WM_SIZE);
+  ASSERT_NE(size, nullptr);
   RECT client;
   GetClientRect(w, &client);
   EXPECT_EQ(size->lParam, MAKELONG(client.right, client.bottom));
@@ -359,7 +360,9 @@ TEST_F(WindowLifecycleTest, FocusActivationAndDisabledWindows) {
     if (r.hwnd == second && r.message == WM_ACTIVATE) deact = &r;
   ASSERT_NE(deact, nullptr);
   EXPECT_EQ(deact->wParam, WA_INACTIVE);
-  EXPECT_EQ(rec.Last(WM_SETFOCUS)->hwnd, child);
+  const Record* focus = rec.Last(WM_SETFOCUS);
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus->hwnd, child);
 
   rec.Clear();
   EXPECT_FALSE(EnableWindow(first, FALSE));
