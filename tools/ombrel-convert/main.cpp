@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   if (o.half_turn && !HalfTurnImage(session)) status = 1;
   if (status == 0 && !o.output.empty()) {
     if (o.gif && o.bits != 0 && o.bits != header.biBitCount) {
-      ShowWarning("A GIF keeps the image's own depth (%d bits)", header.biBitCount);
+      ShowWarning("A GIF keeps the image's own depth (%d-bit), not the %d bits asked for",
+                  header.biBitCount, o.bits);
       status = 1;
     } else {
       WORD bits = o.bits != 0 ? static_cast<WORD>(o.bits) : header.biBitCount;

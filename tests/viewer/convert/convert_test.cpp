@@ -372,6 +372,9 @@ TEST(OmbrelConvert, FailuresShowTheViewersTextsAndKeepFiles) {
       {"--gif " + Quote(Fixture("viewer/pillow_8.bmp")) + " " +
            Quote(dir.Path("no/such/dir/x.gif")),
        1, "Unable to save the specified file\n"},
+      {"--gif --bits 24 " + Quote(Fixture("viewer/pillow_8.bmp")) + " " +
+           Quote(dir.Path("deeper.gif")),
+       1, "A GIF keeps the image's own depth (8-bit), not the 24 bits asked for\n"},
   };
   for (const Case& c : cases) {
     const Outcome r = Convert(c.args, dir);
@@ -388,6 +391,7 @@ TEST(OmbrelConvert, FailuresShowTheViewersTextsAndKeepFiles) {
                            Convert("--gif --compression rgb a b", dir), Convert("a", dir)};
   for (const Outcome& u : usage) EXPECT_EQ(u.status, 2) << u.err;
   EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("deeper.gif"))) << "a refused GIF was written";
 }
 
 // Host names are UTF-8 on the way in and out; a DOS name with characters DOS forbids is
