@@ -140,8 +140,19 @@ HGLOBAL ReadDibHeader(HFILE file) {
       _lread(file, table, table_bytes);
     }
   }
-  if (off_bits != 0) _llseek(file, start + static_cast<LONG>(off_bits), 0);
   GlobalUnlock(block);
+  if (off_bits != 0) {
+    // Bits said to lie past the largest file position are past the end of any file: they
+    // read as nothing, as the bits a short file lacks do.
+    const std::int64_t at = static_cast<std::int64_t>(start) + off_bits;
+    const LONG reached = at <= std::numeric_limits<LONG>::max()
+                             ? _llseek(file, static_cast<LONG>(at), 0)
+                             : _llseek(file, 0, 2);
+    if (reached < 0) {
+      GlobalFree(block);
+      return 0;
+    }
+  }
   return block;
 }
 

@@ -252,14 +252,34 @@ TEST_F(DibFileTest, ReadDibHeaderLeavesTheFileAtTheBits) {
   f.bits = 4;
   const Bytes table(64, 0x11);
   const Bytes gap(10, 0xEE);
-  for (bool with_offset : {false, true}) {
-    const Bytes file = with_offset ? Cat({FileHeader(14 + 40 + 64 + 10), InfoHeader(f), table, gap})
-                                   : Cat({FileHeader(0), InfoHeader(f), table});
+  const Bytes bits(8, 0x22);
+  // Where the header starts in the file, what its offset of the bits says, and where the
+  // file is left: at the bits, or at the end when they lie past the largest file position.
+  constexpr long kEnd = -1;
+  const struct {
+    const char* what;
+    std::size_t start;
+    std::uint32_t off_bits;
+    long position;
+  } cases[] = {
+      {"no offset: right after the table", 0, 0, 14 + 40 + 64},
+      {"after a gap", 0, 14 + 40 + 64 + 10, 14 + 40 + 64 + 10},
+      {"counted from where the header starts", 6, 14 + 40 + 64 + 10, 6 + 14 + 40 + 64 + 10},
+      {"the last file position, from a later start", 6, 0x7FFFFFFF, kEnd},
+      {"past the largest file position", 0, 0x80000000u, kEnd},
+      {"the largest offset", 6, 0xFFFFFFFFu, kEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file =
+        Cat({Bytes(c.start, 0x33), FileHeader(c.off_bits), InfoHeader(f), table, gap, bits});
     OFSTRUCT of;
     const HFILE file_handle = OpenFile(Write(file).c_str(), &of, OF_READ);
+    ASSERT_EQ(_llseek(file_handle, static_cast<LONG>(c.start), 0), static_cast<LONG>(c.start));
     HGLOBAL dib = ReadDibHeader(file_handle);
     ASSERT_NE(dib, 0);
-    EXPECT_EQ(_llseek(file_handle, 0, 1), static_cast<LONG>(file.size())) << with_offset;
+    EXPECT_EQ(_llseek(file_handle, 0, 1),
+              c.position == kEnd ? static_cast<LONG>(file.size()) : c.position);
     EXPECT_EQ(GlobalSize(dib), 40u + 64u);
     _lclose(file_handle);
     GlobalFree(dib);
