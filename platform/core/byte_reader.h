@@ -20,12 +20,19 @@ inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{kMaxImageSide} * 
 enum class Refusal : std::uint8_t {
   None,           // accepted
   Truncated,      // fewer bytes than their form needs
-  UnknownForm,    // a header size (or signature) of no form that is read
+  UnknownForm,    // a header size, version or signature of no form that is read
   Planes,         // other than one plane
   Depth,          // a bit count that is not read
-  Compression,    // an unknown compression, or one that does not go with the depth
-  Dimensions,     // a width or height of zero, below zero or past kMaxImageSide
+  Compression,    // an unknown compression, or one that does not go with the depth or rows
+  Dimensions,     // a width or height of zero, below zero or past the form's largest side
   TooManyPixels,  // more than kMaxImagePixels
+  TooManyColors,  // a colour table longer than the depth allows
+  BitsOffset,     // pixels said to start inside the header or the colour table
+  OverBudget,     // more decoded pixels than a conversion may hold in memory
+  Corrupt,        // compressed data that does not decode
+  TooDeep,        // nested deeper than the form allows
+  BadValue,       // a field holding what its form does not allow (a class, a name, a spot)
+  NoImage,        // a file holding no image of a form that is read
 };
 
 // Little-endian values at `p`, for loops over pixels whose bounds were checked before.

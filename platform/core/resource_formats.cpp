@@ -11,34 +11,42 @@ namespace platform::core {
 namespace {
 
 // Reads the items of one level up to and including the one marked MF_END.
-bool ReadMenuLevel(ByteReader& r, int depth, std::vector<MenuItemTemplate>* out) {
-  if (depth > kMaxMenuDepth) return false;
+Refusal ReadMenuLevel(ByteReader& r, int depth, std::vector<MenuItemTemplate>* out) {
+  if (depth > kMaxMenuDepth) return Refusal::TooDeep;
   for (;;) {
     MenuItemTemplate item;
     WORD flags;
-    if (!r.ReadU16(&flags)) return false;
+    if (!r.ReadU16(&flags)) return Refusal::Truncated;
     const bool last = (flags & MF_END) != 0;
     item.flags = static_cast<WORD>(flags & ~MF_END);
-    if (!(flags & MF_POPUP) && !r.ReadU16(&item.id)) return false;
-    if (!r.ReadCString(&item.text)) return false;
+    if (!(flags & MF_POPUP) && !r.ReadU16(&item.id)) return Refusal::Truncated;
+    if (!r.ReadCString(&item.text)) return Refusal::Truncated;
     if (flags & MF_POPUP) {
-      if (!ReadMenuLevel(r, depth + 1, &item.children)) return false;
+      const Refusal children = ReadMenuLevel(r, depth + 1, &item.children);
+      if (children != Refusal::None) return children;
     }
     out->push_back(std::move(item));
-    if (last) return true;
+    if (last) return Refusal::None;
   }
 }
 
 }  // namespace
 
-std::optional<MenuTemplate> ParseMenuTemplate(const BYTE* bytes, std::size_t size) {
+Refusal CheckMenuTemplate(const BYTE* bytes, std::size_t size, MenuTemplate& out) {
   ByteReader r(bytes, size);
   WORD version, header_size;
-  if (!r.ReadU16(&version) || !r.ReadU16(&header_size)) return std::nullopt;
-  if (version != 0) return std::nullopt;
-  if (!r.Skip(header_size)) return std::nullopt;
+  if (!r.ReadU16(&version) || !r.ReadU16(&header_size)) return Refusal::Truncated;
+  if (version != 0) return Refusal::UnknownForm;
+  if (!r.Skip(header_size)) return Refusal::Truncated;
   MenuTemplate menu;
-  if (!ReadMenuLevel(r, 0, &menu.items)) return std::nullopt;
+  const Refusal refusal = ReadMenuLevel(r, 0, &menu.items);
+  if (refusal == Refusal::None) out = std::move(menu);
+  return refusal;
+}
+
+std::optional<MenuTemplate> ParseMenuTemplate(const BYTE* bytes, std::size_t size) {
+  MenuTemplate menu;
+  if (CheckMenuTemplate(bytes, size, menu) != Refusal::None) return std::nullopt;
   return menu;
 }
 
@@ -94,40 +102,49 @@ bool ReadWords(ByteReader& r, int* a, int* b, int* c, int* d) {
 
 }  // namespace
 
-std::optional<DialogTemplate> ParseDialogTemplate(const BYTE* bytes, std::size_t size) {
+Refusal CheckDialogTemplate(const BYTE* bytes, std::size_t size, DialogTemplate& out) {
+  constexpr Refusal kShort = Refusal::Truncated;
   ByteReader r(bytes, size);
   DialogTemplate dlg;
   BYTE count;
-  if (!r.ReadU32(&dlg.style) || !r.ReadU8(&count)) return std::nullopt;
-  if (!ReadWords(r, &dlg.x, &dlg.y, &dlg.cx, &dlg.cy)) return std::nullopt;
-  if (!ReadNameOrId(r, &dlg.menu_is_id, &dlg.menu_id, &dlg.menu_name)) return std::nullopt;
-  if (!r.ReadCString(&dlg.class_name) || !r.ReadCString(&dlg.caption)) return std::nullopt;
+  if (!r.ReadU32(&dlg.style) || !r.ReadU8(&count)) return kShort;
+  if (!ReadWords(r, &dlg.x, &dlg.y, &dlg.cx, &dlg.cy)) return kShort;
+  if (!ReadNameOrId(r, &dlg.menu_is_id, &dlg.menu_id, &dlg.menu_name)) return kShort;
+  if (!r.ReadCString(&dlg.class_name) || !r.ReadCString(&dlg.caption)) return kShort;
   if (dlg.style & DS_SETFONT) {
     dlg.has_font = true;
-    if (!r.ReadU16(&dlg.point_size) || !r.ReadCString(&dlg.face_name)) return std::nullopt;
+    if (!r.ReadU16(&dlg.point_size) || !r.ReadCString(&dlg.face_name)) return kShort;
   }
   dlg.items.reserve(count);
   for (int i = 0; i < count; ++i) {
     DialogItemTemplate item;
-    if (!ReadWords(r, &item.x, &item.y, &item.cx, &item.cy)) return std::nullopt;
-    if (!r.ReadU16(&item.id) || !r.ReadU32(&item.style)) return std::nullopt;
+    if (!ReadWords(r, &item.x, &item.y, &item.cx, &item.cy)) return kShort;
+    if (!r.ReadU16(&item.id) || !r.ReadU32(&item.style)) return kShort;
     BYTE cls;
-    if (!r.PeekU8(&cls)) return std::nullopt;
+    if (!r.PeekU8(&cls)) return kShort;
     if (cls & 0x80) {
-      if (cls > 0x85) return std::nullopt;  // no such predefined class
+      if (cls > 0x85) return Refusal::BadValue;  // no such predefined class
       r.Skip(1);
       item.cls = static_cast<DialogClass>(cls);
       item.class_name = DialogClassName(item.cls);
     } else {
-      if (!r.ReadCString(&item.class_name) || item.class_name.empty()) return std::nullopt;
+      if (!r.ReadCString(&item.class_name)) return kShort;
+      if (item.class_name.empty()) return Refusal::BadValue;
     }
-    if (!ReadNameOrId(r, &item.text_is_id, &item.text_id, &item.text)) return std::nullopt;
+    if (!ReadNameOrId(r, &item.text_is_id, &item.text_id, &item.text)) return kShort;
     BYTE extra;
     const BYTE* extra_bytes;
-    if (!r.ReadU8(&extra) || !r.ReadSpan(extra, &extra_bytes)) return std::nullopt;
+    if (!r.ReadU8(&extra) || !r.ReadSpan(extra, &extra_bytes)) return kShort;
     item.extra.assign(extra_bytes, extra_bytes + extra);
     dlg.items.push_back(std::move(item));
   }
+  out = std::move(dlg);
+  return Refusal::None;
+}
+
+std::optional<DialogTemplate> ParseDialogTemplate(const BYTE* bytes, std::size_t size) {
+  DialogTemplate dlg;
+  if (CheckDialogTemplate(bytes, size, dlg) != Refusal::None) return std::nullopt;
   return dlg;
 }
 
@@ -145,27 +162,35 @@ struct InfoHeader {
   DWORD colors_used = 0;
 };
 
-bool ReadInfoHeader(ByteReader& r, InfoHeader* h) {
+Refusal ReadInfoHeader(ByteReader& r, InfoHeader* h) {
   const std::size_t start = r.Position();
-  if (!r.ReadU32(&h->size)) return false;
+  if (!r.ReadU32(&h->size)) return Refusal::Truncated;
   if (h->size == 12) {  // core header: 16-bit sizes, 3-byte colour entries
     WORD w, ht;
     if (!r.ReadU16(&w) || !r.ReadU16(&ht) || !r.ReadU16(&h->planes) || !r.ReadU16(&h->bit_count))
-      return false;
+      return Refusal::Truncated;
     h->width = w;
     h->height = static_cast<std::int16_t>(ht);
-    return true;
+    return Refusal::None;
   }
-  if (h->size < 40) return false;
+  if (h->size < 40) return Refusal::UnknownForm;
   DWORD skip;
   if (!r.ReadI32(&h->width) || !r.ReadI32(&h->height) || !r.ReadU16(&h->planes) ||
       !r.ReadU16(&h->bit_count) || !r.ReadU32(&h->compression) || !r.ReadU32(&skip) ||
       !r.ReadU32(&skip) || !r.ReadU32(&skip) || !r.ReadU32(&h->colors_used))
-    return false;
-  return r.Seek(start) && r.Skip(h->size);  // later header forms carry more fields
+    return Refusal::Truncated;
+  // Later header forms carry more fields.
+  return r.Seek(start) && r.Skip(h->size) ? Refusal::None : Refusal::Truncated;
 }
 
-bool KnownDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
+// The rules every bitmap of a resource keeps: one plane, uncompressed, a depth that is read.
+Refusal CheckPlainBitmap(const InfoHeader& h) {
+  if (h.planes != 1) return Refusal::Planes;
+  if (h.bit_count != 1 && h.bit_count != 4 && h.bit_count != 8 && h.bit_count != 24)
+    return Refusal::Depth;
+  if (h.compression != 0) return Refusal::Compression;
+  return Refusal::None;
+}
 
 // Reads the colour table that follows a header: `count` entries of 4 bytes (3 for core).
 bool ReadColorTable(ByteReader& r, std::size_t count, bool core, std::vector<DWORD>* out) {
@@ -183,21 +208,21 @@ bool ReadColorTable(ByteReader& r, std::size_t count, bool core, std::vector<DWO
 // gives a smaller one. A 24-bit image may still carry a table (a suggested palette); it is
 // stepped over so the rows are found where they are. A count larger than the depth allows
 // is refused rather than guessed at.
-bool ReadHeaderColors(ByteReader& r, const InfoHeader& h, std::vector<DWORD>* out) {
+Refusal ReadHeaderColors(ByteReader& r, const InfoHeader& h, std::vector<DWORD>* out) {
   const bool core = h.size == 12;
   if (h.bit_count > 8) {
-    if (h.colors_used > 256) return false;
+    if (h.colors_used > 256) return Refusal::TooManyColors;
     std::vector<DWORD> skipped;
-    if (!ReadColorTable(r, core ? 0 : h.colors_used, core, &skipped)) return false;
+    if (!ReadColorTable(r, core ? 0 : h.colors_used, core, &skipped)) return Refusal::Truncated;
     out->clear();
-    return true;
+    return Refusal::None;
   }
   std::size_t count = std::size_t{1} << h.bit_count;
   if (!core && h.colors_used != 0) {
-    if (h.colors_used > count) return false;
+    if (h.colors_used > count) return Refusal::TooManyColors;
     count = h.colors_used;
   }
-  return ReadColorTable(r, count, core, out);
+  return ReadColorTable(r, count, core, out) ? Refusal::None : Refusal::Truncated;
 }
 
 std::size_t RowStride(std::size_t width, int bits) {
@@ -236,19 +261,22 @@ bool IsPngImage(const BYTE* bytes, std::size_t size, DWORD offset) {
   return offset <= size && size - offset >= 8 && std::memcmp(bytes + offset, kSignature, 8) == 0;
 }
 
-bool ReadIconImage(const BYTE* bytes, std::size_t size, DWORD offset, DWORD length,
-                   IconImage* img) {
-  if (offset > size || length > size - offset) return false;
+Refusal ReadIconImage(const BYTE* bytes, std::size_t size, DWORD offset, DWORD length,
+                      IconImage* img) {
+  if (offset > size || length > size - offset) return Refusal::Truncated;
   ByteReader r(bytes + offset, length);
   InfoHeader h;
-  if (!ReadInfoHeader(r, &h)) return false;
-  if (h.compression != 0 || !KnownDepth(h.bit_count) || h.planes != 1) return false;
-  if (h.width <= 0 || h.width > kMaxIconSide) return false;
-  if (h.height <= 0 || h.height > 2 * kMaxIconSide || (h.height & 1)) return false;
+  if (const Refusal header = ReadInfoHeader(r, &h); header != Refusal::None) return header;
+  if (const Refusal plain = CheckPlainBitmap(h); plain != Refusal::None) return plain;
+  // The height counts the picture's rows and the mask's.
+  if (h.width <= 0 || h.width > kMaxIconSide || h.height <= 0 || h.height > 2 * kMaxIconSide ||
+      (h.height & 1))
+    return Refusal::Dimensions;
   img->width = h.width;
   img->height = h.height / 2;
   img->bit_count = h.bit_count;
-  if (!ReadHeaderColors(r, h, &img->colors)) return false;
+  if (const Refusal colors = ReadHeaderColors(r, h, &img->colors); colors != Refusal::None)
+    return colors;
 
   const std::size_t w = static_cast<std::size_t>(img->width);
   const std::size_t ht = static_cast<std::size_t>(img->height);
@@ -257,7 +285,7 @@ bool ReadIconImage(const BYTE* bytes, std::size_t size, DWORD offset, DWORD leng
   const BYTE* xor_bits;
   const BYTE* and_bits;
   if (!r.ReadSpan(xor_stride * ht, &xor_bits) || !r.ReadSpan(and_stride * ht, &and_bits))
-    return false;
+    return Refusal::Truncated;
 
   img->index.assign(w * ht, 0);
   img->xor_rgb.assign(w * ht, 0);
@@ -278,17 +306,18 @@ bool ReadIconImage(const BYTE* bytes, std::size_t size, DWORD offset, DWORD leng
       img->and_mask[at] = static_cast<BYTE>(SampleAt(arow, static_cast<int>(x), 1));
     }
   }
-  return true;
+  return Refusal::None;
 }
 
 }  // namespace
 
-std::optional<IconFile> ParseIconFile(const BYTE* bytes, std::size_t size) {
+Refusal CheckIconFile(const BYTE* bytes, std::size_t size, IconFile& out) {
   ByteReader r(bytes, size);
   WORD reserved, type, count;
-  if (!r.ReadU16(&reserved) || !r.ReadU16(&type) || !r.ReadU16(&count)) return std::nullopt;
-  if (reserved != 0 || (type != 1 && type != 2) || count == 0) return std::nullopt;
-  if (static_cast<std::size_t>(count) * 16 > r.Remaining()) return std::nullopt;
+  if (!r.ReadU16(&reserved) || !r.ReadU16(&type) || !r.ReadU16(&count)) return Refusal::Truncated;
+  if (reserved != 0 || (type != 1 && type != 2)) return Refusal::UnknownForm;
+  if (count == 0) return Refusal::NoImage;
+  if (static_cast<std::size_t>(count) * 16 > r.Remaining()) return Refusal::Truncated;
   IconFile file;
   file.is_cursor = type == 2;
   for (int i = 0; i < count; ++i) {
@@ -298,18 +327,27 @@ std::optional<IconFile> ParseIconFile(const BYTE* bytes, std::size_t size) {
     if (!r.ReadU8(&w) || !r.ReadU8(&h) || !r.ReadU8(&colors) || !r.ReadU8(&res) ||
         !r.ReadU16(&planes_or_x) || !r.ReadU16(&bits_or_y) || !r.ReadU32(&length) ||
         !r.ReadU32(&offset))
-      return std::nullopt;
+      return Refusal::Truncated;
     if (IsPngImage(bytes, size, offset)) continue;  // a form we do not decode; others may do
     IconImage img;
-    if (!ReadIconImage(bytes, size, offset, length, &img)) return std::nullopt;
+    if (const Refusal image = ReadIconImage(bytes, size, offset, length, &img);
+        image != Refusal::None)
+      return image;
     if (file.is_cursor) {
       img.hot_x = planes_or_x;
       img.hot_y = bits_or_y;
-      if (img.hot_x >= img.width || img.hot_y >= img.height) return std::nullopt;
+      if (img.hot_x >= img.width || img.hot_y >= img.height) return Refusal::BadValue;
     }
     file.images.push_back(std::move(img));
   }
-  if (file.images.empty()) return std::nullopt;
+  if (file.images.empty()) return Refusal::NoImage;
+  out = std::move(file);
+  return Refusal::None;
+}
+
+std::optional<IconFile> ParseIconFile(const BYTE* bytes, std::size_t size) {
+  IconFile file;
+  if (CheckIconFile(bytes, size, file) != Refusal::None) return std::nullopt;
   return file;
 }
 
@@ -342,25 +380,34 @@ DWORD DibResource::RgbAt(int x, int y) const {
   return s < colors.size() ? colors[s] : 0;
 }
 
-std::optional<DibResource> ParseDibResource(const BYTE* bytes, std::size_t size) {
+Refusal CheckDibResource(const BYTE* bytes, std::size_t size, DibResource& out) {
   ByteReader r(bytes, size);
   InfoHeader h;
-  if (!ReadInfoHeader(r, &h)) return std::nullopt;
-  if (h.compression != 0 || !KnownDepth(h.bit_count) || h.planes != 1) return std::nullopt;
-  if (h.width <= 0 || h.width > kMaxDibSide) return std::nullopt;
-  if (h.height == 0 || h.height > kMaxDibSide || h.height < -kMaxDibSide) return std::nullopt;
+  if (const Refusal header = ReadInfoHeader(r, &h); header != Refusal::None) return header;
+  if (const Refusal plain = CheckPlainBitmap(h); plain != Refusal::None) return plain;
+  if (h.width <= 0 || h.width > kMaxImageSide || h.height == 0 || h.height > kMaxImageSide ||
+      h.height < -kMaxImageSide)
+    return Refusal::Dimensions;
   DibResource dib;
   dib.width = h.width;
   dib.top_down = h.height < 0;
   dib.height = dib.top_down ? -h.height : h.height;
   dib.bit_count = h.bit_count;
   dib.header_size = h.size;
-  if (!ReadHeaderColors(r, h, &dib.colors)) return std::nullopt;
+  if (const Refusal colors = ReadHeaderColors(r, h, &dib.colors); colors != Refusal::None)
+    return colors;
   dib.stride = RowStride(static_cast<std::size_t>(dib.width), dib.bit_count);
   dib.bits_offset = r.Position();
-  // Both sides are at most 32768, so the product cannot overflow a 64-bit size.
+  // Both sides are at most kMaxImageSide, so the product cannot overflow a 64-bit size.
   if (!r.ReadSpan(dib.stride * static_cast<std::size_t>(dib.height), &dib.bits))
-    return std::nullopt;
+    return Refusal::Truncated;
+  out = std::move(dib);
+  return Refusal::None;
+}
+
+std::optional<DibResource> ParseDibResource(const BYTE* bytes, std::size_t size) {
+  DibResource dib;
+  if (CheckDibResource(bytes, size, dib) != Refusal::None) return std::nullopt;
   return dib;
 }
 

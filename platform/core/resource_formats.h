@@ -1,7 +1,9 @@
 // Parsers of the binary resource forms into plain structs: menu templates, dialog
 // templates, icon and cursor files, and packed DIBs. The bytes are treated as untrusted
 // (icons also come from files outside the program), so everything is read through one
-// bounds-checked reader and a parser either returns a complete struct or nothing.
+// bounds-checked reader and a parser either returns a complete struct or nothing. Each
+// Check* fills `out` and returns Refusal::None, or says which rule refused the bytes; each
+// Parse* says only whether they were read.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +44,7 @@ struct MenuTemplate {
 // Nested popups deeper than this are refused, so a hostile template cannot exhaust the stack.
 inline constexpr int kMaxMenuDepth = 16;
 
+Refusal CheckMenuTemplate(const BYTE* bytes, std::size_t size, MenuTemplate& out);
 std::optional<MenuTemplate> ParseMenuTemplate(const BYTE* bytes, std::size_t size);
 
 // ---- Dialog templates -----------------------------------------------------------------
@@ -91,6 +94,7 @@ struct DialogTemplate {
   std::vector<DialogItemTemplate> items;
 };
 
+Refusal CheckDialogTemplate(const BYTE* bytes, std::size_t size, DialogTemplate& out);
 std::optional<DialogTemplate> ParseDialogTemplate(const BYTE* bytes, std::size_t size);
 
 // ---- Icon and cursor files ------------------------------------------------------------
@@ -124,6 +128,7 @@ struct IconFile {
 // Largest picture side accepted (the directory byte allows 256; larger headers are refused).
 inline constexpr int kMaxIconSide = 256;
 
+Refusal CheckIconFile(const BYTE* bytes, std::size_t size, IconFile& out);
 std::optional<IconFile> ParseIconFile(const BYTE* bytes, std::size_t size);
 
 // The image of a parsed file that fits a width, height and colour depth best: an exact size
@@ -152,8 +157,8 @@ struct DibResource {
   DWORD RgbAt(int x, int y) const;
 };
 
-inline constexpr int kMaxDibSide = 32768;
-
+// Sides up to kMaxImageSide are accepted.
+Refusal CheckDibResource(const BYTE* bytes, std::size_t size, DibResource& out);
 std::optional<DibResource> ParseDibResource(const BYTE* bytes, std::size_t size);
 
 }  // namespace platform::core

@@ -1,6 +1,6 @@
 // The parsers of the binary resource forms, on good bytes and on malformed ones. The
-// malformed cases are small byte arrays, each saying what is wrong with it; every one must
-// be refused without reading outside its bytes.
+// malformed cases are small byte arrays, each saying what is wrong with it and which rule
+// refuses it; every one must be refused without reading outside its bytes.
 #include "platform/core/resource_formats.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@ using Bytes = std::vector<BYTE>;
 struct BadCase {
   const char* what;
   Bytes bytes;
+  Refusal why;
 };
 
 // Little-endian building blocks for the good fixtures.
@@ -64,19 +65,24 @@ TEST(MenuTemplateTest, ParsesPopupsItemsAndSeparators) {
 }
 
 TEST(MenuTemplateTest, RefusesMalformedTemplates) {
+  constexpr Refusal kShort = Refusal::Truncated;
   const BadCase cases[] = {
-      {"empty", {}},
-      {"header cut short", {0, 0, 0}},
-      {"version 1", {1, 0, 0, 0, 0x80, 0, 1, 0, 'A', 0}},
-      {"header data runs past the end", {0, 0, 9, 0, 0x80, 0}},
-      {"no item at all", {0, 0, 0, 0}},
-      {"no item carries MF_END", {0, 0, 0, 0, 0, 0, 1, 0, 'A', 0}},
-      {"text without its zero", {0, 0, 0, 0, 0x80, 0, 1, 0, 'A'}},
-      {"id cut short", {0, 0, 0, 0, 0x80, 0, 1}},
-      {"popup whose items are missing", {0, 0, 0, 0, 0x90, 0, 'P', 0}},
-      {"popup's last item missing MF_END", {0, 0, 0, 0, 0x90, 0, 'P', 0, 0, 0, 1, 0, 'A', 0}},
+      {"empty", {}, kShort},
+      {"header cut short", {0, 0, 0}, kShort},
+      {"version 1", {1, 0, 0, 0, 0x80, 0, 1, 0, 'A', 0}, Refusal::UnknownForm},
+      {"header data runs past the end", {0, 0, 9, 0, 0x80, 0}, kShort},
+      {"no item at all", {0, 0, 0, 0}, kShort},
+      {"no item carries MF_END", {0, 0, 0, 0, 0, 0, 1, 0, 'A', 0}, kShort},
+      {"text without its zero", {0, 0, 0, 0, 0x80, 0, 1, 0, 'A'}, kShort},
+      {"id cut short", {0, 0, 0, 0, 0x80, 0, 1}, kShort},
+      {"popup whose items are missing", {0, 0, 0, 0, 0x90, 0, 'P', 0}, kShort},
+      {"popup's last item missing MF_END",
+       {0, 0, 0, 0, 0x90, 0, 'P', 0, 0, 0, 1, 0, 'A', 0},
+       kShort},
   };
   for (const BadCase& c : cases) {
+    MenuTemplate menu;
+    EXPECT_EQ(CheckMenuTemplate(c.bytes.data(), c.bytes.size(), menu), c.why) << c.what;
     EXPECT_FALSE(ParseMenuTemplate(c.bytes.data(), c.bytes.size())) << c.what;
   }
   EXPECT_FALSE(ParseMenuTemplate(nullptr, 10)) << "null bytes";
@@ -92,8 +98,9 @@ TEST(MenuTemplateTest, RefusesPopupsNestedDeeperThanTheLimit) {
   };
   const Bytes ok = nested(kMaxMenuDepth);
   const Bytes deep = nested(kMaxMenuDepth + 1);
-  EXPECT_TRUE(ParseMenuTemplate(ok.data(), ok.size()));
-  EXPECT_FALSE(ParseMenuTemplate(deep.data(), deep.size()));
+  MenuTemplate menu;
+  EXPECT_EQ(CheckMenuTemplate(ok.data(), ok.size(), menu), Refusal::None);
+  EXPECT_EQ(CheckMenuTemplate(deep.data(), deep.size(), menu), Refusal::TooDeep);
 }
 
 // ---- dialogs ----
@@ -156,33 +163,49 @@ TEST(DialogTemplateTest, RefusesMalformedTemplates) {
   // A header with no controls, DS_SETFONT off: style, count 0, x y cx cy, menu, class, caption.
   const Bytes header = {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0};
   ASSERT_TRUE(ParseDialogTemplate(header.data(), header.size()));
+  constexpr Refusal kShort = Refusal::Truncated;
   const BadCase cases[] = {
-      {"header cut in the rectangle", {0, 0, 0, 0x80, 0, 0, 0, 0, 0}},
-      {"caption without its zero", {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 'H'}},
-      {"menu number cut short", {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xFF, 7}},
-      {"font promised, point size missing", {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
+      {"header cut in the rectangle", {0, 0, 0, 0x80, 0, 0, 0, 0, 0}, kShort},
+      {"caption without its zero", {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 'H'}, kShort},
+      {"menu number cut short", {0, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0xFF, 7}, kShort},
+      {"font promised, point size missing",
+       {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0},
+       kShort},
       {"font face without its zero",
-       {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 'H'}},
-      {"count says one control, none follows", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}},
+       {0x40, 0, 0, 0x80, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 'H'},
+       kShort},
+      {"count says one control, none follows",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0},
+       kShort},
       {"control cut in its style",
-       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0}},
-      {"unknown predefined class 0x86", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0,    0, 0, 1,
-                                         0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0x86, 0, 0}},
-      {"empty class name", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0, 0, 0, 1,
-                            0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0, 0, 0}},
-      {"text number cut short", {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0,    0,    0,  1,
-                                 0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0x82, 0xFF, 100}},
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0},
+       kShort},
+      {"unknown predefined class 0x86",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0,    0, 0, 1,
+        0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0x86, 0, 0},
+       Refusal::BadValue},
+      {"empty class name",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0, 0, 0, 1,
+        0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0, 0, 0},
+       Refusal::BadValue},
+      {"text number cut short",
+       {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1, 0,    0,    0,    0,  1,
+        0, 1, 0, 1,    0, 1, 0, 1, 0, 0, 0, 0, 0x50, 0x82, 0xFF, 100},
+       kShort},
       {"extra bytes run past the end",
        {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 0, 1,    0,    0, 0, 0, 1, 0,
-        1, 0, 1, 0,    1, 0, 1, 0, 0, 0, 0, 0x50, 0x80, 0, 5, 1, 2}},
+        1, 0, 1, 0,    1, 0, 1, 0, 0, 0, 0, 0x50, 0x80, 0, 5, 1, 2},
+       kShort},
   };
+  DialogTemplate dlg;
   for (const BadCase& c : cases) {
+    EXPECT_EQ(CheckDialogTemplate(c.bytes.data(), c.bytes.size(), dlg), c.why) << c.what;
     EXPECT_FALSE(ParseDialogTemplate(c.bytes.data(), c.bytes.size())) << c.what;
   }
-  // Every shorter prefix of a good template is refused.
+  // Every shorter prefix of a good template is refused as cut short.
   const Bytes good = GoodDialog();
   for (std::size_t n = 0; n < good.size(); ++n) {
-    EXPECT_FALSE(ParseDialogTemplate(good.data(), n)) << "cut to " << n << " bytes";
+    EXPECT_EQ(CheckDialogTemplate(good.data(), n, dlg), kShort) << "cut to " << n << " bytes";
   }
 }
 
@@ -237,39 +260,43 @@ TEST(IconFileTest, RefusesMalformedFiles) {
     const char* what;
     std::size_t offset;
     BYTE value;
+    Refusal why;
     unsigned type = 1;
   };
   const Mutation cases[] = {
-      {"reserved word not 0", 0, 1},
-      {"type 3 is neither icon nor cursor", 2, 3},
-      {"no images", 4, 0},
-      {"two images but one directory entry", 4, 2},
-      {"image size runs past the end", 14, 0xFF},
-      {"image offset past the end", 18, 0xFF},
-      {"header size 20", 22, 20},
-      {"width 0", 26, 0},
-      {"height odd", 30, 5},
-      {"height 0", 30, 0},
-      {"two planes", 34, 2},
-      {"2 bits a pixel", 36, 2},
-      {"16 bits a pixel", 36, 16},
-      {"compressed", 38, 1},
-      {"width beyond the largest side", 27, 0x10},
-      {"cursor hot spot right of the picture", 10, 2, 2},
-      {"cursor hot spot below the picture", 12, 9, 2},
+      {"reserved word not 0", 0, 1, Refusal::UnknownForm},
+      {"type 3 is neither icon nor cursor", 2, 3, Refusal::UnknownForm},
+      {"no images", 4, 0, Refusal::NoImage},
+      {"two images but one directory entry", 4, 2, Refusal::Truncated},
+      {"image size runs past the end", 14, 0xFF, Refusal::Truncated},
+      {"image offset past the end", 18, 0xFF, Refusal::Truncated},
+      {"header size 20", 22, 20, Refusal::UnknownForm},
+      {"width 0", 26, 0, Refusal::Dimensions},
+      {"height odd", 30, 5, Refusal::Dimensions},
+      {"height 0", 30, 0, Refusal::Dimensions},
+      {"two planes", 34, 2, Refusal::Planes},
+      {"2 bits a pixel", 36, 2, Refusal::Depth},
+      {"16 bits a pixel", 36, 16, Refusal::Depth},
+      {"compressed", 38, 1, Refusal::Compression},
+      {"width beyond the largest side", 27, 0x10, Refusal::Dimensions},
+      {"3 colours for 1 bit", 54, 3, Refusal::TooManyColors},
+      {"cursor hot spot right of the picture", 10, 2, Refusal::BadValue, 2},
+      {"cursor hot spot below the picture", 12, 9, Refusal::BadValue, 2},
   };
+  IconFile file;
   for (const Mutation& m : cases) {
     Bytes bytes = TinyIconFile(m.type);
     bytes[m.offset] = m.value;
+    EXPECT_EQ(CheckIconFile(bytes.data(), bytes.size(), file), m.why) << m.what;
     EXPECT_FALSE(ParseIconFile(bytes.data(), bytes.size())) << m.what;
   }
   const Bytes good = TinyIconFile();
   for (std::size_t n = 0; n < good.size(); ++n) {
-    EXPECT_FALSE(ParseIconFile(good.data(), n)) << "cut to " << n << " bytes";
+    EXPECT_EQ(CheckIconFile(good.data(), n, file), Refusal::Truncated) << "cut to " << n;
   }
   // A directory that claims 65535 entries in a short file.
   const Bytes many = {0, 0, 1, 0, 0xFF, 0xFF, 2, 2, 2, 0};
-  EXPECT_FALSE(ParseIconFile(many.data(), many.size()));
+  EXPECT_EQ(CheckIconFile(many.data(), many.size(), file), Refusal::Truncated);
 }
 
 TEST(IconFileTest, LeavesOutPngImagesAndKeepsTheOthers) {
@@ -293,7 +320,8 @@ TEST(IconFileTest, LeavesOutPngImagesAndKeepsTheOthers) {
   Builder only;
   only.u16(0).u16(1).u16(1).u8(0).u8(0).u8(0).u8(0).u16(1).u16(32).u32(png.size()).u32(22);
   only.b.insert(only.b.end(), png.begin(), png.end());
-  EXPECT_FALSE(ParseIconFile(only.b.data(), only.b.size()));
+  IconFile none;
+  EXPECT_EQ(CheckIconFile(only.b.data(), only.b.size(), none), Refusal::NoImage);
 }
 
 TEST(IconFileTest, ChoosesTheBestFittingImage) {
@@ -382,26 +410,43 @@ TEST(DibResourceTest, RefusesMalformedBitmaps) {
     const char* what;
     std::size_t offset;
     BYTE value;
+    Refusal why;
   };
   const Mutation cases[] = {
-      {"header size 16", 0, 16},
-      {"width 0", 4, 0},
-      {"height 0", 8, 0},
-      {"width beyond 32768", 6, 0x10},
-      {"height far beyond the rows given", 9, 0x10},
-      {"two planes", 12, 2},
-      {"16 bits a pixel", 14, 16},
-      {"run-length compressed", 16, 2},
-      {"17 colours for 4 bits", 32, 17},
+      {"header size 16", 0, 16, Refusal::UnknownForm},
+      {"width 0", 4, 0, Refusal::Dimensions},
+      {"height 0", 8, 0, Refusal::Dimensions},
+      {"width beyond the largest side", 6, 0x10, Refusal::Dimensions},
+      {"height far beyond the rows given", 9, 0x10, Refusal::Truncated},
+      {"two planes", 12, 2, Refusal::Planes},
+      {"16 bits a pixel", 14, 16, Refusal::Depth},
+      {"run-length compressed", 16, 2, Refusal::Compression},
+      {"17 colours for 4 bits", 32, 17, Refusal::TooManyColors},
   };
+  DibResource dib;
   for (const Mutation& m : cases) {
     Bytes bytes = TinyDib();
     bytes[m.offset] = m.value;
+    EXPECT_EQ(CheckDibResource(bytes.data(), bytes.size(), dib), m.why) << m.what;
     EXPECT_FALSE(ParseDibResource(bytes.data(), bytes.size())) << m.what;
   }
   const Bytes good = TinyDib();
   for (std::size_t n = 0; n < good.size(); ++n) {
-    EXPECT_FALSE(ParseDibResource(good.data(), n)) << "cut to " << n << " bytes";
+    EXPECT_EQ(CheckDibResource(good.data(), n, dib), Refusal::Truncated) << "cut to " << n;
+  }
+}
+
+// Sides up to the platform's largest picture side are read, and not one pixel more.
+TEST(DibResourceTest, SidesStopAtThePlatformsLargest) {
+  for (const int width : {kMaxImageSide, kMaxImageSide + 1}) {
+    Builder b;
+    b.u32(40).u32(static_cast<unsigned>(width)).u32(1).u16(1).u16(1).u32(0).u32(0);
+    b.u32(0).u32(0).u32(0).u32(0).u32(0).u32(0xFFFFFF);
+    b.b.resize(b.b.size() + (static_cast<std::size_t>(width) + 31) / 32 * 4, 0);
+    DibResource dib;
+    EXPECT_EQ(CheckDibResource(b.b.data(), b.b.size(), dib),
+              width <= kMaxImageSide ? Refusal::None : Refusal::Dimensions)
+        << width;
   }
 }
 
