@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes dib;
   for (auto reader : {&DibFromBmpFile, &NormalizeDib, &DibFromPng}) {
     dib.clear();
-    if (reader(input, dib)) {
+    if (reader(input, dib) == platform::core::Refusal::None) {
       if (!IsPlatformDib(dib)) std::abort();  // an accepted image must be usable as it is
       Bytes file, png;
       (void)BmpFileFromDib(dib, file);

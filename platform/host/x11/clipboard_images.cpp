@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "platform/core/byte_reader.h"
@@ -11,10 +12,15 @@
 namespace platform::host::x11 {
 namespace {
 
-constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;  // a quarter of a gigabyte at 32 bits
-
+using core::kMaxImageSide;
 using core::LoadLe16;
 using core::LoadLe32;
+using core::Refusal;
+
+// The most pixels a conversion decodes: a quarter of a gigabyte at 32 bits. The input can
+// be far smaller than its pixels (run-length data, PNG), so this guards the memory another
+// program can make us take; a DIB kept as it is needs no more than its own bytes.
+constexpr std::uint64_t kMaxDecodedPixels = 64ull * 1024 * 1024;
 
 void Put16(Bytes& b, std::uint32_t v) {
   b.push_back(static_cast<std::uint8_t>(v));
@@ -41,41 +47,39 @@ struct DibLayout {
   std::size_t Stride() const { return static_cast<std::size_t>((width * bits + 31) / 32 * 4); }
 };
 
-bool ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, DibLayout& d) {
+Refusal ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, DibLayout& d) {
   core::ByteReader r(p, size);
-  if (size < 12 || !r.ReadU32(&d.header_size)) return false;
+  if (size < 12 || !r.ReadU32(&d.header_size)) return Refusal::Truncated;
   WORD planes = 0, bits = 0;
   DWORD image_size = 0;
   if (d.header_size == 12) {
     WORD w = 0, h = 0;
     if (!r.ReadU16(&w) || !r.ReadU16(&h) || !r.ReadU16(&planes) || !r.ReadU16(&bits)) {
-      return false;
+      return Refusal::Truncated;
     }
     d.width = w;
     d.height = h;
     d.entry_size = 3;
   } else if (d.header_size == 40 || d.header_size == 52 || d.header_size == 56 ||
              d.header_size == 108 || d.header_size == 124) {
-    if (size < d.header_size) return false;
+    if (size < d.header_size) return Refusal::Truncated;
     LONG w = 0, h = 0;
     if (!r.ReadI32(&w) || !r.ReadI32(&h) || !r.ReadU16(&planes) || !r.ReadU16(&bits) ||
         !r.ReadU32(&d.compression) || !r.ReadU32(&image_size) || !r.Skip(8) ||
         !r.ReadU32(&d.colors)) {
-      return false;
+      return Refusal::Truncated;
     }
     d.width = w;
     d.height = h;
   } else {
-    return false;
+    return Refusal::UnknownForm;
   }
-  if (planes != 1) return false;
+  if (planes != 1) return Refusal::Planes;
   d.bits = bits;
-  if (d.width <= 0 || d.height == 0 || d.width > 65535 || d.height > 65535 || d.height < -65535)
-    return false;
-  if (static_cast<std::uint64_t>(d.width) *
-          static_cast<std::uint64_t>(d.height < 0 ? -d.height : d.height) >
-      kMaxPixels)
-    return false;
+  // Rows may come top-down (a negative height), but no side may pass the platform's.
+  if (d.width <= 0 || d.height == 0 || d.width > kMaxImageSide || d.height > kMaxImageSide ||
+      d.height < -kMaxImageSide)
+    return Refusal::Dimensions;
   switch (d.bits) {
     case 1:
     case 4:
@@ -85,22 +89,22 @@ bool ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Di
     case 32:
       break;
     default:
-      return false;
+      return Refusal::Depth;
   }
   switch (d.compression) {
     case kRgb:
       break;
     case kRle8:
-      if (d.bits != 8 || d.height < 0) return false;
+      if (d.bits != 8 || d.height < 0) return Refusal::Compression;
       break;
     case kRle4:
-      if (d.bits != 4 || d.height < 0) return false;
+      if (d.bits != 4 || d.height < 0) return Refusal::Compression;
       break;
     case kBitfields:
-      if (d.bits != 16 && d.bits != 32) return false;
+      if (d.bits != 16 && d.bits != 32) return Refusal::Compression;
       break;
     default:
-      return false;
+      return Refusal::Compression;
   }
   d.table_offset = d.header_size;
   if (d.bits <= 8) {
@@ -114,9 +118,9 @@ bool ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Di
     if (d.compression == kBitfields) {
       // The masks follow a 40-byte header; the longer headers hold them inside.
       if (d.header_size == 40) d.table_bytes = 12;
-      if (!r.Seek(40)) return false;
+      if (!r.Seek(40)) return Refusal::Truncated;
       for (std::uint32_t& mask : d.masks) {
-        if (!r.ReadU32(&mask)) return false;
+        if (!r.ReadU32(&mask)) return Refusal::Truncated;
       }
     } else if (d.bits == 16) {
       d.masks[0] = 0x7C00, d.masks[1] = 0x03E0, d.masks[2] = 0x001F;
@@ -126,14 +130,20 @@ bool ReadLayout(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Di
     d.table_bytes += static_cast<std::size_t>(d.extra_colors) * d.entry_size;
   }
   d.bits_offset = bits_at ? bits_at : d.table_offset + d.table_bytes;
-  if (d.bits_offset < d.table_offset + d.table_bytes || d.bits_offset > size) return false;
+  if (d.bits_offset < d.table_offset + d.table_bytes) return Refusal::BitsOffset;
+  if (d.bits_offset > size) return Refusal::Truncated;
   const std::size_t rows = static_cast<std::size_t>(d.height < 0 ? -d.height : d.height);
   if (d.compression == kRle8 || d.compression == kRle4) {
     d.bits_bytes = image_size ? image_size : size - d.bits_offset;
   } else {
     d.bits_bytes = d.Stride() * rows;
   }
-  return d.bits_bytes <= size - d.bits_offset;
+  return d.bits_bytes <= size - d.bits_offset ? Refusal::None : Refusal::Truncated;
+}
+
+// Whether a conversion may decode a picture of these sides.
+bool WithinDecodeBudget(std::uint64_t width, std::uint64_t height) {
+  return width * height <= kMaxDecodedPixels;
 }
 
 // Decoded pixels, 0x00RRGGBB, top row first.
@@ -195,19 +205,20 @@ bool DecodeRle(const std::uint8_t* src, std::size_t n, const DibLayout& d,
   return true;
 }
 
-bool Decode(const std::uint8_t* p, const DibLayout& d, Rgb& out) {
+Refusal Decode(const std::uint8_t* p, const DibLayout& d, Rgb& out) {
   out.width = static_cast<int>(d.width);
   out.height = static_cast<int>(d.height < 0 ? -d.height : d.height);
+  if (!WithinDecodeBudget(out.width, out.height)) return Refusal::OverBudget;
   out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
   const std::uint8_t* bits = p + d.bits_offset;
   std::vector<std::uint8_t> rle;
   if (d.compression == kRle8 || d.compression == kRle4) {
-    if (!DecodeRle(bits, d.bits_bytes, d, rle)) return false;
+    if (!DecodeRle(bits, d.bits_bytes, d, rle)) return Refusal::Truncated;
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x)
         out.pixels[static_cast<std::size_t>(out.height - 1 - y) * out.width + x] =
             TableColor(p, d, rle[static_cast<std::size_t>(y) * out.width + x]);
-    return true;
+    return Refusal::None;
   }
   const std::size_t stride = d.Stride();
   for (int y = 0; y < out.height; ++y) {
@@ -237,7 +248,7 @@ bool Decode(const std::uint8_t* p, const DibLayout& d, Rgb& out) {
       }
     }
   }
-  return true;
+  return Refusal::None;
 }
 
 Bytes EncodeDib24(const Rgb& image) {
@@ -276,9 +287,10 @@ bool Fits(const DibLayout& d) {
 
 // A platform DIB from bytes whose header sits at `p` and pixels at `bits_at` (0: right after
 // the colour table).
-bool Normalize(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Bytes& dib) {
+Refusal Normalize(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Bytes& dib) {
   DibLayout d;
-  if (!ReadLayout(p, size, bits_at, d)) return false;
+  if (const Refusal layout = ReadLayout(p, size, bits_at, d); layout != Refusal::None)
+    return layout;
   if (Fits(d)) {
     dib.assign(p, p + d.table_offset + d.table_bytes);
     if (d.header_size == 40) {
@@ -288,35 +300,37 @@ bool Normalize(const std::uint8_t* p, std::size_t size, std::size_t bits_at, Byt
       dib[34] = dib[35] = 0;
     }
     dib.insert(dib.end(), p + d.bits_offset, p + d.bits_offset + d.bits_bytes);
-    return true;
+    return Refusal::None;
   }
   Rgb image;
-  if (!Decode(p, d, image)) return false;
+  if (const Refusal decoded = Decode(p, d, image); decoded != Refusal::None) return decoded;
   dib = EncodeDib24(image);
-  return true;
+  return Refusal::None;
 }
 
 }  // namespace
 
 bool IsPlatformDib(const Bytes& dib) {
   DibLayout d;
-  return ReadLayout(dib.data(), dib.size(), 0, d) && Fits(d);
+  return ReadLayout(dib.data(), dib.size(), 0, d) == Refusal::None && Fits(d);
 }
 
-bool NormalizeDib(const Bytes& packed, Bytes& dib) {
+Refusal NormalizeDib(const Bytes& packed, Bytes& dib) {
   return Normalize(packed.data(), packed.size(), 0, dib);
 }
 
-bool DibFromBmpFile(const Bytes& file, Bytes& dib) {
-  if (file.size() < 14 + 12 || file[0] != 'B' || file[1] != 'M') return false;
+Refusal DibFromBmpFile(const Bytes& file, Bytes& dib) {
+  if (file.size() >= 2 && (file[0] != 'B' || file[1] != 'M')) return Refusal::UnknownForm;
+  if (file.size() < 14 + 12) return Refusal::Truncated;
   const std::uint32_t offset = LoadLe32(file.data() + 10);  // the size was checked above
-  if (offset < 14 + 12 || offset > file.size()) return false;
+  if (offset > file.size()) return Refusal::Truncated;
+  if (offset < 14 + 12) return Refusal::BitsOffset;
   return Normalize(file.data() + 14, file.size() - 14, offset - 14, dib);
 }
 
 bool BmpFileFromDib(const Bytes& dib, Bytes& file) {
   DibLayout d;
-  if (!ReadLayout(dib.data(), dib.size(), 0, d)) return false;
+  if (ReadLayout(dib.data(), dib.size(), 0, d) != Refusal::None) return false;
   const std::size_t total = 14 + d.bits_offset + d.bits_bytes;
   if (total > std::numeric_limits<std::uint32_t>::max()) return false;
   file.clear();
@@ -334,7 +348,9 @@ bool BmpFileFromDib(const Bytes& dib, Bytes& file) {
 bool PngFromDib(const Bytes& dib, Bytes& png) {
   DibLayout d;
   Rgb image;
-  if (!ReadLayout(dib.data(), dib.size(), 0, d) || !Decode(dib.data(), d, image)) return false;
+  if (ReadLayout(dib.data(), dib.size(), 0, d) != Refusal::None ||
+      Decode(dib.data(), d, image) != Refusal::None)
+    return false;
   std::vector<std::uint8_t> rgb(image.pixels.size() * 3);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     rgb[3 * i] = static_cast<std::uint8_t>(image.pixels[i] >> 16);
@@ -357,14 +373,23 @@ bool PngFromDib(const Bytes& dib, Bytes& png) {
   return true;
 }
 
-bool DibFromPng(const Bytes& png, Bytes& dib) {
+Refusal DibFromPng(const Bytes& png, Bytes& dib) {
+  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < sizeof kSignature) return Refusal::Truncated;
+  if (!std::equal(std::begin(kSignature), std::end(kSignature), png.begin()))
+    return Refusal::UnknownForm;
   png_image in{};
   in.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&in, png.data(), png.size())) return false;
-  if (in.width == 0 || in.height == 0 || in.width > 65535 || in.height > 65535 ||
-      static_cast<std::uint64_t>(in.width) * in.height > kMaxPixels) {
+  if (!png_image_begin_read_from_memory(&in, png.data(), png.size())) return Refusal::Corrupt;
+  Refusal refusal = Refusal::None;
+  if (in.width == 0 || in.height == 0 || in.width > kMaxImageSide || in.height > kMaxImageSide) {
+    refusal = Refusal::Dimensions;
+  } else if (!WithinDecodeBudget(in.width, in.height)) {
+    refusal = Refusal::OverBudget;
+  }
+  if (refusal != Refusal::None) {
     png_image_free(&in);
-    return false;
+    return refusal;
   }
   // Transparent parts are shown over white, as a paste into a white page would show them.
   in.format = PNG_FORMAT_RGB;
@@ -372,7 +397,7 @@ bool DibFromPng(const Bytes& png, Bytes& dib) {
   png_color white{255, 255, 255};
   if (!png_image_finish_read(&in, &white, rgb.data(), 0, nullptr)) {
     png_image_free(&in);
-    return false;
+    return Refusal::Corrupt;
   }
   Rgb image;
   image.width = static_cast<int>(in.width);
@@ -382,7 +407,7 @@ bool DibFromPng(const Bytes& png, Bytes& dib) {
     image.pixels[i] =
         (static_cast<std::uint32_t>(rgb[3 * i]) << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
   dib = EncodeDib24(image);
-  return true;
+  return Refusal::None;
 }
 
 }  // namespace platform::host::x11

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/byte_reader.h"
+
 namespace platform::host::x11 {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -14,16 +16,20 @@ using Bytes = std::vector<std::uint8_t>;
 // uncompressed or RLE8/RLE4 with matching depth, bottom-up, every byte present.
 bool IsPlatformDib(const Bytes& dib);
 
-// A BMP file (or a packed DIB of another header form or depth) turned into a platform DIB:
-// kept as it is where it already fits, otherwise decoded and written at 24 bits. False for
-// anything malformed.
-bool DibFromBmpFile(const Bytes& file, Bytes& dib);
-bool NormalizeDib(const Bytes& packed, Bytes& dib);
+// A BMP file, a packed DIB of any header form and depth, or a PNG image turned into a
+// platform DIB: kept as it is where it already fits, otherwise decoded and written at 24
+// bits. Refusal::None, or the rule that refused the bytes; `dib` is set only when accepted.
+// Sides up to core::kMaxImageSide are read.
+core::Refusal DibFromBmpFile(const Bytes& file, Bytes& dib);
+core::Refusal NormalizeDib(const Bytes& packed, Bytes& dib);
+core::Refusal DibFromPng(const Bytes& png, Bytes& dib);
 
-// A platform DIB as a BMP file (the file header added in front).
+// Whether a reader above accepted its bytes (for code that sees Xlib's None macro).
+inline bool Accepted(core::Refusal refusal) { return refusal == core::Refusal::None; }
+
+// A platform DIB as a BMP file (the file header added in front), and as a PNG image. False
+// for a DIB that does not read.
 bool BmpFileFromDib(const Bytes& dib, Bytes& file);
-
 bool PngFromDib(const Bytes& dib, Bytes& png);
-bool DibFromPng(const Bytes& png, Bytes& dib);
 
 }  // namespace platform::host::x11

@@ -456,12 +456,13 @@ bool X11Host::ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_
   Bytes raw;
   Atom type = 0;
   const Atom own = PrivateTarget(s.display, format);
+  // An image that does not read, or would not fit the platform's pictures, gives no data.
   if (format == kCfDib) {
-    if (Has(targets, own) && Fetch(s, own, raw, type)) return NormalizeDib(raw, data);
+    if (Has(targets, own) && Fetch(s, own, raw, type)) return Accepted(NormalizeDib(raw, data));
     if (Has(targets, s.atoms.image_png) && Fetch(s, s.atoms.image_png, raw, type))
-      return DibFromPng(raw, data);
+      return Accepted(DibFromPng(raw, data));
     for (Atom bmp : {s.atoms.image_bmp, s.atoms.image_x_bmp, s.atoms.image_x_ms_bmp})
-      if (Has(targets, bmp) && Fetch(s, bmp, raw, type)) return DibFromBmpFile(raw, data);
+      if (Has(targets, bmp) && Fetch(s, bmp, raw, type)) return Accepted(DibFromBmpFile(raw, data));
     return false;
   }
   if (format == kCfText) {
@@ -484,7 +485,7 @@ bool X11Host::ReadForeignClipboard(std::uint32_t format, std::vector<std::uint8_
     return true;
   }
   if (!Has(targets, own) || !Fetch(s, own, raw, type)) return false;
-  if (format == kCfBitmap) return NormalizeDib(raw, data);
+  if (format == kCfBitmap) return Accepted(NormalizeDib(raw, data));
   if (format == kCfPalette) {
     // Version 0x300, a count of 1 to 1024, then that many four-byte entries.
     const std::size_t count = raw.size() >= 4 ? (raw[2] | raw[3] << 8) : 0;

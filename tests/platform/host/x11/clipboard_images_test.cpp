@@ -3,12 +3,14 @@
 #include "platform/host/x11/clipboard_images.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace {
 
+using platform::core::Refusal;
 using platform::host::x11::BmpFileFromDib;
 using platform::host::x11::Bytes;
 using platform::host::x11::DibFromBmpFile;
@@ -64,7 +66,7 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 std::vector<std::uint32_t> Pixels(const Bytes& dib) {
   Bytes png, back;
   EXPECT_TRUE(PngFromDib(dib, png));
-  EXPECT_TRUE(DibFromPng(png, back));
+  EXPECT_EQ(DibFromPng(png, back), Refusal::None);
   if (back.size() < 40) return {};
   const int w = back[4] | back[5] << 8, h = back[8] | back[9] << 8;
   const std::size_t stride = static_cast<std::size_t>((w * 24 + 31) / 32 * 4);
@@ -125,7 +127,7 @@ TEST(ClipboardImages, EveryFormOthersSendBecomesAPlatformDib) {
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes dib;
-    ASSERT_TRUE(NormalizeDib(c.dib, dib));
+    ASSERT_EQ(NormalizeDib(c.dib, dib), Refusal::None);
     EXPECT_TRUE(IsPlatformDib(dib));
     if (c.kept_as_is) {
       EXPECT_EQ(dib.size(), c.dib.size());
@@ -145,7 +147,7 @@ TEST(ClipboardImages, BmpFilesLoseOnlyTheirFileHeader) {
   ASSERT_EQ(file.size(), 14 + dib.size());
   EXPECT_EQ(file[0], 'B');
   EXPECT_EQ(file[10], 14 + 40 + 8);  // where the pixels start
-  ASSERT_TRUE(DibFromBmpFile(file, back));
+  ASSERT_EQ(DibFromBmpFile(file, back), Refusal::None);
   EXPECT_EQ(back, dib);
 
   // Pixels placed further on than the table ends, as some writers do.
@@ -154,7 +156,7 @@ TEST(ClipboardImages, BmpFilesLoseOnlyTheirFileHeader) {
   Put(gap, 0, 4);
   Put(gap, 14 + 40 + 8 + 6, 4);
   gap = Cat({gap, Header(40, 1, 1, 8, 0, 2), kRedGreen, {9, 9, 9, 9, 9, 9}, {0, 0, 0, 0}});
-  ASSERT_TRUE(DibFromBmpFile(gap, back));
+  ASSERT_EQ(DibFromBmpFile(gap, back), Refusal::None);
   EXPECT_EQ(Pixels(back), std::vector<std::uint32_t>{0xFF0000});
 }
 
@@ -167,51 +169,113 @@ Bytes Cut(Bytes b, std::size_t size) {
   return b;
 }
 
+// A PNG of one colour, `w` by `h`, written by libpng.
+Bytes PngOf(int w, int h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  const std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3, 0x80);
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr));
+  Bytes png(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr));
+  png.resize(size);
+  return png;
+}
+
+// A BMP file: the file header with the pixels' offset, then `rest`.
+Bytes BmpFile(std::uint32_t bits_offset, const Bytes& rest) {
+  Bytes b = {'B', 'M'};
+  Put(b, 0, 4);
+  Put(b, 0, 4);
+  Put(b, bits_offset, 4);
+  return Cat({b, rest});
+}
+
 struct Refused {
   const char* fault;
   Bytes data;
+  Refusal why;
 };
 
-TEST(ClipboardImages, MalformedDibsAreRefused) {
+TEST(ClipboardImages, MalformedDibsAreRefusedWithTheRuleTheyBreak) {
+  // A 108-byte header is never kept as it is, so its pixels are decoded.
   const Refused cases[] = {
-      {"shorter than any header", {40, 0, 0, 0, 1, 0}},
-      {"header cut short", Cut(Header(40, 1, 1, 24), 30)},
-      {"unknown header size", With(Cat({Header(40, 1, 1, 24), {0, 0, 0, 0}}), 0, 64)},
-      {"no width", Cat({Header(40, 0, 1, 24), {0, 0, 0, 0}})},
-      {"no height", Cat({Header(40, 1, 0, 24), {0, 0, 0, 0}})},
-      {"two planes", With(Cat({Header(40, 1, 1, 24), {0, 0, 0, 0}}), 12, 2)},
-      {"7 bits a pixel", Cat({Header(40, 1, 1, 7), {0, 0, 0, 0}})},
-      {"RLE8 at 4 bits", Cat({Header(40, 1, 1, 4, 1), Bytes(64, 0), {0, 1}})},
-      {"RLE top-down", Cat({Header(40, 1, -1, 8, 1), Bytes(1024, 0), {0, 1}})},
-      {"unknown compression", Cat({Header(40, 1, 1, 24, 9), {0, 0, 0, 0}})},
-      {"rows missing", Cat({Header(40, 4, 4, 24), {0, 0, 0, 0}})},
-      {"colour table missing", Cat({Header(40, 1, 1, 8, 0, 200), Bytes(100, 0), {0, 0, 0, 0}})},
-      {"bit-field masks missing", Header(40, 1, 1, 32, 3)},
-      {"absurd size", Cat({Header(40, 65535, 65535, 24), {0, 0, 0, 0}})},
+      {"shorter than any header", {40, 0, 0, 0, 1, 0}, Refusal::Truncated},
+      {"header cut short", Cut(Header(40, 1, 1, 24), 30), Refusal::Truncated},
+      {"unknown header size", With(Cat({Header(40, 1, 1, 24), {0, 0, 0, 0}}), 0, 64),
+       Refusal::UnknownForm},
+      {"no width", Cat({Header(40, 0, 1, 24), {0, 0, 0, 0}}), Refusal::Dimensions},
+      {"no height", Cat({Header(40, 1, 0, 24), {0, 0, 0, 0}}), Refusal::Dimensions},
+      {"wider than the platform's pictures", Cat({Header(40, 40000, 1, 24), Bytes(120000, 0)}),
+       Refusal::Dimensions},
+      {"taller than the platform's pictures, top-down",
+       Cat({Header(40, 1, -40000, 1, 0, 2), kRedGreen, Bytes(160000, 0)}), Refusal::Dimensions},
+      {"absurd size", Cat({Header(40, 65535, 65535, 24), {0, 0, 0, 0}}), Refusal::Dimensions},
+      {"two planes", With(Cat({Header(40, 1, 1, 24), {0, 0, 0, 0}}), 12, 2), Refusal::Planes},
+      {"7 bits a pixel", Cat({Header(40, 1, 1, 7), {0, 0, 0, 0}}), Refusal::Depth},
+      {"RLE8 at 4 bits", Cat({Header(40, 1, 1, 4, 1), Bytes(64, 0), {0, 1}}), Refusal::Compression},
+      {"RLE top-down", Cat({Header(40, 1, -1, 8, 1), Bytes(1024, 0), {0, 1}}),
+       Refusal::Compression},
+      {"unknown compression", Cat({Header(40, 1, 1, 24, 9), {0, 0, 0, 0}}), Refusal::Compression},
+      {"rows missing", Cat({Header(40, 4, 4, 24), {0, 0, 0, 0}}), Refusal::Truncated},
+      {"colour table missing", Cat({Header(40, 1, 1, 8, 0, 200), Bytes(100, 0), {0, 0, 0, 0}}),
+       Refusal::Truncated},
+      {"bit-field masks missing", Header(40, 1, 1, 32, 3), Refusal::Truncated},
+      {"a run-length literal past the data", Cat({Header(108, 2, 1, 8, 1, 2), kRedGreen, {0, 3}}),
+       Refusal::Truncated},
+      {"more run-length pixels than a conversion may hold",
+       Cat({Header(108, 8192, 8193, 8, 1, 2), kRedGreen, {0, 1}}), Refusal::OverBudget},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.fault);
     Bytes dib{1, 2, 3}, png;
-    EXPECT_FALSE(NormalizeDib(c.data, dib));
+    EXPECT_EQ(NormalizeDib(c.data, dib), c.why);
+    EXPECT_EQ(dib, (Bytes{1, 2, 3})) << "a refused image was given out";
     EXPECT_FALSE(IsPlatformDib(c.data));
     EXPECT_FALSE(PngFromDib(c.data, png));
   }
   const Refused files[] = {
-      {"not BM", Cat({{'B', 'A'}, Bytes(12, 0), Header(40, 1, 1, 24), {0, 0, 0, 0}})},
+      {"not BM", Cat({{'B', 'A'}, Bytes(12, 0), Header(40, 1, 1, 24), {0, 0, 0, 0}}),
+       Refusal::UnknownForm},
+      {"file header cut short", Cut(BmpFile(26, Header(40, 1, 1, 24)), 20), Refusal::Truncated},
       {"pixels said to start past the end",
-       [] {
-         Bytes b = {'B', 'M'};
-         Put(b, 0, 4);
-         Put(b, 0, 4);
-         Put(b, 5000, 4);
-         return Cat({b, Header(40, 1, 1, 24), {0, 0, 0, 0}});
-       }()},
+       BmpFile(5000, Cat({Header(40, 1, 1, 24), {0, 0, 0, 0}})), Refusal::Truncated},
+      {"pixels said to start inside the colour table",
+       BmpFile(14 + 40 + 4, Cat({Header(40, 1, 1, 8, 0, 2), kRedGreen, {0, 0, 0, 0}})),
+       Refusal::BitsOffset},
+      {"pixels said to start inside the file header",
+       BmpFile(20, Cat({Header(40, 1, 1, 24), {0, 0, 0, 0}})), Refusal::BitsOffset},
   };
   for (const Refused& c : files) {
     SCOPED_TRACE(c.fault);
     Bytes dib;
-    EXPECT_FALSE(DibFromBmpFile(c.data, dib));
+    EXPECT_EQ(DibFromBmpFile(c.data, dib), c.why);
+    EXPECT_TRUE(dib.empty());
   }
+  const Bytes png = PngOf(2, 1);
+  const Refused pngs[] = {
+      {"not a PNG", With(png, 1, 'Q'), Refusal::UnknownForm},
+      {"cut in the signature", Cut(png, 5), Refusal::Truncated},
+      {"cut after the header chunk", Cut(png, 8 + 25), Refusal::Corrupt},
+      {"pixel data that does not check", With(png, png.size() - 14, 0xEE), Refusal::Corrupt},
+      {"wider than the platform's pictures", PngOf(40000, 1), Refusal::Dimensions},
+  };
+  for (const Refused& c : pngs) {
+    SCOPED_TRACE(c.fault);
+    Bytes dib;
+    EXPECT_EQ(DibFromPng(c.data, dib), c.why);
+    EXPECT_TRUE(dib.empty());
+  }
+}
+
+TEST(ClipboardImages, PicturesAsWideAsThePlatformGoesAreRead) {
+  Bytes dib;
+  EXPECT_EQ(NormalizeDib(Cat({Header(40, 32767, 1, 24), Bytes(98304, 0)}), dib), Refusal::None);
+  EXPECT_EQ(DibFromPng(PngOf(32767, 1), dib), Refusal::None);
+  EXPECT_EQ(dib[4] | dib[5] << 8, 32767);
 }
 
 }  // namespace
