@@ -1,7 +1,8 @@
 // The image viewer as a real desktop program: an image named on its command line shown
 // pixel for pixel on a palette screen and a true-colour one, pictures many times larger than
 // the screen painting what the screen shows of them, a missing file reported with
-// exit code 3, and two viewers with different palettes taking the screen's colours in turn.
+// exit code 3, a picture from another program wider than the platform's refused at the
+// paste, and two viewers with different palettes taking the screen's colours in turn.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -212,6 +213,49 @@ TEST_P(ViewerImage, MissingFileIsReportedAndEndsWithCode3) {
   int code = -1;
   ASSERT_TRUE(desk_->WaitExit(pid, code));
   EXPECT_EQ(code, 3);
+}
+
+// A PNG of `width` by 2 red pixels in the test's folder, written without a library that
+// would refuse so wide a picture.
+bool MakeWidePng(const Desktop& desk, int width, const std::string& path) {
+  const std::string script =
+      "import struct, sys, zlib\n"
+      "w, out = int(sys.argv[1]), sys.argv[2]\n"
+      "def chunk(t, d):\n"
+      "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+      "rows = (b'\\0' + b'\\xff\\0\\0' * w) * 2\n"
+      "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, 2, 8, 2, 0, 0, "
+      "0))\n"
+      "png += chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b'')\n"
+      "open(out, 'wb').write(png)\n";
+  return desk.Sh("timeout 20 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" " +
+                 std::to_string(width) + " '" + path + "'") == 0;
+}
+
+// Another program's picture wider than the platform's pictures is not pasted: the shown
+// image and its title stay. One as wide as the platform goes is pasted.
+TEST_P(ViewerImage, PasteOfAPictureWiderThanThePlatformsLeavesTheImage) {
+  desk_->Start(OMBREL_EXE, {"quads.bmp"});
+  const unsigned long w = desk_->WaitWindow("^Ombrel \\(quads");
+  ASSERT_NE(w, 0u);
+  const Point origin = ImageOrigin(*desk_, w, 0xFF0000);
+  ASSERT_NE(origin.y, 0) << "the image does not show";
+
+  const std::string too_wide = desk_->Dir() + "/wide40000.png";
+  ASSERT_TRUE(MakeWidePng(*desk_, 40000, too_wide));
+  ASSERT_TRUE(desk_->OfferClipboard(too_wide, "image/png"));
+  desk_->Keys("alt+o p");  // Paste DIB
+  EXPECT_EQ(desk_->WaitWindow("^Ombrel \\(<Clipboard>", 2000), 0u)
+      << desk_->Out("xdotool getwindowname " + std::to_string(w));
+  EXPECT_NE(desk_->WaitWindow("^Ombrel \\(quads.bmp 256x48x24 RGB\\)$", 1000), 0u);
+  EXPECT_TRUE(desk_->WaitPixel(At(origin, 254, 46), 0xFFFF00)) << "the shown image was lost";
+
+  const std::string widest = desk_->Dir() + "/wide32767.png";
+  ASSERT_TRUE(MakeWidePng(*desk_, 32767, widest));
+  ASSERT_TRUE(desk_->OfferClipboard(widest, "image/png"));
+  desk_->Keys("alt+o p");
+  EXPECT_NE(desk_->WaitWindow("^Ombrel \\(<Clipboard> 32767x2x24 RGB\\)$"), 0u)
+      << desk_->Out("xdotool getwindowname " + std::to_string(w));
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, ViewerImage,
