@@ -3,7 +3,6 @@
 // notifications a dialog listens for (LBS_NOTIFY).
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 namespace platform::controls {
 namespace {
 
-struct ListState {
+struct ListState : ControlState {
   std::vector<std::string> items;
   std::vector<DWORD> data;
   int sel = -1;
@@ -20,13 +19,12 @@ struct ListState {
   bool redraw = true;
   bool focused = false;
   bool tracking = false;
+  // Whether the list was made with a scroll bar: the bar itself comes and goes with the
+  // items, taking WS_VSCROLL with it, so the wish is kept apart.
+  bool wants_scroll_bar = false;
 };
 
-std::map<HWND, ListState>& States() {
-  static std::map<HWND, ListState> states;
-  return states;
-}
-ListState& S(HWND hwnd) { return States()[hwnd]; }
+ListState& S(HWND hwnd) { return StateOrBlank<ListState>(hwnd); }
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
 int ItemHeight(HWND hwnd) {
@@ -55,13 +53,7 @@ void UpdateScrollBar(HWND hwnd) {
   SetScrollPos(hwnd, SB_VERT, S(hwnd).top, TRUE);
 }
 
-// Whether the list was made with a scroll bar: the bar itself comes and goes with the
-// items, taking WS_VSCROLL with it, so the wish is kept apart.
-std::map<HWND, bool>& ScrollWanted() {
-  static std::map<HWND, bool> wanted;
-  return wanted;
-}
-bool WantsScrollBar(HWND hwnd) { return ScrollWanted()[hwnd]; }
+bool WantsScrollBar(HWND hwnd) { return S(hwnd).wants_scroll_bar; }
 
 void Refresh(HWND hwnd) {
   ListState& s = S(hwnd);
@@ -240,20 +232,22 @@ LRESULT KeyDown(HWND hwnd, WPARAM key) {
   return 0;
 }
 
+void ShowEnabled(HWND hwnd, bool) { InvalidateRect(hwnd, nullptr, FALSE); }
+void FontChanged(HWND hwnd, HFONT, bool redraw) {
+  if (redraw) Refresh(hwnd);
+}
+
 }  // namespace
 
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  static constexpr SharedMessages kShared{ShowEnabled, FontChanged};
+  if (!AttachControlState<ListState>(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+  if (LRESULT r; SharedControlMessage(hwnd, message, wparam, lparam, kShared, r)) return r;
   switch (message) {
     case WM_CREATE:
-      States()[hwnd] = ListState{};
       S(hwnd).redraw = !(Style(hwnd) & LBS_NOREDRAW);
-      ScrollWanted()[hwnd] = (Style(hwnd) & WS_VSCROLL) != 0;
+      S(hwnd).wants_scroll_bar = (Style(hwnd) & WS_VSCROLL) != 0;
       if (Style(hwnd) & WS_VSCROLL) SetScrollRange(hwnd, SB_VERT, 0, 0, FALSE);
-      return 0;
-    case WM_NCDESTROY:
-      States().erase(hwnd);
-      ScrollWanted().erase(hwnd);
-      ForgetControlFont(hwnd);
       return 0;
     case WM_PAINT:
       Paint(hwnd);
@@ -408,15 +402,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (i != LB_ERR) Select(hwnd, i, true);
       return 0;
     }
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_SETFONT:
-      SetControlFont(hwnd, static_cast<HFONT>(wparam));
-      if (lparam) Refresh(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return ControlFont(hwnd);
     default:
       return DefWindowProc(hwnd, message, wparam, lparam);
   }

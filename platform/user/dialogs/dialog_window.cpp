@@ -2,7 +2,6 @@
 // procedure asked first about every message and the default handling after it; modal
 // dialogs with their nested loop and EndDialog; modeless dialogs.
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -16,11 +15,6 @@ namespace platform::dialogs {
 namespace {
 
 constexpr const char* kDialogClass = "Dialog";
-
-std::map<HWND, std::unique_ptr<DialogState>>& States() {
-  static std::map<HWND, std::unique_ptr<DialogState>> states;
-  return states;
-}
 
 // Handed from CreateFromTemplate to WM_NCCREATE through the creation parameter.
 struct Creation {
@@ -83,10 +77,10 @@ LRESULT DialogWindowProcInner(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
   if (message == WM_NCCREATE) {
     auto* cs = ParamAs<CREATESTRUCT>(lparam);
     auto* creation = cs ? static_cast<Creation*>(cs->lpCreateParams) : nullptr;
-    if (creation && creation->state)
-      States()[hwnd] = std::move(creation->state);
-    else if (!StateOf(hwnd))
-      States()[hwnd] = std::make_unique<DialogState>();
+    if (!StateOf(hwnd))
+      controls::GiveControlState(hwnd, creation && creation->state
+                                           ? std::move(creation->state)
+                                           : std::make_unique<DialogState>());
   }
   DialogState* s = StateOf(hwnd);
   if (s && s->proc && message != WM_NCDESTROY && message != WM_NCCREATE) {
@@ -115,15 +109,7 @@ void RegisterDialogClassNow() {
   RegisterClass(&wc);
 }
 
-DialogState* StateOf(HWND dialog) {
-  auto it = States().find(dialog);
-  if (it == States().end()) return nullptr;
-  if (!IsWindow(dialog)) {
-    States().erase(it);
-    return nullptr;
-  }
-  return it->second.get();
-}
+DialogState* StateOf(HWND dialog) { return controls::ControlStateOf<DialogState>(dialog); }
 
 HWND TopLevelWindow(HWND hwnd) {
   while (hwnd && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
@@ -131,9 +117,10 @@ HWND TopLevelWindow(HWND hwnd) {
 }
 
 HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HWND owner,
-                        DLGPROC proc, LPARAM init_param, bool modal) {
+                        DLGPROC proc, LPARAM init_param, bool modal,
+                        std::unique_ptr<DialogState> state) {
   controls::RegisterControlClasses();
-  auto state = std::make_unique<DialogState>();
+  if (!state) state = std::make_unique<DialogState>();
   state->proc = proc;
   if (tmpl.has_font) {
     // Points at 96 dots per inch, as a character height.
@@ -188,10 +175,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
   }
   if (!StateOf(dialog)) {
     // A dialog of a class of the program's own: its procedure hands on to DefDlgProc.
-    if (creation.state)
-      States()[dialog] = std::move(creation.state);
-    else
-      States()[dialog] = std::make_unique<DialogState>();
+    controls::GiveControlState(
+        dialog, creation.state ? std::move(creation.state) : std::make_unique<DialogState>());
   }
 
   for (const core::DialogItemTemplate& item : tmpl.items) {
@@ -275,7 +260,6 @@ HWND FirstTabItem(HWND dialog) {
 
 namespace platform::controls {
 void RegisterDialogClass() { dialogs::RegisterDialogClassNow(); }
-bool IsDialogWindow(HWND hwnd) { return dialogs::StateOf(hwnd) != nullptr; }
 }  // namespace platform::controls
 
 using namespace platform;
@@ -338,14 +322,13 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_GETFONT:
       return s ? s->font : 0;
-    case WM_NCDESTROY: {
-      auto it = States().find(dialog);
-      if (it != States().end()) {
-        if (it->second->own_font) DeleteObject(it->second->font);
-        States().erase(it);
+    case WM_NCDESTROY:
+      // The record goes with the window; the font made for the template goes now.
+      if (s && s->own_font) {
+        DeleteObject(s->font);
+        s->own_font = false;
       }
       return DefWindowProc(dialog, message, wparam, lparam);
-    }
     default:
       break;
   }
