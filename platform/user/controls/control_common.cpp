@@ -12,7 +12,6 @@ LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
-void RegisterDialogClass();
 
 namespace {
 
@@ -42,7 +41,6 @@ void RegisterControlClasses() {
   RegisterOne("ComboBox", ComboBoxProc, CS_DBLCLKS, IDC_ARROW);
   RegisterOne(user::kComboListClass, ComboListProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
   RegisterOne("ScrollBar", ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
-  RegisterDialogClass();
 }
 
 void Notify(HWND control, WORD code) {

@@ -57,8 +57,8 @@ struct SharedMessages {
 bool SharedControlMessage(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
                           const SharedMessages& how, LRESULT& result);
 
-// Registers the control classes and the dialog class when they are not registered (a test
-// session clears every class when it ends, so each entry point of the dialog manager asks).
+// Registers the control classes when they are not registered (a test session clears every
+// class when it ends, so the dialog manager asks again each time it makes a dialog).
 void RegisterControlClasses();
 
 // Sends WM_COMMAND to the control's parent (for a pop-up, its owner) with the control's
@@ -79,10 +79,6 @@ void FrameSolid(HDC dc, const RECT& r, COLORREF color);
 // Colours a control asks its parent for with WM_CTLCOLOR; the brush is the one to erase
 // with (the parent's, or a white one of the control's own).
 HBRUSH ControlColors(HWND control, HDC dc, int kind);
-
-// LB_DIR and CB_DIR: adds the entries of the current directory that match the pattern and
-// the attributes (DDL_ values) to a list box; the index of the last one added, or LB_ERR.
-LRESULT AddDirectoryEntries(HWND list, UINT attributes, const char* pattern);
 
 // Whether a window is a dialog of the dialog manager (it answers DM_GETDEFID).
 bool IsDialogWindow(HWND hwnd);

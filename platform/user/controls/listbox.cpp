@@ -1,11 +1,13 @@
 // The list box: items kept sorted or in insertion order, one selected item, scrolling by
-// its own vertical bar, the arrow and page keys and first-letter search, the mouse, and the
-// notifications a dialog listens for (LBS_NOTIFY).
+// its own vertical bar, the arrow and page keys and first-letter search, the mouse, the
+// notifications a dialog listens for (LBS_NOTIFY), and the entries of the current directory
+// (LB_DIR, which a combo box's CB_DIR and the dialog manager's directory lists use).
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/name_space.h"
 #include "platform/user/controls/controls.h"
 
 namespace platform::controls {
@@ -230,6 +232,42 @@ LRESULT KeyDown(HWND hwnd, WPARAM key) {
       break;
   }
   return 0;
+}
+
+// LB_DIR: adds the entries of the current directory that match the pattern and the
+// attributes (DDL_ values); the index of the last one added, or LB_ERR.
+LRESULT AddDirectoryEntries(HWND list, UINT attributes, const char* pattern) {
+  const std::string pat = pattern && *pattern ? pattern : "*.*";
+  auto entries = kernel::ListDosDirectory(".");
+  if (!entries) return LB_ERR;  // the directory has gone
+  LRESULT last = LB_ERR;
+  auto add = [&](const std::string& text) {
+    std::string t = text;
+    AnsiUpper(t.data());
+    LRESULT r = SendMessage(list, LB_ADDSTRING, 0, PointerParam(t.c_str()));
+    if (r >= 0) last = r;
+  };
+  const bool hidden = (attributes & DDL_HIDDEN) != 0;
+  if (!(attributes & DDL_EXCLUSIVE)) {
+    for (const kernel::DirectoryEntry& e : *entries) {
+      if (e.is_directory || (!hidden && !e.name.empty() && e.name[0] == '.')) continue;
+      if (kernel::MatchesDosPattern(e.name, pat)) add(e.name);
+    }
+  }
+  if (attributes & DDL_DIRECTORY) {
+    // Every subdirectory, whatever the pattern, so that the user can walk the tree; the
+    // parent unless this is a drive's root.
+    if (kernel::CurrentDirectoryOf(kernel::CurrentDrive()).value_or("") != "") add("[..]");
+    for (const kernel::DirectoryEntry& e : *entries) {
+      if (!e.is_directory || (!hidden && !e.name.empty() && e.name[0] == '.')) continue;
+      add("[" + e.name + "]");
+    }
+  }
+  if (attributes & DDL_DRIVES) {
+    for (const kernel::DriveMapping& d : kernel::MappedDrives())
+      add(std::string("[-") + static_cast<char>('A' + d.drive) + "-]");
+  }
+  return last;
 }
 
 void ShowEnabled(HWND hwnd, bool) { InvalidateRect(hwnd, nullptr, FALSE); }

@@ -24,7 +24,9 @@ struct DialogState : controls::ControlState {
   int def_id = 0;        // set by DM_SETDEFID (0: none set)
 };
 
-void RegisterDialogClassNow();
+// Registers the control classes and the dialog class when they are not registered (a test
+// session clears every class when it ends, so each entry point of the dialog manager asks).
+void RegisterDialogClasses();
 
 // The record of a dialog window, or nullptr for any other window.
 DialogState* StateOf(HWND dialog);

@@ -97,9 +97,15 @@ std::string ItemText(const core::DialogItemTemplate& item) {
   return item.text;
 }
 
+// The dialog class is there from the start, as the control classes are.
+struct RegisterAtStart {
+  RegisterAtStart() { RegisterDialogClasses(); }
+} register_at_start;
+
 }  // namespace
 
-void RegisterDialogClassNow() {
+void RegisterDialogClasses() {
+  controls::RegisterControlClasses();
   WNDCLASS wc{};
   if (GetClassInfo(0, kDialogClass, &wc)) return;
   wc.style = CS_DBLCLKS | CS_SAVEBITS | CS_GLOBALCLASS;
@@ -119,7 +125,7 @@ HWND TopLevelWindow(HWND hwnd) {
 HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HWND owner,
                         DLGPROC proc, LPARAM init_param, bool modal,
                         std::unique_ptr<DialogState> state) {
-  controls::RegisterControlClasses();
+  RegisterDialogClasses();
   if (!state) state = std::make_unique<DialogState>();
   state->proc = proc;
   if (tmpl.has_font) {
@@ -257,10 +263,6 @@ HWND FirstTabItem(HWND dialog) {
 }
 
 }  // namespace platform::dialogs
-
-namespace platform::controls {
-void RegisterDialogClass() { dialogs::RegisterDialogClassNow(); }
-}  // namespace platform::controls
 
 using namespace platform;
 using namespace platform::dialogs;

@@ -144,7 +144,7 @@ using namespace platform;
 using namespace platform::dialogs;
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  controls::RegisterControlClasses();
+  RegisterDialogClasses();
   if (owner && !IsWindow(owner)) owner = 0;
   HWND top = TopLevelWindow(owner);
   BoxInfo info;
