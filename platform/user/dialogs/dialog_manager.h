@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/resource_formats.h"
 #include "platform/user.h"
@@ -29,7 +30,10 @@ struct DialogState : controls::ControlState {
 void RegisterDialogClasses();
 
 // The record of a dialog window, or nullptr for any other window.
-DialogState* StateOf(HWND dialog);
+inline DialogState* StateOf(HWND dialog) { return controls::ControlStateOf<DialogState>(dialog); }
+
+// Reads a dialog template from the resources; false when there is none or it is damaged.
+bool LoadDialogTemplate(LPCSTR name, core::DialogTemplate& out);
 
 // Makes a dialog window from a template: the window, every control it names (a control of
 // a class that does not exist is left out), WM_INITDIALOG. Not shown yet unless the template
@@ -45,6 +49,12 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
 // the result EndDialog gave. `before_destroy` runs when the loop has ended, while the dialog
 // is still there (so that windows it kept disabled can take the activation back).
 int RunModal(HWND dialog, HWND owner, const std::function<void()>& before_destroy = {});
+
+// The dialog's controls in the order Tab visits them; whether one is visible and enabled;
+// where a window is in such a list (-1: not there).
+std::vector<HWND> DialogChildren(HWND dialog);
+bool IsUsable(HWND control);
+int IndexOf(const std::vector<HWND>& list, HWND h);
 
 // Gives a control the focus as the dialog manager does: an edit field gets all its text
 // selected.

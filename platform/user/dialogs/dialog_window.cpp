@@ -1,15 +1,13 @@
 // Dialog windows: made from a template laid out in dialog units, with the dialog's own
-// procedure asked first about every message and the default handling after it; modal
-// dialogs with their nested loop and EndDialog; modeless dialogs.
+// procedure asked first about every message and the default handling after it; EndDialog;
+// modeless dialogs.
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "platform/core/resources.h"
 #include "platform/gdi/font/raster_font.h"
-#include "platform/user/controls/controls.h"
 #include "platform/user/dialogs/dialog_manager.h"
-#include "platform/user/modal_loop.h"
 
 namespace platform::dialogs {
 namespace {
@@ -115,7 +113,14 @@ void RegisterDialogClasses() {
   RegisterClass(&wc);
 }
 
-DialogState* StateOf(HWND dialog) { return controls::ControlStateOf<DialogState>(dialog); }
+bool LoadDialogTemplate(LPCSTR name, core::DialogTemplate& out) {
+  const core::ResourceData* data = core::FindResourceData(RT_DIALOG, name);
+  if (!data) return false;
+  auto parsed = core::ParseDialogTemplate(data->bytes, data->size);
+  if (!parsed) return false;
+  out = std::move(*parsed);
+  return true;
+}
 
 HWND TopLevelWindow(HWND hwnd) {
   while (hwnd && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
@@ -223,45 +228,6 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
   return dialog;
 }
 
-int RunModal(HWND dialog, HWND owner, const std::function<void()>& before_destroy) {
-  DialogState* s = StateOf(dialog);
-  if (!s) return -1;
-  if (!s->ended) {
-    // A window that holds the mouse (a drag under way) would take the clicks meant for the
-    // dialog: the modal dialog ends that drag.
-    if (HWND c = GetCapture(); c && c != dialog && !IsChild(dialog, c)) ReleaseCapture();
-    ShowWindow(dialog, SW_SHOWNORMAL);
-    s = StateOf(dialog);
-    if (s && s->saved_focus && IsWindow(s->saved_focus)) FocusControl(dialog, s->saved_focus);
-    user::ModalLoopOptions options;
-    options.owner = owner;
-    options.dialog = dialog;
-    options.filter = [dialog](MSG& m) { return IsDialogMessage(dialog, &m) != FALSE; };
-    user::RunModalLoop(
-        [dialog] {
-          DialogState* x = StateOf(dialog);
-          return !x || x->ended;
-        },
-        options);
-  }
-  s = StateOf(dialog);
-  const int result = s ? s->result : 0;
-  if (before_destroy) before_destroy();
-  if (IsWindow(dialog)) DestroyWindow(dialog);
-  return result;
-}
-
-HWND FirstTabItem(HWND dialog) {
-  HWND first_any = 0;
-  for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    const LONG style = GetWindowLong(h, GWL_STYLE);
-    if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
-    if (style & WS_TABSTOP) return h;
-    if (!first_any && !(SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) first_any = h;
-  }
-  return first_any;
-}
-
 }  // namespace platform::dialogs
 
 using namespace platform;
@@ -337,36 +303,10 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProc(dialog, message, wparam, lparam);
 }
 
-namespace {
-const core::DialogTemplate* LoadTemplate(LPCSTR name, core::DialogTemplate& out) {
-  const core::ResourceData* data = core::FindResourceData(RT_DIALOG, name);
-  if (!data) return nullptr;
-  auto parsed = core::ParseDialogTemplate(data->bytes, data->size);
-  if (!parsed) return nullptr;
-  out = std::move(*parsed);
-  return &out;
-}
-}  // namespace
-
-int DialogBoxParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc,
-                   LPARAM init_param) {
-  core::DialogTemplate tmpl;
-  if (!LoadTemplate(template_name, tmpl)) return -1;
-  if (owner && !IsWindow(owner)) owner = 0;
-  HWND top = TopLevelWindow(owner);
-  HWND dialog = CreateFromTemplate(instance, tmpl, top, proc, init_param, true);
-  if (!dialog) return -1;
-  return RunModal(dialog, top);
-}
-
-int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc) {
-  return DialogBoxParam(instance, template_name, owner, proc, 0);
-}
-
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc,
                        LPARAM init_param) {
   core::DialogTemplate tmpl;
-  if (!LoadTemplate(template_name, tmpl)) return 0;
+  if (!LoadDialogTemplate(template_name, tmpl)) return 0;
   if (owner && !IsWindow(owner)) owner = 0;
   return CreateFromTemplate(instance, tmpl, TopLevelWindow(owner), proc, init_param, false);
 }
