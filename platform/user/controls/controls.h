@@ -1,5 +1,6 @@
 // The standard controls' window classes ("Static", "Button", "Edit", "ListBox", "ComboBox",
-// "ScrollBar") and what the dialog manager and the directory lists share with them.
+// "ScrollBar"): the record each control keeps with its window, what their procedures share,
+// and what the dialog manager above them uses.
 #pragma once
 
 #include <memory>
@@ -80,7 +81,8 @@ void FrameSolid(HDC dc, const RECT& r, COLORREF color);
 // with (the parent's, or a white one of the control's own).
 HBRUSH ControlColors(HWND control, HDC dc, int kind);
 
-// Whether a window is a dialog of the dialog manager (it answers DM_GETDEFID).
+// Whether a window is a dialog of the dialog manager (its record says so; it answers
+// DM_GETDEFID).
 bool IsDialogWindow(HWND hwnd);
 
 // The combo box a window belongs to (itself or its field or list) when its list is down;
