@@ -14,6 +14,7 @@
 #include "platform/core/surface.h"
 #include "platform/host/host.h"
 #include "platform/user.h"
+#include "platform/user/controls/control_state.h"
 
 namespace platform::user {
 
@@ -92,6 +93,7 @@ struct Window : core::HandleObject {
   bool created = false;  // WM_CREATE returned
   bool nc_active = false;
   bool no_activate = false;  // menu pop-ups: shown, never made the active window
+  std::unique_ptr<controls::ControlState> control;  // a standard control's or dialog's record
 };
 
 Window* LookupWindow(HWND hwnd);

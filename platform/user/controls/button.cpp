@@ -2,14 +2,12 @@
 // (automatic or left to the program), three-state boxes and group boxes, pressed by the
 // mouse or the space bar, in the platform's look: a rounded black frame over a grey face
 // with a white highlight and a grey shadow, drawn bold for the default button.
-#include <map>
-
 #include "platform/user/controls/controls.h"
 
 namespace platform::controls {
 namespace {
 
-struct ButtonState {
+struct ButtonState : ControlState {
   UINT check = 0;
   bool pushed = false;  // shown pressed
   bool focused = false;
@@ -17,10 +15,7 @@ struct ButtonState {
   bool space = false;     // the space bar is held
 };
 
-std::map<HWND, ButtonState>& States() {
-  static std::map<HWND, ButtonState> states;
-  return states;
-}
+ButtonState& S(HWND hwnd) { return StateOrBlank<ButtonState>(hwnd); }
 
 DWORD Kind(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x0F; }
 bool IsPush(DWORD kind) { return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON; }
@@ -155,7 +150,7 @@ void Paint(HWND hwnd) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   const DWORD kind = Kind(hwnd);
-  const ButtonState s = States()[hwnd];
+  const ButtonState s = S(hwnd);
   if (IsPush(kind))
     PaintPush(hwnd, dc, rc, s, kind == BS_DEFPUSHBUTTON);
   else if (kind == BS_GROUPBOX)
@@ -175,7 +170,7 @@ void Redraw(HWND hwnd) {
 }
 
 void SetPushed(HWND hwnd, bool pushed) {
-  ButtonState& s = States()[hwnd];
+  ButtonState& s = S(hwnd);
   if (s.pushed == pushed) return;
   s.pushed = pushed;
   Redraw(hwnd);
@@ -203,7 +198,7 @@ void ClearGroup(HWND hwnd) {
 // A completed press: automatic boxes change their mark, then the parent hears of it.
 void Click(HWND hwnd) {
   const DWORD kind = Kind(hwnd);
-  ButtonState& s = States()[hwnd];
+  ButtonState& s = S(hwnd);
   if (kind == BS_AUTOCHECKBOX)
     SendMessage(hwnd, BM_SETCHECK, s.check ? 0 : 1, 0);
   else if (kind == BS_AUTO3STATE)
@@ -251,20 +246,21 @@ void GiveDefaultLookBack(HWND button) {
   if (def && IsPush(Kind(def))) SetStyleOf(def, BS_DEFPUSHBUTTON);
 }
 
+void ShowEnabled(HWND hwnd, bool) { Redraw(hwnd); }
+void FontChanged(HWND hwnd, HFONT, bool redraw) {
+  if (redraw) Redraw(hwnd);
+}
+
 }  // namespace
 
 // Presses a button as a click would (for keyboard mnemonics and arrow keys in a dialog).
 void ClickButton(HWND hwnd) { Click(hwnd); }
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  static constexpr SharedMessages kShared{ShowEnabled, FontChanged};
+  if (!AttachControlState<ButtonState>(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+  if (LRESULT r; SharedControlMessage(hwnd, message, wparam, lparam, kShared, r)) return r;
   switch (message) {
-    case WM_CREATE:
-      States()[hwnd] = ButtonState{};
-      return 0;
-    case WM_NCDESTROY:
-      States().erase(hwnd);
-      ForgetControlFont(hwnd);
-      return 0;
     case WM_PAINT:
       Paint(hwnd);
       return 0;
@@ -279,12 +275,12 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return DLGC_BUTTON;
     }
     case WM_SETFOCUS:
-      States()[hwnd].focused = true;
+      S(hwnd).focused = true;
       TakeDefaultLook(hwnd);
       Redraw(hwnd);
       return 0;
     case WM_KILLFOCUS: {
-      ButtonState& s = States()[hwnd];
+      ButtonState& s = S(hwnd);
       s.focused = false;
       s.space = false;
       if (s.tracking) {
@@ -302,15 +298,15 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       SetCapture(hwnd);
       if (GetFocus() != hwnd) SetFocus(hwnd);
       if (!IsWindow(hwnd)) return 0;
-      States()[hwnd].tracking = true;
+      S(hwnd).tracking = true;
       SetPushed(hwnd, true);
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (States()[hwnd].tracking) SetPushed(hwnd, Inside(hwnd, lparam));
+      if (S(hwnd).tracking) SetPushed(hwnd, Inside(hwnd, lparam));
       return 0;
     case WM_LBUTTONUP: {
-      ButtonState& s = States()[hwnd];
+      ButtonState& s = S(hwnd);
       if (!s.tracking) return 0;
       s.tracking = false;
       ReleaseCapture();
@@ -321,14 +317,14 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_KEYDOWN:
       if (wparam == VK_SPACE && Kind(hwnd) != BS_GROUPBOX) {
-        States()[hwnd].space = true;
+        S(hwnd).space = true;
         SetPushed(hwnd, true);
         return 0;
       }
       return DefWindowProc(hwnd, message, wparam, lparam);
     case WM_KEYUP:
-      if (wparam == VK_SPACE && States()[hwnd].space) {
-        States()[hwnd].space = false;
+      if (wparam == VK_SPACE && S(hwnd).space) {
+        S(hwnd).space = false;
         SetPushed(hwnd, false);
         Click(hwnd);
         return 0;
@@ -337,20 +333,20 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CHAR:
       return 0;
     case BM_GETCHECK:
-      return static_cast<LRESULT>(States()[hwnd].check);
+      return static_cast<LRESULT>(S(hwnd).check);
     case BM_SETCHECK: {
       const DWORD kind = Kind(hwnd);
       if (!IsCheck(kind) && !IsRadio(kind)) return 0;
       UINT v = wparam > 2 ? 1 : wparam;
       if (v == 2 && kind != BS_3STATE && kind != BS_AUTO3STATE) v = 1;
-      if (States()[hwnd].check != v) {
-        States()[hwnd].check = v;
+      if (S(hwnd).check != v) {
+        S(hwnd).check = v;
         Redraw(hwnd);
       }
       return 0;
     }
     case BM_GETSTATE: {
-      const ButtonState& s = States()[hwnd];
+      const ButtonState& s = S(hwnd);
       return static_cast<LRESULT>(s.check | (s.pushed ? 4 : 0) | (s.focused ? 8 : 0));
     }
     case BM_SETSTATE:
@@ -367,15 +363,6 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       Redraw(hwnd);
       return r;
     }
-    case WM_ENABLE:
-      Redraw(hwnd);
-      return 0;
-    case WM_SETFONT:
-      SetControlFont(hwnd, static_cast<HFONT>(wparam));
-      if (lparam) Redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return ControlFont(hwnd);
     default:
       return DefWindowProc(hwnd, message, wparam, lparam);
   }

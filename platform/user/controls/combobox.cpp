@@ -5,7 +5,6 @@
 // the activation nor the focus: the keys stay with the combo box.
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "platform/user/controls/controls.h"
@@ -16,7 +15,7 @@ namespace {
 
 constexpr int kEditId = 1001;
 
-struct ComboState {
+struct ComboState : ControlState {
   HWND edit = 0;
   HWND list = 0;
   int full_height = 0;
@@ -27,11 +26,7 @@ struct ComboState {
   DWORD list_style = 0;   // the scroll bars the template asked for, which the list gets
 };
 
-std::map<HWND, ComboState>& States() {
-  static std::map<HWND, ComboState> states;
-  return states;
-}
-ComboState& S(HWND hwnd) { return States()[hwnd]; }
+ComboState& S(HWND hwnd) { return StateOrBlank<ComboState>(hwnd); }
 DWORD Kind(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x03; }
 bool HasEdit(HWND hwnd) { return Kind(hwnd) != CBS_DROPDOWNLIST; }
 
@@ -199,6 +194,19 @@ LRESULT FromList(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+// The field follows the combo box, which shows its button greyed when disabled.
+void ShowEnabled(HWND hwnd, bool enabled) {
+  if (S(hwnd).edit) EnableWindow(S(hwnd).edit, enabled);
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// The field and the list take the combo box's font, and its height follows the font.
+void FontChanged(HWND hwnd, HFONT font, bool redraw) {
+  if (S(hwnd).edit) SendMessage(S(hwnd).edit, WM_SETFONT, font, redraw);
+  if (S(hwnd).list) SendMessage(S(hwnd).list, WM_SETFONT, font, redraw);
+  Layout(hwnd);
+}
+
 }  // namespace
 
 // The drop-down list's window: a list box that a click does not activate.
@@ -208,23 +216,26 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 HWND DroppedComboOf(HWND hwnd) {
-  // The drop-down list is a pop-up of its own, not a child of its combo box.
-  for (const auto& [combo, s] : States())
-    if (hwnd && s.list == hwnd) return s.dropped && IsWindow(combo) ? combo : 0;
+  // The drop-down list is a pop-up of its own, owned by its combo box, not a child of it.
+  if (HWND combo = GetWindow(hwnd, GW_OWNER)) {
+    const ComboState* s = ControlStateOf<ComboState>(combo);
+    if (s && s->list == hwnd) return s->dropped ? combo : 0;
+  }
   for (int depth = 0; hwnd && depth < 2; ++depth, hwnd = GetParent(hwnd)) {
-    auto it = States().find(hwnd);
-    if (it != States().end() && IsWindow(hwnd)) return it->second.dropped ? hwnd : 0;
+    if (const ComboState* s = ControlStateOf<ComboState>(hwnd)) return s->dropped ? hwnd : 0;
     if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) break;
   }
   return 0;
 }
 
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  static constexpr SharedMessages kShared{ShowEnabled, FontChanged};
+  if (!AttachControlState<ComboState>(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+  if (LRESULT r; SharedControlMessage(hwnd, message, wparam, lparam, kShared, r)) return r;
   switch (message) {
     case WM_NCCREATE: {
       // The scroll bar and border a template gives the combo box belong to its list.
       const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-      S(hwnd) = ComboState{};
       S(hwnd).list_style = style & (WS_VSCROLL | WS_HSCROLL);
       SetWindowLong(hwnd, GWL_STYLE,
                     static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER)));
@@ -257,10 +268,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOVE:
       PlaceList(hwnd);
       return 0;
-    case WM_NCDESTROY:
-      States().erase(hwnd);
-      ForgetControlFont(hwnd);
-      return 0;
     case WM_PAINT:
       Paint(hwnd);
       return 0;
@@ -268,14 +275,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 1;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFONT:
-      SetControlFont(hwnd, static_cast<HFONT>(wparam));
-      if (S(hwnd).edit) SendMessage(S(hwnd).edit, WM_SETFONT, wparam, lparam);
-      if (S(hwnd).list) SendMessage(S(hwnd).list, WM_SETFONT, wparam, lparam);
-      Layout(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return ControlFont(hwnd);
     case WM_SETFOCUS:
       S(hwnd).focused = true;
       if (S(hwnd).edit) {
@@ -437,10 +436,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_GETTEXTLENGTH:
       if (S(hwnd).edit) return SendMessage(S(hwnd).edit, message, wparam, lparam);
       return FromList(hwnd, message, wparam, lparam);
-    case WM_ENABLE:
-      if (S(hwnd).edit) EnableWindow(S(hwnd).edit, wparam != 0);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
     default:
       return DefWindowProc(hwnd, message, wparam, lparam);
   }

@@ -1,7 +1,5 @@
 // What every control shares: class registration, notifying the parent, the font a control
 // draws with, colours asked of the parent, and small drawing helpers.
-#include <map>
-
 #include "platform/core/handle_table.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/window_manager.h"
@@ -14,7 +12,6 @@ LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
-void RegisterDialogClass();
 
 namespace {
 
@@ -44,7 +41,6 @@ void RegisterControlClasses() {
   RegisterOne("ComboBox", ComboBoxProc, CS_DBLCLKS, IDC_ARROW);
   RegisterOne(user::kComboListClass, ComboListProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW);
   RegisterOne("ScrollBar", ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
-  RegisterDialogClass();
 }
 
 void Notify(HWND control, WORD code) {
@@ -54,25 +50,50 @@ void Notify(HWND control, WORD code) {
               MAKELONG(control, code));
 }
 
-namespace {
-std::map<HWND, HFONT>& Fonts() {
-  static std::map<HWND, HFONT> fonts;
-  return fonts;
+ControlState* ControlStateOfWindow(HWND hwnd) {
+  user::Window* w = user::LookupWindow(hwnd);
+  return w ? w->control.get() : nullptr;
 }
-}  // namespace
 
-void SetControlFont(HWND control, HFONT font) {
-  if (font)
-    Fonts()[control] = font;
-  else
-    Fonts().erase(control);
+bool GiveControlState(HWND hwnd, std::unique_ptr<ControlState> state) {
+  user::Window* w = user::LookupWindow(hwnd);
+  if (!w || w->control) return false;
+  w->control = std::move(state);
+  return true;
 }
-void ForgetControlFont(HWND control) { Fonts().erase(control); }
+
+bool SharedControlMessage(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
+                          const SharedMessages& how, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_ENABLE:
+      how.show_enabled(control, wparam != 0);
+      return true;
+    case WM_SETFONT:
+      if (!how.font_changed) return false;
+      if (ControlState* s = ControlStateOfWindow(control)) s->font = static_cast<HFONT>(wparam);
+      how.font_changed(control, static_cast<HFONT>(wparam), lparam != 0);
+      return true;
+    case WM_GETFONT:
+      if (!how.font_changed) return false;
+      result = ControlFont(control);
+      return true;
+    case WM_NCDESTROY:
+      // The record goes with the window.
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDialogWindow(HWND hwnd) {
+  const ControlState* s = ControlStateOfWindow(hwnd);
+  return s && s->IsDialog();
+}
 
 HFONT ControlFont(HWND control) {
-  auto it = Fonts().find(control);
-  if (it != Fonts().end() && core::KindOfHandle(it->second) == core::HandleKind::Font)
-    return it->second;
+  const ControlState* s = ControlStateOfWindow(control);
+  if (s && s->font && core::KindOfHandle(s->font) == core::HandleKind::Font) return s->font;
   return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 

@@ -1,26 +1,73 @@
 // The standard controls' window classes ("Static", "Button", "Edit", "ListBox", "ComboBox",
-// "ScrollBar") and what the dialog manager and the directory lists share with them.
+// "ScrollBar"): the record each control keeps with its window, what their procedures share,
+// and what the dialog manager above them uses.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/user.h"
+#include "platform/user/controls/control_state.h"
 
 namespace platform::controls {
 
-// Registers the control classes and the dialog class when they are not registered (a test
-// session clears every class when it ends, so each entry point of the dialog manager asks).
+// The record a live window keeps, or nullptr (a stale handle, or a window without one).
+ControlState* ControlStateOfWindow(HWND hwnd);
+// Gives a live window without a record this one; false (and the record dropped) otherwise.
+bool GiveControlState(HWND hwnd, std::unique_ptr<ControlState> state);
+
+// The record of a live window that is a control of kind T, or nullptr for any other handle.
+template <class T>
+T* ControlStateOf(HWND hwnd) {
+  return dynamic_cast<T*>(ControlStateOfWindow(hwnd));
+}
+
+// A control's procedure makes its record at the first message its window gets. nullptr for a
+// handle that is gone or a window that already keeps a record of another kind.
+template <class T>
+T* AttachControlState(HWND hwnd) {
+  if (T* s = ControlStateOf<T>(hwnd)) return s;
+  auto fresh = std::make_unique<T>();
+  T* s = fresh.get();
+  return GiveControlState(hwnd, std::move(fresh)) ? s : nullptr;
+}
+
+// The record of a control the code in its procedure works on. When the window went away
+// during the message (a parent that destroyed it on a notification), what is left of the
+// message works on a blank record that nothing keeps.
+template <class T>
+T& StateOrBlank(HWND hwnd) {
+  if (T* s = ControlStateOf<T>(hwnd)) return *s;
+  static T blank;
+  blank = T{};
+  return blank;
+}
+
+// What a control does when the messages every control shares arrive.
+struct SharedMessages {
+  // WM_ENABLE: shows the control in its new state.
+  void (*show_enabled)(HWND control, bool enabled);
+  // WM_SETFONT, once the font is kept: shows the new font (`redraw` as the message asks).
+  // nullptr for a control that draws no text: it keeps no font and answers neither message.
+  void (*font_changed)(HWND control, HFONT font, bool redraw);
+};
+
+// Answers WM_ENABLE, WM_SETFONT, WM_GETFONT and WM_NCDESTROY as every control does; each
+// control's procedure asks it first. True when it answered, with the answer in `result`.
+bool SharedControlMessage(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
+                          const SharedMessages& how, LRESULT& result);
+
+// Registers the control classes when they are not registered (a test session clears every
+// class when it ends, so the dialog manager asks again each time it makes a dialog).
 void RegisterControlClasses();
 
 // Sends WM_COMMAND to the control's parent (for a pop-up, its owner) with the control's
 // number, the notification code in the high word and the control in the low word.
 void Notify(HWND control, WORD code);
 
-// The font a control draws with: the one WM_SETFONT gave it, else its dialog's.
+// The font a control draws with: the one WM_SETFONT gave it, else the system font.
 HFONT ControlFont(HWND control);
-void SetControlFont(HWND control, HFONT font);
-void ForgetControlFont(HWND control);
 
 // Lines of text with their mnemonic: '&' marks the next character, "&&" is one '&'.
 char MnemonicOf(const std::string& text);
@@ -34,11 +81,8 @@ void FrameSolid(HDC dc, const RECT& r, COLORREF color);
 // with (the parent's, or a white one of the control's own).
 HBRUSH ControlColors(HWND control, HDC dc, int kind);
 
-// LB_DIR and CB_DIR: adds the entries of the current directory that match the pattern and
-// the attributes (DDL_ values) to a list box; the index of the last one added, or LB_ERR.
-LRESULT AddDirectoryEntries(HWND list, UINT attributes, const char* pattern);
-
-// Whether a window is a dialog of the dialog manager (it answers DM_GETDEFID).
+// Whether a window is a dialog of the dialog manager (its record says so; it answers
+// DM_GETDEFID).
 bool IsDialogWindow(HWND hwnd);
 
 // The combo box a window belongs to (itself or its field or list) when its list is down;

@@ -4,7 +4,6 @@
 // at the right edge), and copying, cutting and pasting text through the clipboard.
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@ namespace {
 
 constexpr int kMaxLimit = 30000;
 
-struct EditState {
+struct EditState : ControlState {
   std::string text;
   int anchor = 0;  // the fixed end of the selection
   int caret = 0;   // the moving end, where the caret stands
@@ -32,12 +31,7 @@ struct EditState {
 constexpr UINT kBlinkTimer = 0x7E01;
 constexpr UINT kBlinkMs = 530;
 
-std::map<HWND, EditState>& States() {
-  static std::map<HWND, EditState> states;
-  return states;
-}
-
-EditState& S(HWND hwnd) { return States()[hwnd]; }
+EditState& S(HWND hwnd) { return StateOrBlank<EditState>(hwnd); }
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
 int SelStart(const EditState& s) { return std::min(s.anchor, s.caret); }
@@ -365,13 +359,20 @@ void Char(HWND hwnd, WPARAM ch) {
   ReplaceSelection(hwnd, std::string(1, static_cast<char>(ch)));
 }
 
+void ShowEnabled(HWND hwnd, bool) { Redraw(hwnd); }
+void FontChanged(HWND hwnd, HFONT, bool redraw) {
+  if (redraw) Redraw(hwnd);
+}
+
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  static constexpr SharedMessages kShared{ShowEnabled, FontChanged};
+  if (!AttachControlState<EditState>(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+  if (LRESULT r; SharedControlMessage(hwnd, message, wparam, lparam, kShared, r)) return r;
   switch (message) {
     case WM_CREATE: {
       EditState& s = S(hwnd);
-      s = EditState{};
       auto* cs = ParamAs<CREATESTRUCT>(lparam);
       if (cs && cs->lpszName) {
         s.text = cs->lpszName;
@@ -380,10 +381,6 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
-    case WM_NCDESTROY:
-      States().erase(hwnd);
-      ForgetControlFont(hwnd);
-      return 0;
     case WM_PAINT:
       Paint(hwnd);
       return 0;
@@ -516,15 +513,6 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       Redraw(hwnd);
       return 0;
-    case WM_ENABLE:
-      Redraw(hwnd);
-      return 0;
-    case WM_SETFONT:
-      SetControlFont(hwnd, static_cast<HFONT>(wparam));
-      if (lparam) Redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return ControlFont(hwnd);
     default:
       return DefWindowProc(hwnd, message, wparam, lparam);
   }

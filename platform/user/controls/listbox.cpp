@@ -1,18 +1,19 @@
 // The list box: items kept sorted or in insertion order, one selected item, scrolling by
-// its own vertical bar, the arrow and page keys and first-letter search, the mouse, and the
-// notifications a dialog listens for (LBS_NOTIFY).
+// its own vertical bar, the arrow and page keys and first-letter search, the mouse, the
+// notifications a dialog listens for (LBS_NOTIFY), and the entries of the current directory
+// (LB_DIR, which a combo box's CB_DIR and the dialog manager's directory lists use).
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/name_space.h"
 #include "platform/user/controls/controls.h"
 
 namespace platform::controls {
 namespace {
 
-struct ListState {
+struct ListState : ControlState {
   std::vector<std::string> items;
   std::vector<DWORD> data;
   int sel = -1;
@@ -20,13 +21,12 @@ struct ListState {
   bool redraw = true;
   bool focused = false;
   bool tracking = false;
+  // Whether the list was made with a scroll bar: the bar itself comes and goes with the
+  // items, taking WS_VSCROLL with it, so the wish is kept apart.
+  bool wants_scroll_bar = false;
 };
 
-std::map<HWND, ListState>& States() {
-  static std::map<HWND, ListState> states;
-  return states;
-}
-ListState& S(HWND hwnd) { return States()[hwnd]; }
+ListState& S(HWND hwnd) { return StateOrBlank<ListState>(hwnd); }
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
 int ItemHeight(HWND hwnd) {
@@ -55,13 +55,7 @@ void UpdateScrollBar(HWND hwnd) {
   SetScrollPos(hwnd, SB_VERT, S(hwnd).top, TRUE);
 }
 
-// Whether the list was made with a scroll bar: the bar itself comes and goes with the
-// items, taking WS_VSCROLL with it, so the wish is kept apart.
-std::map<HWND, bool>& ScrollWanted() {
-  static std::map<HWND, bool> wanted;
-  return wanted;
-}
-bool WantsScrollBar(HWND hwnd) { return ScrollWanted()[hwnd]; }
+bool WantsScrollBar(HWND hwnd) { return S(hwnd).wants_scroll_bar; }
 
 void Refresh(HWND hwnd) {
   ListState& s = S(hwnd);
@@ -240,20 +234,58 @@ LRESULT KeyDown(HWND hwnd, WPARAM key) {
   return 0;
 }
 
+// LB_DIR: adds the entries of the current directory that match the pattern and the
+// attributes (DDL_ values); the index of the last one added, or LB_ERR.
+LRESULT AddDirectoryEntries(HWND list, UINT attributes, const char* pattern) {
+  const std::string pat = pattern && *pattern ? pattern : "*.*";
+  auto entries = kernel::ListDosDirectory(".");
+  if (!entries) return LB_ERR;  // the directory has gone
+  LRESULT last = LB_ERR;
+  auto add = [&](const std::string& text) {
+    std::string t = text;
+    AnsiUpper(t.data());
+    LRESULT r = SendMessage(list, LB_ADDSTRING, 0, PointerParam(t.c_str()));
+    if (r >= 0) last = r;
+  };
+  const bool hidden = (attributes & DDL_HIDDEN) != 0;
+  if (!(attributes & DDL_EXCLUSIVE)) {
+    for (const kernel::DirectoryEntry& e : *entries) {
+      if (e.is_directory || (!hidden && !e.name.empty() && e.name[0] == '.')) continue;
+      if (kernel::MatchesDosPattern(e.name, pat)) add(e.name);
+    }
+  }
+  if (attributes & DDL_DIRECTORY) {
+    // Every subdirectory, whatever the pattern, so that the user can walk the tree; the
+    // parent unless this is a drive's root.
+    if (kernel::CurrentDirectoryOf(kernel::CurrentDrive()).value_or("") != "") add("[..]");
+    for (const kernel::DirectoryEntry& e : *entries) {
+      if (!e.is_directory || (!hidden && !e.name.empty() && e.name[0] == '.')) continue;
+      add("[" + e.name + "]");
+    }
+  }
+  if (attributes & DDL_DRIVES) {
+    for (const kernel::DriveMapping& d : kernel::MappedDrives())
+      add(std::string("[-") + static_cast<char>('A' + d.drive) + "-]");
+  }
+  return last;
+}
+
+void ShowEnabled(HWND hwnd, bool) { InvalidateRect(hwnd, nullptr, FALSE); }
+void FontChanged(HWND hwnd, HFONT, bool redraw) {
+  if (redraw) Refresh(hwnd);
+}
+
 }  // namespace
 
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  static constexpr SharedMessages kShared{ShowEnabled, FontChanged};
+  if (!AttachControlState<ListState>(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+  if (LRESULT r; SharedControlMessage(hwnd, message, wparam, lparam, kShared, r)) return r;
   switch (message) {
     case WM_CREATE:
-      States()[hwnd] = ListState{};
       S(hwnd).redraw = !(Style(hwnd) & LBS_NOREDRAW);
-      ScrollWanted()[hwnd] = (Style(hwnd) & WS_VSCROLL) != 0;
+      S(hwnd).wants_scroll_bar = (Style(hwnd) & WS_VSCROLL) != 0;
       if (Style(hwnd) & WS_VSCROLL) SetScrollRange(hwnd, SB_VERT, 0, 0, FALSE);
-      return 0;
-    case WM_NCDESTROY:
-      States().erase(hwnd);
-      ScrollWanted().erase(hwnd);
-      ForgetControlFont(hwnd);
       return 0;
     case WM_PAINT:
       Paint(hwnd);
@@ -408,15 +440,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (i != LB_ERR) Select(hwnd, i, true);
       return 0;
     }
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_SETFONT:
-      SetControlFont(hwnd, static_cast<HFONT>(wparam));
-      if (lparam) Refresh(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return ControlFont(hwnd);
     default:
       return DefWindowProc(hwnd, message, wparam, lparam);
   }

@@ -3,24 +3,19 @@
 // parameter, the position in the low word and the control in the high word of the second).
 // Its range and position are set with the SBM_ messages below.
 #include <algorithm>
-#include <map>
 
 #include "platform/user/controls/controls.h"
 
 namespace platform::controls {
 namespace {
 
-struct BarState {
+struct BarState : ControlState {
   int min = 0, max = 100, pos = 0;
   int code = -1;  // the part being held, -1 when none
   int grab = 0;   // where in the thumb it was grabbed
 };
 
-std::map<HWND, BarState>& States() {
-  static std::map<HWND, BarState> states;
-  return states;
-}
-BarState& S(HWND hwnd) { return States()[hwnd]; }
+BarState& S(HWND hwnd) { return StateOrBlank<BarState>(hwnd); }
 bool Vertical(HWND hwnd) { return (GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT) != 0; }
 
 struct Geometry {
@@ -122,16 +117,16 @@ int ThumbPosition(HWND hwnd, int at) {
   return s.min + static_cast<int>(static_cast<long long>(offset) * (s.max - s.min) / track);
 }
 
+void ShowEnabled(HWND hwnd, bool) { InvalidateRect(hwnd, nullptr, FALSE); }
+
 }  // namespace
 
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  // The bar draws no text: it keeps no font.
+  static constexpr SharedMessages kShared{ShowEnabled, nullptr};
+  if (!AttachControlState<BarState>(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+  if (LRESULT r; SharedControlMessage(hwnd, message, wparam, lparam, kShared, r)) return r;
   switch (message) {
-    case WM_CREATE:
-      States()[hwnd] = BarState{};
-      return 0;
-    case WM_NCDESTROY:
-      States().erase(hwnd);
-      return 0;
     case WM_PAINT:
       Paint(hwnd);
       return 0;
@@ -229,9 +224,6 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case SBM_GETRANGE:
       return MAKELONG(static_cast<WORD>(S(hwnd).min), static_cast<WORD>(S(hwnd).max));
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
     default:
       return DefWindowProc(hwnd, message, wparam, lparam);
   }

@@ -1,21 +1,16 @@
 // Static controls: text (left, centred, right, with or without '&' mnemonics), black and
 // grey rectangles and frames, and icons. They take no input of their own: mouse input
 // passes through to the window beneath, as a dialog that draws under its frames expects.
-#include <map>
-
 #include "platform/user/controls/controls.h"
 
 namespace platform::controls {
 namespace {
 
-struct StaticState {
+struct StaticState : ControlState {
   HICON icon = 0;
 };
 
-std::map<HWND, StaticState>& States() {
-  static std::map<HWND, StaticState> states;
-  return states;
-}
+StaticState& S(HWND hwnd) { return StateOrBlank<StaticState>(hwnd); }
 
 DWORD Kind(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x0F; }
 
@@ -23,7 +18,7 @@ void LoadIconFromText(HWND hwnd, LPCSTR text) {
   HINSTANCE instance = GetWindowWord(hwnd, GWW_HINSTANCE);
   HICON icon = text && *text ? LoadIcon(instance, text) : 0;
   if (!icon && text && *text) icon = LoadIcon(0, text);
-  States()[hwnd].icon = icon;
+  S(hwnd).icon = icon;
 }
 
 // An icon control lying above this one in the dialog (an icon beside a centred title, the
@@ -35,8 +30,8 @@ void DrawIconsAbove(HWND hwnd, HDC dc) {
   GetWindowRect(hwnd, &mine);
   for (HWND h = GetWindow(parent, GW_CHILD); h && h != hwnd; h = GetWindow(h, GW_HWNDNEXT)) {
     if (Kind(h) != SS_ICON || !IsWindowVisible(h)) continue;
-    auto it = States().find(h);
-    if (it == States().end() || !it->second.icon) continue;
+    const StaticState* other = ControlStateOf<StaticState>(h);
+    if (!other || !other->icon) continue;
     char cls[16] = "";
     GetClassName(h, cls, sizeof cls);
     if (lstrcmpi(cls, "Static") != 0) continue;
@@ -47,7 +42,7 @@ void DrawIconsAbove(HWND hwnd, HDC dc) {
     ClientToScreen(hwnd, &origin);
     OffsetRect(&r, -origin.x, -origin.y);
     FillRect(dc, &r, ControlColors(h, dc, CTLCOLOR_STATIC));
-    DrawIcon(dc, r.left, r.top, it->second.icon);
+    DrawIcon(dc, r.left, r.top, other->icon);
   }
 }
 
@@ -81,7 +76,7 @@ void Paint(HWND hwnd) {
     case SS_ICON: {
       HBRUSH bg = ControlColors(hwnd, dc, CTLCOLOR_STATIC);
       FillRect(dc, &rc, bg);
-      if (HICON icon = States()[hwnd].icon) DrawIcon(dc, 0, 0, icon);
+      if (HICON icon = S(hwnd).icon) DrawIcon(dc, 0, 0, icon);
       break;
     }
     default: {
@@ -123,23 +118,27 @@ LRESULT PassMouseToParent(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                      MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
 }
 
+void ShowEnabled(HWND hwnd, bool) { InvalidateRect(hwnd, nullptr, TRUE); }
+void FontChanged(HWND hwnd, HFONT, bool redraw) {
+  if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 }  // namespace
 
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  static constexpr SharedMessages kShared{ShowEnabled, FontChanged};
+  if (!AttachControlState<StaticState>(hwnd)) return DefWindowProc(hwnd, message, wparam, lparam);
+  if (LRESULT r; SharedControlMessage(hwnd, message, wparam, lparam, kShared, r)) return r;
   switch (message) {
     case WM_CREATE:
       if (Kind(hwnd) == SS_ICON) {
         auto* cs = ParamAs<CREATESTRUCT>(lparam);
         LoadIconFromText(hwnd, cs ? cs->lpszName : nullptr);
         // An icon control is as large as the icon.
-        if (States()[hwnd].icon)
+        if (S(hwnd).icon)
           SetWindowPos(hwnd, 0, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
-      return 0;
-    case WM_NCDESTROY:
-      States().erase(hwnd);
-      ForgetControlFont(hwnd);
       return 0;
     case WM_PAINT:
       Paint(hwnd);
@@ -158,22 +157,13 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return r;
     }
     case STM_SETICON: {
-      HICON old = States()[hwnd].icon;
-      States()[hwnd].icon = static_cast<HICON>(wparam);
+      HICON old = S(hwnd).icon;
+      S(hwnd).icon = static_cast<HICON>(wparam);
       InvalidateRect(hwnd, nullptr, TRUE);
       return old;
     }
     case STM_GETICON:
-      return States()[hwnd].icon;
-    case WM_SETFONT:
-      SetControlFont(hwnd, static_cast<HFONT>(wparam));
-      if (lparam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return ControlFont(hwnd);
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+      return S(hwnd).icon;
     case WM_GETDLGCODE:
       return DLGC_STATIC;
     case WM_MOUSEMOVE:

@@ -10,33 +10,16 @@
 namespace platform::dialogs {
 namespace {
 
-bool Usable(HWND h) {
-  const LONG style = GetWindowLong(h, GWL_STYLE);
-  return (style & WS_VISIBLE) && !(style & WS_DISABLED);
-}
-
-std::vector<HWND> Children(HWND dialog) {
-  std::vector<HWND> out;
-  for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
-  return out;
-}
-
-int IndexOf(const std::vector<HWND>& list, HWND h) {
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i] == h) return static_cast<int>(i);
-  return -1;
-}
-
 LRESULT CodeOf(HWND h) { return h ? SendMessage(h, WM_GETDLGCODE, 0, 0) : 0; }
 
 // The control a mnemonic letter names, searching after `from` and wrapping round.
 HWND MnemonicTarget(HWND dialog, HWND from, char letter) {
-  const std::vector<HWND> kids = Children(dialog);
+  const std::vector<HWND> kids = DialogChildren(dialog);
   const int n = static_cast<int>(kids.size());
   const int start = IndexOf(kids, from);
   for (int k = 1; k <= n; ++k) {
     HWND h = kids[static_cast<std::size_t>((start + k + n) % n)];
-    if (!Usable(h)) continue;
+    if (!IsUsable(h)) continue;
     const LRESULT code = CodeOf(h);
     if (!(code & (DLGC_STATIC | DLGC_BUTTON))) continue;
     if ((code & DLGC_STATIC) && (GetWindowLong(h, GWL_STYLE) & SS_NOPREFIX) &&
@@ -57,10 +40,10 @@ bool Mnemonic(HWND dialog, HWND focus, WPARAM ch) {
   if (!target) return false;
   const LRESULT code = CodeOf(target);
   if (code & DLGC_STATIC) {
-    const std::vector<HWND> kids = Children(dialog);
+    const std::vector<HWND> kids = DialogChildren(dialog);
     for (int i = IndexOf(kids, target) + 1; i < static_cast<int>(kids.size()); ++i) {
       HWND h = kids[static_cast<std::size_t>(i)];
-      if (Usable(h) && !(CodeOf(h) & DLGC_STATIC)) {
+      if (IsUsable(h) && !(CodeOf(h) & DLGC_STATIC)) {
         FocusControl(dialog, h);
         return true;
       }
@@ -108,61 +91,10 @@ void Dispatch(MSG* msg) {
 }
 
 }  // namespace
-
-HWND ControlOf(HWND dialog, HWND hwnd) {
-  while (hwnd && GetParent(hwnd) != dialog) {
-    if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return 0;
-    hwnd = GetParent(hwnd);
-  }
-  return hwnd;
-}
-
-void FocusControl(HWND dialog, HWND control) {
-  if (!control || !IsWindow(control)) return;
-  if (CodeOf(control) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, MAKELONG(0, 32767));
-  if (IsWindow(control)) SetFocus(control);
-  if (DialogState* s = StateOf(dialog); s && IsWindow(control)) s->saved_focus = control;
-}
-
 }  // namespace platform::dialogs
 
 using namespace platform;
 using namespace platform::dialogs;
-
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  const std::vector<HWND> kids = Children(dialog);
-  const int n = static_cast<int>(kids.size());
-  if (n == 0) return 0;
-  int at = IndexOf(kids, ControlOf(dialog, control));
-  if (at < 0) at = previous ? 0 : n - 1;
-  for (int k = 1; k <= n; ++k) {
-    const int i = previous ? (at - k + 2 * n) % n : (at + k) % n;
-    HWND h = kids[static_cast<std::size_t>(i)];
-    if (Usable(h) && (GetWindowLong(h, GWL_STYLE) & WS_TABSTOP)) return h;
-  }
-  return control;
-}
-
-HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
-  const std::vector<HWND> kids = Children(dialog);
-  const int at = IndexOf(kids, ControlOf(dialog, control));
-  if (at < 0) return 0;
-  // The group runs from a control marked WS_GROUP up to the next one so marked.
-  int first = at;
-  while (first > 0 && !(GetWindowLong(kids[static_cast<std::size_t>(first)], GWL_STYLE) & WS_GROUP))
-    --first;
-  int last = at;
-  while (last + 1 < static_cast<int>(kids.size()) &&
-         !(GetWindowLong(kids[static_cast<std::size_t>(last + 1)], GWL_STYLE) & WS_GROUP))
-    ++last;
-  const int size = last - first + 1;
-  for (int k = 1; k < size; ++k) {
-    const int off = previous ? (at - first - k + 2 * size) % size : (at - first + k) % size;
-    HWND h = kids[static_cast<std::size_t>(first + off)];
-    if (Usable(h)) return h;
-  }
-  return kids[static_cast<std::size_t>(at)];
-}
 
 BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
   if (!msg || !IsWindow(dialog)) return FALSE;

@@ -1,26 +1,18 @@
 // Dialog windows: made from a template laid out in dialog units, with the dialog's own
-// procedure asked first about every message and the default handling after it; modal
-// dialogs with their nested loop and EndDialog; modeless dialogs.
+// procedure asked first about every message and the default handling after it; EndDialog;
+// modeless dialogs.
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "platform/core/resources.h"
 #include "platform/gdi/font/raster_font.h"
-#include "platform/user/controls/controls.h"
 #include "platform/user/dialogs/dialog_manager.h"
-#include "platform/user/modal_loop.h"
 
 namespace platform::dialogs {
 namespace {
 
 constexpr const char* kDialogClass = "Dialog";
-
-std::map<HWND, std::unique_ptr<DialogState>>& States() {
-  static std::map<HWND, std::unique_ptr<DialogState>> states;
-  return states;
-}
 
 // Handed from CreateFromTemplate to WM_NCCREATE through the creation parameter.
 struct Creation {
@@ -83,10 +75,10 @@ LRESULT DialogWindowProcInner(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
   if (message == WM_NCCREATE) {
     auto* cs = ParamAs<CREATESTRUCT>(lparam);
     auto* creation = cs ? static_cast<Creation*>(cs->lpCreateParams) : nullptr;
-    if (creation && creation->state)
-      States()[hwnd] = std::move(creation->state);
-    else if (!StateOf(hwnd))
-      States()[hwnd] = std::make_unique<DialogState>();
+    if (!StateOf(hwnd))
+      controls::GiveControlState(hwnd, creation && creation->state
+                                           ? std::move(creation->state)
+                                           : std::make_unique<DialogState>());
   }
   DialogState* s = StateOf(hwnd);
   if (s && s->proc && message != WM_NCDESTROY && message != WM_NCCREATE) {
@@ -103,9 +95,15 @@ std::string ItemText(const core::DialogItemTemplate& item) {
   return item.text;
 }
 
+// The dialog class is there from the start, as the control classes are.
+struct RegisterAtStart {
+  RegisterAtStart() { RegisterDialogClasses(); }
+} register_at_start;
+
 }  // namespace
 
-void RegisterDialogClassNow() {
+void RegisterDialogClasses() {
+  controls::RegisterControlClasses();
   WNDCLASS wc{};
   if (GetClassInfo(0, kDialogClass, &wc)) return;
   wc.style = CS_DBLCLKS | CS_SAVEBITS | CS_GLOBALCLASS;
@@ -115,14 +113,13 @@ void RegisterDialogClassNow() {
   RegisterClass(&wc);
 }
 
-DialogState* StateOf(HWND dialog) {
-  auto it = States().find(dialog);
-  if (it == States().end()) return nullptr;
-  if (!IsWindow(dialog)) {
-    States().erase(it);
-    return nullptr;
-  }
-  return it->second.get();
+bool LoadDialogTemplate(LPCSTR name, core::DialogTemplate& out) {
+  const core::ResourceData* data = core::FindResourceData(RT_DIALOG, name);
+  if (!data) return false;
+  auto parsed = core::ParseDialogTemplate(data->bytes, data->size);
+  if (!parsed) return false;
+  out = std::move(*parsed);
+  return true;
 }
 
 HWND TopLevelWindow(HWND hwnd) {
@@ -131,9 +128,10 @@ HWND TopLevelWindow(HWND hwnd) {
 }
 
 HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HWND owner,
-                        DLGPROC proc, LPARAM init_param, bool modal) {
-  controls::RegisterControlClasses();
-  auto state = std::make_unique<DialogState>();
+                        DLGPROC proc, LPARAM init_param, bool modal,
+                        std::unique_ptr<DialogState> state) {
+  RegisterDialogClasses();
+  if (!state) state = std::make_unique<DialogState>();
   state->proc = proc;
   if (tmpl.has_font) {
     // Points at 96 dots per inch, as a character height.
@@ -188,10 +186,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
   }
   if (!StateOf(dialog)) {
     // A dialog of a class of the program's own: its procedure hands on to DefDlgProc.
-    if (creation.state)
-      States()[dialog] = std::move(creation.state);
-    else
-      States()[dialog] = std::make_unique<DialogState>();
+    controls::GiveControlState(
+        dialog, creation.state ? std::move(creation.state) : std::make_unique<DialogState>());
   }
 
   for (const core::DialogItemTemplate& item : tmpl.items) {
@@ -232,51 +228,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const core::DialogTemplate& tmpl, HW
   return dialog;
 }
 
-int RunModal(HWND dialog, HWND owner, const std::function<void()>& before_destroy) {
-  DialogState* s = StateOf(dialog);
-  if (!s) return -1;
-  if (!s->ended) {
-    // A window that holds the mouse (a drag under way) would take the clicks meant for the
-    // dialog: the modal dialog ends that drag.
-    if (HWND c = GetCapture(); c && c != dialog && !IsChild(dialog, c)) ReleaseCapture();
-    ShowWindow(dialog, SW_SHOWNORMAL);
-    s = StateOf(dialog);
-    if (s && s->saved_focus && IsWindow(s->saved_focus)) FocusControl(dialog, s->saved_focus);
-    user::ModalLoopOptions options;
-    options.owner = owner;
-    options.dialog = dialog;
-    options.filter = [dialog](MSG& m) { return IsDialogMessage(dialog, &m) != FALSE; };
-    user::RunModalLoop(
-        [dialog] {
-          DialogState* x = StateOf(dialog);
-          return !x || x->ended;
-        },
-        options);
-  }
-  s = StateOf(dialog);
-  const int result = s ? s->result : 0;
-  if (before_destroy) before_destroy();
-  if (IsWindow(dialog)) DestroyWindow(dialog);
-  return result;
-}
-
-HWND FirstTabItem(HWND dialog) {
-  HWND first_any = 0;
-  for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    const LONG style = GetWindowLong(h, GWL_STYLE);
-    if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
-    if (style & WS_TABSTOP) return h;
-    if (!first_any && !(SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) first_any = h;
-  }
-  return first_any;
-}
-
 }  // namespace platform::dialogs
-
-namespace platform::controls {
-void RegisterDialogClass() { dialogs::RegisterDialogClassNow(); }
-bool IsDialogWindow(HWND hwnd) { return dialogs::StateOf(hwnd) != nullptr; }
-}  // namespace platform::controls
 
 using namespace platform;
 using namespace platform::dialogs;
@@ -338,50 +290,23 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_GETFONT:
       return s ? s->font : 0;
-    case WM_NCDESTROY: {
-      auto it = States().find(dialog);
-      if (it != States().end()) {
-        if (it->second->own_font) DeleteObject(it->second->font);
-        States().erase(it);
+    case WM_NCDESTROY:
+      // The record goes with the window; the font made for the template goes now.
+      if (s && s->own_font) {
+        DeleteObject(s->font);
+        s->own_font = false;
       }
       return DefWindowProc(dialog, message, wparam, lparam);
-    }
     default:
       break;
   }
   return DefWindowProc(dialog, message, wparam, lparam);
 }
 
-namespace {
-const core::DialogTemplate* LoadTemplate(LPCSTR name, core::DialogTemplate& out) {
-  const core::ResourceData* data = core::FindResourceData(RT_DIALOG, name);
-  if (!data) return nullptr;
-  auto parsed = core::ParseDialogTemplate(data->bytes, data->size);
-  if (!parsed) return nullptr;
-  out = std::move(*parsed);
-  return &out;
-}
-}  // namespace
-
-int DialogBoxParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc,
-                   LPARAM init_param) {
-  core::DialogTemplate tmpl;
-  if (!LoadTemplate(template_name, tmpl)) return -1;
-  if (owner && !IsWindow(owner)) owner = 0;
-  HWND top = TopLevelWindow(owner);
-  HWND dialog = CreateFromTemplate(instance, tmpl, top, proc, init_param, true);
-  if (!dialog) return -1;
-  return RunModal(dialog, top);
-}
-
-int DialogBox(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc) {
-  return DialogBoxParam(instance, template_name, owner, proc, 0);
-}
-
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC proc,
                        LPARAM init_param) {
   core::DialogTemplate tmpl;
-  if (!LoadTemplate(template_name, tmpl)) return 0;
+  if (!LoadDialogTemplate(template_name, tmpl)) return 0;
   if (owner && !IsWindow(owner)) owner = 0;
   return CreateFromTemplate(instance, tmpl, TopLevelWindow(owner), proc, init_param, false);
 }

@@ -129,44 +129,6 @@ BOOL DirSelect(HWND dialog, LPSTR buffer, int list_id, const ListMessages& m) {
 }  // namespace
 }  // namespace platform::dialogs
 
-namespace platform::controls {
-
-LRESULT AddDirectoryEntries(HWND list, UINT attributes, const char* pattern) {
-  const std::string pat = pattern && *pattern ? pattern : "*.*";
-  auto entries = kernel::ListDosDirectory(".");
-  if (!entries) return LB_ERR;  // the directory has gone
-  LRESULT last = LB_ERR;
-  auto add = [&](const std::string& text) {
-    std::string t = text;
-    AnsiUpper(t.data());
-    LRESULT r = SendMessage(list, LB_ADDSTRING, 0, PointerParam(t.c_str()));
-    if (r >= 0) last = r;
-  };
-  const bool hidden = (attributes & DDL_HIDDEN) != 0;
-  if (!(attributes & DDL_EXCLUSIVE)) {
-    for (const kernel::DirectoryEntry& e : *entries) {
-      if (e.is_directory || (!hidden && !e.name.empty() && e.name[0] == '.')) continue;
-      if (kernel::MatchesDosPattern(e.name, pat)) add(e.name);
-    }
-  }
-  if (attributes & DDL_DIRECTORY) {
-    // Every subdirectory, whatever the pattern, so that the user can walk the tree; the
-    // parent unless this is a drive's root.
-    if (kernel::CurrentDirectoryOf(kernel::CurrentDrive()).value_or("") != "") add("[..]");
-    for (const kernel::DirectoryEntry& e : *entries) {
-      if (!e.is_directory || (!hidden && !e.name.empty() && e.name[0] == '.')) continue;
-      add("[" + e.name + "]");
-    }
-  }
-  if (attributes & DDL_DRIVES) {
-    for (const kernel::DriveMapping& d : kernel::MappedDrives())
-      add(std::string("[-") + static_cast<char>('A' + d.drive) + "-]");
-  }
-  return last;
-}
-
-}  // namespace platform::controls
-
 using namespace platform::dialogs;
 
 int DlgDirList(HWND dialog, LPSTR path, int list_id, int static_id, UINT attributes) {

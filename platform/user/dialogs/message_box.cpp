@@ -2,11 +2,10 @@
 // buttons, run as a modal dialog. Enter presses the default button, Escape the Cancel
 // button where there is one, and the underlined letters their buttons.
 #include <algorithm>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/user/controls/controls.h"
 #include "platform/user/dialogs/dialog_manager.h"
 
 namespace platform::dialogs {
@@ -57,34 +56,22 @@ struct BoxInfo {
   std::string text;
 };
 
-std::map<HWND, BoxInfo>& Boxes() {
-  static std::map<HWND, BoxInfo> boxes;
-  return boxes;
-}
+// A message box keeps what it was asked to show with the dialog's record.
+struct BoxState : DialogState {
+  BoxInfo info;
+};
 
-BOOL MessageBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_INITDIALOG: {
-      if (auto* info = ParamAs<BoxInfo>(lparam)) Boxes()[box] = *info;
-      return FALSE;
+BOOL MessageBoxProc(HWND box, UINT message, WPARAM wparam, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
+  const BoxState* s = controls::ControlStateOf<BoxState>(box);
+  if (!s) return FALSE;
+  const int id = wparam;
+  for (const ButtonSpec& b : ButtonsOf(s->info.type))
+    if (b.id == id) {
+      EndDialog(box, id);
+      return TRUE;
     }
-    case WM_COMMAND: {
-      auto it = Boxes().find(box);
-      if (it == Boxes().end()) return FALSE;
-      const int id = wparam;
-      for (const ButtonSpec& b : ButtonsOf(it->second.type))
-        if (b.id == id) {
-          EndDialog(box, id);
-          return TRUE;
-        }
-      return TRUE;  // Escape without a Cancel button, or anything else: the box stays
-    }
-    case WM_NCDESTROY:
-      Boxes().erase(box);
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  return TRUE;  // Escape without a Cancel button, or anything else: the box stays
 }
 
 // Lays the box out in pixels with the font it draws with.
@@ -157,7 +144,7 @@ using namespace platform;
 using namespace platform::dialogs;
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  controls::RegisterControlClasses();
+  RegisterDialogClasses();
   if (owner && !IsWindow(owner)) owner = 0;
   HWND top = TopLevelWindow(owner);
   BoxInfo info;
@@ -204,7 +191,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT))
       if (IsWindowEnabled(h) && IsWindowVisible(h)) disabled.push_back(h);
   }
-  HWND box = CreateFromTemplate(0, tmpl, top, MessageBoxProc, PointerParam(&info), true);
+  auto state = std::make_unique<BoxState>();
+  state->info = info;
+  HWND box = CreateFromTemplate(0, tmpl, top, MessageBoxProc, 0, true, std::move(state));
   if (!box) return 0;
   if (icon_name) SendDlgItemMessage(box, kIconId, STM_SETICON, LoadIcon(0, icon_name), 0);
   Arrange(box, info, icon_name != nullptr, default_index);

@@ -156,6 +156,45 @@ TEST_F(ButtonTest, StaticIconTakesAnIconByMessage) {
   ReleaseDC(s, dc);
 }
 
+// A program that keeps a control's handle and calls the control's procedure for it after the
+// window is gone must leave nothing behind: once the handle table runs out of fresh handles
+// the next window gets that very handle, and it starts with the system font and no icon.
+TEST_F(DialogTest, ControlProcedureKeepsNothingForAWindowThatIsGone) {
+  WNDCLASS cls{};
+  ASSERT_TRUE(GetClassInfo(0, "Static", &cls));
+  const HFONT fixed = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+  const HFONT system = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  const HICON icon = LoadIcon(0, IDI_HAND);
+  ASSERT_NE(fixed, system);
+  ASSERT_TRUE(icon);
+
+  // Fill the table, then free one handle: the next two windows both get it.
+  std::vector<HBRUSH> filler;
+  while (HBRUSH b = CreateSolidBrush(RGB(1, 2, 3))) filler.push_back(b);
+  ASSERT_FALSE(filler.empty());
+  DeleteObject(filler.back());
+  filler.pop_back();
+  auto make_static = [&] {
+    return CreateWindow("Static", "", WS_CHILD | SS_LEFT, 0, 0, 40, 12, owner, 5,
+                        session.Instance(), nullptr);
+  };
+  const HWND gone = make_static();
+  ASSERT_TRUE(gone);
+  DestroyWindow(gone);
+  ASSERT_FALSE(IsWindow(gone));
+
+  EXPECT_EQ(CallWindowProc(cls.lpfnWndProc, gone, WM_SETFONT, fixed, FALSE), 0);
+  EXPECT_EQ(CallWindowProc(cls.lpfnWndProc, gone, STM_SETICON, icon, 0), 0);
+
+  const HWND next = make_static();
+  ASSERT_EQ(next, gone) << "the freed handle is the only one left";
+  EXPECT_EQ(static_cast<HFONT>(SendMessage(next, WM_GETFONT, 0, 0)), system);
+  EXPECT_EQ(static_cast<HICON>(SendMessage(next, STM_GETICON, 0, 0)), 0);
+
+  DestroyWindow(next);
+  for (HBRUSH b : filler) DeleteObject(b);
+}
+
 // A dialog procedure may colour its controls through WM_CTLCOLOR.
 HBRUSH yellow = 0;
 BOOL ColouringProc(HWND, UINT message, WPARAM, LPARAM lparam) {
