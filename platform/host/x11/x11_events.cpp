@@ -288,15 +288,14 @@ void State::Translate(XEvent& ev) {
         if (e.repeat) e.virtual_key = pressed_keys[code];
         keys_down.set(code);
         pressed_keys[code] = e.virtual_key;
-        // The text XLookupString gives follows the locale's encoding beyond ASCII; the
-        // platform's text is Latin-1, which is what those keysyms number directly.
+        // XLookupString's ASCII includes the control characters Ctrl makes; beyond ASCII its
+        // text follows the locale's encoding, so the character comes from the keysym, in the
+        // platform's code page like all its text.
         std::string chars;
         if (length > 0 && static_cast<std::uint8_t>(text[0]) < 0x80)
           chars.assign(text, static_cast<std::size_t>(length));
-        else if (sym >= 0xA0 && sym <= 0xFF)
-          chars.push_back(static_cast<char>(sym));
-        else if (sym >= 0x10000A0 && sym <= 0x10000FF)
-          chars.push_back(static_cast<char>(sym & 0xFF));
+        else if (const int c = CodePageCharacterFromKeysym(sym); c >= 0)
+          chars.push_back(static_cast<char>(c));
         // The Delete key makes no character on the platform.
         chars.erase(std::remove(chars.begin(), chars.end(), '\x7F'), chars.end());
         // The press carries its own character, so nothing that comes between the two (a

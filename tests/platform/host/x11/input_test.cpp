@@ -1,5 +1,5 @@
 // Input through the host: pointer and buttons with the server's time stamps, keys as the
-// platform's virtual-key codes and Latin-1 characters, repeats, focus, capture and
+// platform's virtual-key codes and code-page characters, repeats, focus, capture and
 // confinement, the programs' cursors.
 #include <chrono>
 #include <cstdlib>
@@ -198,12 +198,70 @@ TEST_P(KeyboardTest, KeysBecomeVirtualKeysAndLatin1Characters) {
   EXPECT_EQ(codes, (std::vector<std::uint16_t>{16, 17, 18}));
 }
 
-TEST_P(KeyboardTest, CharactersBeyondAsciiArriveInLatin1) {
-  ASSERT_TRUE(server_.MapSpareKey(250, "eacute"));
-  ASSERT_TRUE(server_.MapSpareKey(251, "udiaeresis"));
-  Focused();
-  server_.Run("xdotool key eacute key udiaeresis");
-  EXPECT_EQ(Text(Settle()), "\xE9\xFC");
+// Typing tools put a character the keyboard map lacks on a spare keycode, named by its older
+// keysym or by its Unicode one. Its press and release carry a key code as a layout with that
+// key would give, and its character is the code page's; one the code page lacks is typed as
+// the replacement mark rather than as some other character.
+TEST_P(KeyboardTest, CharactersBeyondAsciiArriveInTheCodePageWithTheirKeys) {
+  const struct {
+    const char* keysym;  // as XStringToKeysym names it
+    std::uint16_t vk;
+    const char* chars;
+  } cases[] = {
+      {"eacute", 0xBF, "\xE9"},
+      {"Eacute", 0xBF, "\xC9"},
+      {"udiaeresis", 0xBA, "\xFC"},
+      {"U00FC", 0xBA, "\xFC"},
+      {"ssharp", 0xDB, "\xDF"},
+      {"sterling", 0xDF, "\xA3"},
+      {"copyright", 0xDF, "\xA9"},
+      {"EuroSign", 0xDF, "\x80"},
+      {"U20AC", 0xDF, "\x80"},
+      {"singlelowquotemark", 0xDF, "\x82"},
+      {"function", 0xDF, "\x83"},
+      {"doublelowquotemark", 0xDF, "\x84"},
+      {"ellipsis", 0xDF, "\x85"},
+      {"dagger", 0xDF, "\x86"},
+      {"doubledagger", 0xDF, "\x87"},
+      {"U02C6", 0xDF, "\x88"},
+      {"permille", 0xDF, "\x89"},
+      {"Scaron", 0xDF, "\x8A"},
+      {"U2039", 0xDF, "\x8B"},
+      {"OE", 0xDF, "\x8C"},
+      {"Zcaron", 0xDF, "\x8E"},
+      {"leftsinglequotemark", 0xDF, "\x91"},
+      {"U2019", 0xDF, "\x92"},
+      {"leftdoublequotemark", 0xDF, "\x93"},
+      {"rightdoublequotemark", 0xDF, "\x94"},
+      {"enfilledcircbullet", 0xDF, "\x95"},
+      {"endash", 0xDF, "\x96"},
+      {"U2014", 0xDF, "\x97"},
+      {"U02DC", 0xDF, "\x98"},
+      {"trademark", 0xDF, "\x99"},
+      {"scaron", 0xDF, "\x9A"},
+      {"U203A", 0xDF, "\x9B"},
+      {"oe", 0xDF, "\x9C"},
+      {"zcaron", 0xDF, "\x9E"},
+      {"Ydiaeresis", 0xDF, "\x9F"},
+      {"Greek_alpha", 0xDF, "\x81"},
+      {"U4E2D", 0xDF, "\x81"},
+  };
+  const HostWindowId id = Focused();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keysym);
+    ASSERT_TRUE(server_.MapSpareKey(250, c.keysym));
+    server_.Run("xdotool key 250");
+    const std::vector<Event> events = Settle(150);
+    std::vector<std::uint16_t> downs, ups;
+    for (const Event& e : OfType(events, EventType::KeyDown)) {
+      downs.push_back(e.virtual_key);
+      EXPECT_EQ(e.window, id);
+    }
+    for (const Event& e : OfType(events, EventType::KeyUp)) ups.push_back(e.virtual_key);
+    EXPECT_EQ(downs, std::vector<std::uint16_t>{c.vk});
+    EXPECT_EQ(ups, std::vector<std::uint16_t>{c.vk});
+    EXPECT_EQ(Text(events), c.chars);
+  }
 }
 
 // Typing tools map a spare keycode to the symbol they type, press it, and map it to the next
