@@ -114,7 +114,9 @@ TEST_P(DesktopBehaviour, TextTypedIntoTheEditorsDialogsArrivesExactly) {
   desk_->Keys("alt+f d");
   ASSERT_NE(desk_->WaitWindow("^Add Program Manager Icon", 5000), 0u)
       << "File > Add program item opened no dialog";
-  const std::string description = "Smile Viewer: Caf\xC3\xA9 (#2) Z:\\X";
+  const std::string description =
+      "Smile Viewer: Caf\xC3\xA9 \xE2\x82\xAC"
+      "5 \xE2\x80\x98x\xE2\x80\x99 \xC3\x9F (#2) Z:\\X";
   EXPECT_EQ(TypeAndReadBack(description, description), description) << "the description";
   desk_->Keys("Tab");
   const std::string command = "C:\\Tools\\OMBREL.EXE /Mode=\"Quick\" <A|B>?";
@@ -151,6 +153,13 @@ TEST_P(DesktopBehaviour, TextTypedIntoTheViewersDialogsArrivesExactly) {
   } cases[] = {
       {"alt+f o", "^Select an image to display", "Smile Viewer TMP Z:\\X_{1}~!@%^&*+"},
       {"alt+f s", "^Select File to save", "Big Sur [Dec] 'Tiny'.GIF;Caf\xC3\xA9"},
+      // Beyond ASCII, the code page's own characters, those it shares with Latin-1 among them.
+      {"alt+f o", "^Select an image to display",
+       "\xE2\x82\xAC caf\xC3\xA9 \xE2\x80\x98x\xE2\x80\x99 \xC3\x9F \xC2\xA3\xC2\xA9\xC3\xBC"},
+      {"alt+f s", "^Select File to save",
+       "\xE2\x80\x9C\xC5\xA0\xE2\x80\xA6\xE2\x84\xA2\xC6\x92\xE2\x80\x93\xE2\x80\x94"
+       "\xE2\x80\xA2\xE2\x80\x9D \xC5\x93\xC5\xB8\xC5\xBD\xC5\xBE\xC5\xA1\xC5\x92"
+       "\xCB\x86\xCB\x9C\xE2\x80\xB0\xE2\x80\xB9\xE2\x80\xBA"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dialog);
