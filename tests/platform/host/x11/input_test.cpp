@@ -264,6 +264,42 @@ TEST_P(KeyboardTest, CharactersBeyondAsciiArriveInTheCodePageWithTheirKeys) {
   }
 }
 
+// A German keyboard: its letters beyond ASCII and the extra key left of Z have codes of their
+// own, and the euro on AltGr+E is the code page's.
+TEST_P(KeyboardTest, AnotherCountrysLayoutGivesItsKeysAndCharacters) {
+  if (server_.Run("setxkbmap -layout de") != 0)
+    GTEST_SKIP() << "setxkbmap could not load the layout";
+  const HostWindowId id = Focused();
+  const KeyCase cases[] = {
+      {"udiaeresis", 0xBA, "\xFC"},
+      {"shift+udiaeresis", 0xBA, "\xDC", true},
+      {"odiaeresis", 0xC0, "\xF6"},
+      {"adiaeresis", 0xDE, "\xE4"},
+      {"ssharp", 0xDB, "\xDF"},
+      {"less", 0xE2, "<"},
+      {"ISO_Level3_Shift+e", 'E', "\x80"},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    server_.Run(std::string("xdotool key ") + c.keys);
+    const std::vector<Event> events = Settle(150);
+    // Shift and AltGr come with their own codes.
+    const auto modifier = [](std::uint16_t vk) { return vk == 0x10 || vk == 0x12; };
+    std::vector<std::uint16_t> downs, ups;
+    for (const Event& e : events) {
+      if (e.type == EventType::KeyDown && !modifier(e.virtual_key)) {
+        downs.push_back(e.virtual_key);
+        EXPECT_EQ(e.window, id);
+        EXPECT_EQ(e.shift, c.shift);
+      }
+      if (e.type == EventType::KeyUp && !modifier(e.virtual_key)) ups.push_back(e.virtual_key);
+    }
+    EXPECT_EQ(downs, std::vector<std::uint16_t>{c.vk});
+    EXPECT_EQ(ups, std::vector<std::uint16_t>{c.vk});
+    EXPECT_EQ(Text(events), c.chars);
+  }
+}
+
 // Typing tools map a spare keycode to the symbol they type, press it, and map it to the next
 // symbol at once. A press keeps what it was when pressed: one press and one character each,
 // and its release names the same key, so no key is left held down.
