@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -367,6 +368,23 @@ Rgb Desktop::Pixel(Point p) const {
   const unsigned long v = XGetPixel(image, 0, 0);
   XDestroyImage(image);
   return static_cast<Rgb>(v & 0xFFFFFF);
+}
+
+std::vector<Rgb> Desktop::Column(Point top, int height) const {
+  std::vector<Rgb> column;
+  if (!screen_) return column;
+  // A request for pixels off the screen fails as a whole: the column ends at its edge.
+  const int screen = DefaultScreen(screen_);
+  height = std::min(height, DisplayHeight(screen_, screen) - top.y);
+  if (height <= 0 || top.x < 0 || top.y < 0 || top.x >= DisplayWidth(screen_, screen))
+    return column;
+  XImage* image = XGetImage(screen_, DefaultRootWindow(screen_), top.x, top.y, 1,
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return column;
+  for (int y = 0; y < height; ++y)
+    column.push_back(static_cast<Rgb>(XGetPixel(image, 0, y) & 0xFFFFFF));
+  XDestroyImage(image);
+  return column;
 }
 
 bool Desktop::WaitPixel(Point p, Rgb want, int timeout_ms) const {

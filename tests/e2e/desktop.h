@@ -84,6 +84,9 @@ class Desktop {
 
   // What the screen shows.
   Rgb Pixel(Point p) const;
+  // `height` pixels down from `top`, read in one request: the screen at one moment, where
+  // pixels read one by one may straddle a repaint. Empty when it cannot be read.
+  std::vector<Rgb> Column(Point top, int height) const;
   // Waits until the pixel shows `want` (the program may still be repainting).
   bool WaitPixel(Point p, Rgb want, int timeout_ms = 3000) const;
   // Saves the screen as a PNG in the shots folder of the build; returns its path.

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "desktop.h"
 #include "test_support.h"
@@ -48,12 +50,15 @@ bool MakePictures(const Desktop& desk) {
 
 // Where the image's top-left pixel shows: inside the window's left sizing border, and
 // below the caption and the menu bar (found by the colour it must show there, as the menu
-// bar's height depends on its items). {0, 0} when it does not show within the time.
+// bar's height depends on its items). The column is read at one moment: read pixel by pixel
+// while the program paints, its upper part could still show the background where the image
+// has come below. {0, 0} when it does not show within the time.
 Point ImageOrigin(const Desktop& desk, unsigned long window, Rgb top_left) {
   for (int tries = 0; tries < 60; ++tries) {
     const Rect r = desk.Geometry(window);
-    for (int y = r.y + 20; y < r.y + 80; ++y)
-      if (desk.Pixel({r.x + 4, y}) == top_left) return {r.x + 4, y};
+    const std::vector<Rgb> column = desk.Column({r.x + 4, r.y + 20}, 60);
+    const auto at = std::find(column.begin(), column.end(), top_left);
+    if (at != column.end()) return {r.x + 4, r.y + 20 + static_cast<int>(at - column.begin())};
     usleep(50 * 1000);
   }
   return {};

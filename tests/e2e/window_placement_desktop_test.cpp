@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop.h"
 #include "test_support.h"
@@ -145,15 +147,25 @@ bool MakeNarrowImage(const Desktop& desk) {
 }
 
 // The image's top-left pixel on the screen: inside the left sizing border, the first red
-// row below the caption and the menu bar. {0, 0} when it does not show within the time.
+// row below the caption and the menu bar. The column is read at one moment and taken once
+// it shows the image whole, its 30 red rows and then blue: while the program paints, the
+// image may show in part (it is presented in tiles), and its first red row then lies below
+// the origin. At the deadline, the first red row seen last (a window too short for the
+// image cuts off its blue rows); {0, 0} when no red showed.
 Point ImageOrigin(const Desktop& desk, unsigned long window) {
+  Point seen{};
   for (int tries = 0; tries < 60; ++tries) {
     const Rect r = desk.Geometry(window);
-    for (int y = r.y + 20; y < r.y + r.height; ++y)
-      if (desk.Pixel({r.x + 4, y}) == kRed) return {r.x + 4, y};
+    const std::vector<Rgb> column = desk.Column({r.x + 4, r.y + 20}, r.height - 20);
+    const auto red = std::find(column.begin(), column.end(), kRed);
+    if (red != column.end()) {
+      seen = {r.x + 4, r.y + 20 + static_cast<int>(red - column.begin())};
+      const auto after = std::find_if(red, column.end(), [](Rgb c) { return c != kRed; });
+      if (after - red == 30 && after != column.end() && *after == kBlue) return seen;
+    }
     usleep(50 * 1000);
   }
-  return {};
+  return seen;
 }
 
 // The image's last row shows at both ends; "" when it does, else what shows instead.
