@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "desktop.h"
@@ -23,7 +25,14 @@ constexpr Rgb kTeal = 0x00FFFF, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x00
               kYellow = 0xFFFF00;
 
 std::string SessionName(const ::testing::TestParamInfo<Session>& info) {
-  return info.param == Session::Weston ? "Weston" : "Openbox";
+  switch (info.param) {
+    case Session::Weston:
+      return "Weston";
+    case Session::Sway:
+      return "Sway";
+    default:
+      return "Openbox";
+  }
 }
 
 // The editor with its three windows on a desktop of the given kind; `env` is added to its
@@ -358,6 +367,158 @@ TEST_P(WestonEditor, SnapshotWithoutAPortalTakesTheXWindows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, WestonEditor, ::testing::Values(Session::Weston), SessionName);
+
+// Images between our programs and a Wayland program (wl-copy and wl-paste) on the Wayland
+// clipboard, through sway's Xwayland bridge, which carries every type both ways. (weston's
+// carries only text.)
+class WaylandClipboard : public WaylandEditor {
+ protected:
+  // Writes a picture made by Pillow's `draw` (Python with `im`, the RGB picture) as `format`.
+  std::string Picture(const std::string& name, const std::string& format, int w, int h,
+                      const std::string& draw) const {
+    const std::string path = desk_->Dir() + "/" + name;
+    const std::string script = "from PIL import Image\nim = Image.new('RGB', (" +
+                               std::to_string(w) + ", " + std::to_string(h) + "))\n" + draw +
+                               "im.save('" + path + "', '" + format + "')\n";
+    EXPECT_EQ(desk_->Sh("timeout 20 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\""),
+              0);
+    return path;
+  }
+  // The types the Wayland clipboard offers, once it offers `type` (within a few seconds).
+  bool WaylandOffers(const std::string& type) const {
+    for (int i = 0; i < 40; ++i, usleep(100 * 1000)) {
+      std::istringstream types(desk_->Out("timeout 5 wl-paste --list-types 2>/dev/null"));
+      for (std::string t; std::getline(types, t);)
+        if (t == type) return true;
+    }
+    return false;
+  }
+  // A Wayland program puts the file on the clipboard as `type`.
+  void WaylandCopy(const std::string& file, const std::string& type) const {
+    ASSERT_EQ(desk_->Sh("timeout 5 wl-copy --type " + type + " < '" + file + "'"), 0);
+    ASSERT_TRUE(WaylandOffers(type)) << "wl-copy did not put " << type << " on the clipboard";
+  }
+  // A Wayland program reads the clipboard's `type` into a file: its size and pixels.
+  void WaylandPaste(const std::string& type, int& w, int& h, const std::vector<Point>& at,
+                    std::vector<std::uint32_t>& rgba) const {
+    ASSERT_TRUE(WaylandOffers(type)) << type << " is not on the Wayland clipboard";
+    const std::string file = desk_->Dir() + "/pasted";
+    ASSERT_EQ(desk_->Sh("timeout 10 wl-paste --no-newline --type " + type + " > " + file), 0);
+    ASSERT_TRUE(PictureFile(file, w, h, at, rgba))
+        << "what wl-paste got as " << type << " is no picture";
+  }
+};
+
+constexpr Rgb kFuchsia = 0xFF00FF;
+
+TEST_P(WaylandClipboard, TheEditorsIconReachesWaylandProgramsAsPngAndBmp) {
+  StartEditor();
+  FocusFrame();
+  desk_->Click(Cell(3, 4));      // the pencil: the left colour, red
+  desk_->Click(Cell(31, 0), 3);  // the right colour, black
+  ASSERT_TRUE(desk_->WaitPixel(Preview(31, 0), 0x000000)) << "the pencil did not draw";
+  desk_->Keys("alt+e c");
+  for (const char* type : {"image/png", "image/bmp"}) {
+    SCOPED_TRACE(type);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    WaylandPaste(type, w, h, {{3, 4}, {31, 0}, {0, 0}, {31, 31}}, px);
+    if (px.size() != 4) continue;
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 32);
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[1], 0xFF000000u);
+    EXPECT_EQ(px[2], 0xFF00FFFFu);
+    EXPECT_EQ(px[3], 0xFF00FFFFu);
+  }
+}
+
+TEST_P(WaylandClipboard, ImagesFromWaylandProgramsPasteIntoTheEditor) {
+  StartEditor();
+  // 40 by 40, larger than the icon: its top-left 32 by 32 are taken.
+  struct Case {
+    const char* type;
+    const char* format;
+    Rgb corner, rest;
+  };
+  for (const Case& c :
+       {Case{"image/png", "PNG", kYellow, kBlue}, Case{"image/bmp", "BMP", kRed, kGreen}}) {
+    SCOPED_TRACE(c.type);
+    auto rgb = [](Rgb v) {
+      return "(" + std::to_string(v >> 16) + ", " + std::to_string(v >> 8 & 0xFF) + ", " +
+             std::to_string(v & 0xFF) + ")";
+    };
+    const std::string file =
+        Picture(std::string("paste.") + c.format, c.format, 40, 40,
+                "im.paste(" + rgb(c.rest) + ", (0, 0, 40, 40))\n" + "im.paste(" + rgb(c.corner) +
+                    ", (0, 0, 16, 16))\n" + "im.putpixel((31, 31), " + rgb(kFuchsia) + ")\n");
+    ASSERT_NO_FATAL_FAILURE(WaylandCopy(file, c.type));
+    FocusFrame();
+    desk_->Keys("alt+e p");
+    for (const auto& [cell, want] : {std::pair{Point{0, 0}, c.corner},
+                                     {Point{15, 15}, c.corner},
+                                     {Point{16, 16}, c.rest},
+                                     {Point{31, 0}, c.rest},
+                                     {Point{31, 31}, kFuchsia}})
+      EXPECT_TRUE(desk_->WaitPixel(Preview(cell.x, cell.y), want))
+          << "icon pixel " << cell.x << "," << cell.y << " shows "
+          << Hex(desk_->Pixel(Preview(cell.x, cell.y))) << ", not " << Hex(want);
+  }
+}
+
+// The viewer: its picture to a Wayland program, and a Wayland program's picture shown.
+TEST_P(WaylandClipboard, TheViewerCopiesToAndPastesFromWaylandPrograms) {
+  ASSERT_TRUE(desk_->ServerUp()) << "the desktop did not start: " << desk_->Failure();
+  // 256 by 48 (wide enough for a one-row menu bar): red, green / blue, yellow quarters.
+  Picture("c/quads.bmp", "BMP", 256, 48,
+          "im.paste((255, 0, 0), (0, 0, 128, 24))\nim.paste((0, 255, 0), (128, 0, 256, 24))\n"
+          "im.paste((0, 0, 255), (0, 24, 128, 48))\nim.paste((255, 255, 0), (128, 24, 256, 48))\n");
+  ASSERT_GT(desk_->Start(OMBREL_EXE, {"quads.bmp"}), 0);
+  const unsigned long viewer = desk_->WaitWindow("^Ombrel \\(quads");
+  ASSERT_NE(viewer, 0u) << "the viewer did not show quads.bmp";
+  // Where the picture's top-left pixel shows: below the caption and the menu bar, inside the
+  // left border, the first point of the picture's colour.
+  auto origin = [&](Rgb top_left) {
+    for (int tries = 0; tries < 60; ++tries, usleep(50 * 1000)) {
+      const Rect r = desk_->Geometry(viewer);
+      for (int y = r.y; y < r.y + 80; ++y)
+        if (desk_->Pixel({r.x + 4, y}) == top_left) return Point{r.x + 4, y};
+    }
+    return Point{};
+  };
+  ASSERT_NE(origin(kRed).y, 0) << "the picture does not show";
+  desk_->Click(origin(kRed));  // the viewer takes the keyboard
+  desk_->Keys("alt+o c");      // Options > Copy
+  for (const char* type : {"image/png", "image/bmp"}) {
+    SCOPED_TRACE(type);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    WaylandPaste(type, w, h, {{1, 1}, {254, 1}, {1, 46}, {254, 46}}, px);
+    if (px.size() != 4) continue;
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[1], 0xFF00FF00u);
+    EXPECT_EQ(px[2], 0xFF0000FFu);
+    EXPECT_EQ(px[3], 0xFFFFFF00u);
+  }
+  // A fuchsia picture with a teal bottom half, 240 by 40, pasted as the viewer's picture.
+  const std::string png = Picture(
+      "wayland.png", "PNG", 240, 40,
+      "im.paste((255, 0, 255), (0, 0, 240, 20))\nim.paste((0, 255, 255), (0, 20, 240, 40))\n");
+  ASSERT_NO_FATAL_FAILURE(WaylandCopy(png, "image/png"));
+  desk_->Click(origin(kRed));
+  desk_->Keys("alt+o p");  // Options > Paste DIB
+  const Point at = origin(kFuchsia);
+  ASSERT_NE(at.y, 0) << "the pasted picture does not show";
+  for (const auto& [dx, dy, want] :
+       {std::tuple{0, 0, kFuchsia}, {239, 19, kFuchsia}, {0, 20, kTeal}, {239, 39, kTeal}})
+    EXPECT_TRUE(desk_->WaitPixel({at.x + dx, at.y + dy}, want))
+        << "picture pixel " << dx << "," << dy << " shows "
+        << Hex(desk_->Pixel({at.x + dx, at.y + dy})) << ", not " << Hex(want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, WaylandClipboard, ::testing::Values(Session::Sway), SessionName);
 
 }  // namespace
 }  // namespace e2e
