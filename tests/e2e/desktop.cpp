@@ -96,11 +96,16 @@ Desktop::Desktop(Session session, int depth, const std::string& screen)
   std::sscanf(screen.c_str(), "%dx%dx%d", &width, &height, &bits);
   // Under weston the screen is a pixel larger than weston's output, so that the pointer can
   // leave the output and enter it: weston follows the pointer only after it entered.
-  const bool wayland = session == Session::Weston || session == Session::Sway;
-  StartXvfb(wayland ? std::to_string(width + 1) + "x" + std::to_string(height + 1) + "x" +
-                          std::to_string(bits)
+  const bool wayland = session != Session::Bare && session != Session::Openbox;
+  const int times = session == Session::Kwin2x ? 2 : 1;
+  StartXvfb(wayland ? std::to_string(width * times + 1) + "x" + std::to_string(height * times + 1) +
+                          "x" + std::to_string(bits)
                     : screen);
   if (!screen_) return;
+  if (session == Session::Kwin2x) {
+    StartKwin(width, height);
+    return;
+  }
   if (session == Session::Weston) {
     StartWeston(screen);
     return;
@@ -255,6 +260,58 @@ void Desktop::StartSway() {
     failure_ = "Xwayland on " + name_ + " did not answer";
     return;
   }
+  WaitWindowManager();
+}
+
+// KWin on Xvfb (its X11 back end), one output at a scale of 2 whose X programs draw at the
+// output's pixels, as a KDE desktop set to let them scale themselves; the programs learn the
+// scale from Xft.dpi, which the desktop session sets to 96 times the scale. KWin starts a
+// script once Xwayland takes clients, which names the displays in a file. The program is
+// run from a copy: the installed one carries a file capability, which a container without
+// that capability refuses to run.
+void Desktop::StartKwin(int width, int height) {
+  runtime_dir_ = dir_ + "/run";
+  std::filesystem::create_directories(runtime_dir_);
+  std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(dir_ + "/config");
+  std::ofstream(dir_ + "/config/kwinrc") << "[Xwayland]\nScale=2\n";
+  const std::string names = runtime_dir_ + "/displays", script = dir_ + "/kwin-started";
+  std::ofstream(script) << "#!/bin/sh\necho \"$WAYLAND_DISPLAY $DISPLAY\" > " << names
+                        << ".new\nmv " << names << ".new " << names << "\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string kwin = dir_ + "/kwin_wayland";
+  std::error_code ec;
+  std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin, ec);
+  if (ec) {
+    failure_ = "no KWin to copy: " + ec.message();
+    return;
+  }
+  wayland_ = "wayland-e2e";
+  wm_ = Spawn({kwin, "--x11-display", screen_name_, "--xwayland", "--socket", wayland_, "--scale",
+               "2", "--width", std::to_string(width), "--height", std::to_string(height), script},
+              {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
+               "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home", "XDG_CONFIG_HOME=" + dir_ + "/config",
+               "KWIN_COMPOSE=Q", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus"},
+              dir_ + "/kwin.out", "");
+  std::string wayland;
+  for (int i = 0; i < 600 && name_.empty(); ++i) {
+    std::ifstream in(names);
+    in >> wayland >> name_;
+    if (name_.empty()) Sleep(25);
+  }
+  if (name_.empty()) {
+    std::ifstream in(dir_ + "/kwin.out");
+    std::ostringstream text;
+    text << in.rdbuf();
+    failure_ = "KWin named no X display; it said: " + text.str();
+    return;
+  }
+  display_ = XOpenDisplay(name_.c_str());
+  if (!display_) {
+    failure_ = "Xwayland on " + name_ + " did not answer";
+    return;
+  }
+  Sh("echo 'Xft.dpi: 192' | timeout 5 xrdb -merge -nocpp");
   WaitWindowManager();
 }
 

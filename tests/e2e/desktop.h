@@ -25,9 +25,11 @@ struct Rect {
 // 0x00RRGGBB
 using Rgb = std::uint32_t;
 
-// Who manages the windows: nobody, openbox on the X server, or weston or sway, Wayland
+// Who manages the windows: nobody, openbox on the X server, or weston, sway or KWin, Wayland
 // compositors nested in Xvfb, with the programs on their Xwayland as in a Wayland session.
-enum class Session { Bare, Openbox, Weston, Sway };
+// KWin runs at a scale of 2, with X programs drawing at the screen's own pixels ("apps scale
+// themselves"): the screen is twice the size given, and `screen` is in the desktop's units.
+enum class Session { Bare, Openbox, Weston, Sway, Kwin2x };
 
 class Desktop {
  public:
@@ -98,7 +100,8 @@ class Desktop {
   void WaitWindowManager();
   void StartWeston(const std::string& screen);
   void StartSway();
-  bool Wayland() const { return session_ == Session::Weston || session_ == Session::Sway; }
+  void StartKwin(int width, int height);
+  bool Wayland() const { return session_ != Session::Bare && session_ != Session::Openbox; }
   // Shell commands with the display of the user's screen (the one weston draws on).
   int OnScreen(const std::string& command) const;
   std::string ScreenEnv() const;

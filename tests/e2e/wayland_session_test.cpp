@@ -30,6 +30,8 @@ std::string SessionName(const ::testing::TestParamInfo<Session>& info) {
       return "Weston";
     case Session::Sway:
       return "Sway";
+    case Session::Kwin2x:
+      return "Kwin2x";
     default:
       return "Openbox";
   }
@@ -519,6 +521,68 @@ TEST_P(WaylandClipboard, TheViewerCopiesToAndPastesFromWaylandPrograms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wayland, WaylandClipboard, ::testing::Values(Session::Sway), SessionName);
+
+// Compositor scaling: KWin at a scale of 2 lets X programs draw at the screen's own pixels
+// and the desktop says so by Xft.dpi (192). The editor then draws every pixel of its own as
+// two by two screen pixels, so the windows come out twice as large and as sharp as at a
+// scale of 1, not smeared by the compositor stretching them.
+TEST(ScaledWaylandSession, WindowsComeOutTwiceAsLargeAndSharp) {
+  Desktop desk(Session::Kwin2x);
+  ASSERT_TRUE(desk.ServerUp()) << "the desktop did not start: " << desk.Failure();
+  ASSERT_TRUE(desk.WindowManagerUp()) << "KWin's window manager did not start";
+  // The frame's size with the scale forced to 1, then with the scale the desktop gives.
+  Rect sizes[2];
+  unsigned long frame = 0;
+  for (int run = 0; run < 2; ++run) {
+    const pid_t pid = desk.Start(
+        GLINTMARK_EXE, {}, {run == 0 ? "GLINTMARK_OMBREL_SCALE=1" : "GLINTMARK_OMBREL_SCALE="});
+    ASSERT_GT(pid, 0);
+    frame = desk.WaitWindow("^GLINTMARK");
+    ASSERT_NE(frame, 0u) << "the editor's window did not appear";
+    ASSERT_NE(desk.WaitWindow("^Color Palette$"), 0u) << "the palettes did not open";
+    sizes[run] = desk.Geometry(frame);
+    if (run == 1) break;
+    desk.Close(frame);
+    int code = -1;
+    ASSERT_TRUE(desk.WaitExit(pid, code)) << "the editor did not end";
+    ASSERT_TRUE(desk.WaitWindowGone("^GLINTMARK"));
+  }
+  EXPECT_EQ(sizes[1].width, 2 * sizes[0].width);
+  EXPECT_EQ(sizes[1].height, 2 * sizes[0].height);
+  // On the screen, where the X server has the window (its output's pixels are the X
+  // server's): each aligned block of two by two pixels is of one colour, and the window
+  // shows its lines and letters (many blocks differ from the one to their right).
+  const Rect r = sizes[1];
+  const std::string shot = desk.Dir() + "/scaled.png";
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "im = Image.open(sys.argv[1]).convert('RGB')\n"
+      "x0, y0, w, h = (int(a) for a in sys.argv[2:6])\n"
+      "px = im.load()\n"
+      "mixed = edges = 0\n"
+      "for y in range(y0, y0 + h - 1, 2):\n"
+      "    for x in range(x0, x0 + w - 1, 2):\n"
+      "        c = px[x, y]\n"
+      "        if px[x + 1, y] != c or px[x, y + 1] != c or px[x + 1, y + 1] != c:\n"
+      "            mixed += 1\n"
+      "        if x + 2 < x0 + w and px[x + 2, y] != c:\n"
+      "            edges += 1\n"
+      "print(mixed, edges)\n";
+  int mixed = -1, edges = -1;
+  for (int tries = 0; tries < 20; ++tries, usleep(200 * 1000)) {
+    desk.Sh("DISPLAY=" + desk.ScreenName() + " timeout 10 import -window root " + shot);
+    std::istringstream out(desk.Out("timeout 30 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script +
+                                    "EOF\n)\" " + shot + " " + std::to_string(r.x) + " " +
+                                    std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+                                    std::to_string(r.height)));
+    out >> mixed >> edges;
+    if (mixed == 0 && edges > 1000) break;
+  }
+  EXPECT_EQ(mixed, 0) << "blocks of two by two that are not of one colour: the window is "
+                         "stretched by the compositor or drawn at a finer scale";
+  EXPECT_GT(edges, 1000) << "the window does not show at its place on the screen";
+}
 
 }  // namespace
 }  // namespace e2e
