@@ -368,6 +368,62 @@ TEST_P(WestonEditor, SnapshotWithoutAPortalTakesTheXWindows) {
   EXPECT_EQ(said, 1) << "the missing portal was reported " << said << " times";
 }
 
+// Another program's windows over the palettes and part of the frame; a click on the frame
+// brings it to the front with its palettes above it, not behind the other windows.
+TEST_P(WestonEditor, PalettesStayAboveTheFrameWhenItIsRaised) {
+  StartEditor();
+  const Rect tools = desk_->Geometry(tools_), colors = desk_->Geometry(colors_);
+  // The Color Palette's first cells, black, red and green, say where it shows.
+  struct Cell {
+    int dx, dy;
+    Rgb rgb;
+  };
+  for (const Cell& c : {Cell{13, 33, 0x000000}, Cell{39, 33, kRed}, Cell{64, 33, kGreen}})
+    ASSERT_TRUE(desk_->WaitPixel({colors.x + c.dx, colors.y + c.dy}, c.rgb))
+        << "the Color Palette does not show where the X server has it";
+  // What the Tools palette shows, across it.
+  std::vector<Point> spots;
+  for (int i = 1; i <= 5; ++i)
+    spots.push_back({tools.x + tools.width * i / 6, tools.y + tools.height * i / 6});
+  std::vector<Rgb> shown;
+  for (const Point& p : spots) shown.push_back(desk_->Pixel(p));
+  // Two clocks of another program: one over the Tools palette and the frame's right edge,
+  // one over the Color Palette.
+  const Rect over[] = {{tools.x - 15, tools.y - 25, tools.width + 60, tools.height + 60},
+                       {colors.x - 26, colors.y - 6, colors.width + 60, colors.height + 60}};
+  for (const Rect& r : over)
+    ASSERT_GT(desk_->Start("xclock", {"-geometry",
+                                      std::to_string(r.width) + "x" + std::to_string(r.height) +
+                                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y)}),
+              0);
+  for (int i = 0; i < 100 && desk_->Windows("^xclock$").size() < 2; ++i) usleep(50 * 1000);
+  ASSERT_EQ(desk_->Windows("^xclock$").size(), 2u) << "the clocks did not open";
+  usleep(500 * 1000);  // until the compositor shows them
+  // A click on the frame where no clock is: left of the first, above the second.
+  desk_->Click({tools.x - 40, colors.y - 12});
+  for (const Cell& c : {Cell{13, 33, 0x000000}, Cell{39, 33, kRed}, Cell{64, 33, kGreen}})
+    EXPECT_TRUE(desk_->WaitPixel({colors.x + c.dx, colors.y + c.dy}, c.rgb))
+        << "the Color Palette is behind another window: at " << c.dx << "," << c.dy << " it shows "
+        << Hex(desk_->Pixel({colors.x + c.dx, colors.y + c.dy}));
+  for (std::size_t i = 0; i < spots.size(); ++i)
+    EXPECT_TRUE(desk_->WaitPixel(spots[i], shown[i]))
+        << "the Tools palette is behind another window: at " << spots[i].x - tools.x << ","
+        << spots[i].y - tools.y << " it shows " << Hex(desk_->Pixel(spots[i])) << ", not "
+        << Hex(shown[i]);
+  // The palettes' clicks still reach them: a click on the blue cell makes blue the left
+  // colour, which the frame's box of it shows.
+  desk_->Click({colors.x + 89, colors.y + 33});
+  EXPECT_TRUE(desk_->WaitPixel({client_.x + 242, client_.y + 112}, kBlue))
+      << "a click on the palette's blue cell did not make it the left colour";
+  // And the palette moves by its caption, to where the pointer takes it.
+  desk_->Drag({{colors.x + 70, colors.y + 8},
+               {colors.x + 120, colors.y + 58},
+               {colors.x + 220, colors.y + 158}});
+  EXPECT_TRUE(desk_->WaitPixel({colors.x + 150 + 39, colors.y + 150 + 33}, kRed))
+      << "the Color Palette did not follow its caption: its red cell shows "
+      << Hex(desk_->Pixel({colors.x + 150 + 39, colors.y + 150 + 33}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Wayland, WestonEditor, ::testing::Values(Session::Weston), SessionName);
 
 // Images between our programs and a Wayland program (wl-copy and wl-paste) on the Wayland
