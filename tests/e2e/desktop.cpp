@@ -97,12 +97,22 @@ Desktop::Desktop(Session session, int depth, const std::string& screen)
   std::sscanf(screen.c_str(), "%dx%dx%d", &width, &height, &bits);
   // Under weston the screen is a pixel larger than weston's output, so that the pointer can
   // leave the output and enter it: weston follows the pointer only after it entered.
-  StartXvfb(session == Session::Weston ? std::to_string(width + 1) + "x" +
-                                             std::to_string(height + 1) + "x" + std::to_string(bits)
-                                       : screen);
+  const bool wayland = session != Session::Bare && session != Session::Openbox;
+  const int times = session == Session::Kwin2x ? 2 : 1;
+  StartXvfb(wayland ? std::to_string(width * times + 1) + "x" + std::to_string(height * times + 1) +
+                          "x" + std::to_string(bits)
+                    : screen);
   if (!screen_) return;
+  if (session == Session::Kwin2x) {
+    StartKwin(width, height);
+    return;
+  }
   if (session == Session::Weston) {
     StartWeston(screen);
+    return;
+  }
+  if (session == Session::Sway) {
+    StartSway();
     return;
   }
   display_ = screen_;
@@ -201,6 +211,111 @@ void Desktop::StartWeston(const std::string& screen) {
            " sleep 0.1 mousemove " + std::to_string(width / 2) + " " + std::to_string(height / 2));
 }
 
+// sway on Xvfb (its X11 back end draws one output in a window at the screen's origin), with
+// Xwayland and every window floating where it asks to be. It will not run as root, so a
+// root test runs it as nobody, who lets root on its Xwayland. It names its Wayland and X
+// displays in a file once the X display takes clients.
+void Desktop::StartSway() {
+  runtime_dir_ = dir_ + "/run";
+  std::filesystem::create_directories(runtime_dir_);
+  std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+  const bool root = geteuid() == 0;
+  std::vector<std::string> argv;
+  if (root) {
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all |
+                                           std::filesystem::perms::group_exec |
+                                           std::filesystem::perms::others_exec);
+    if (chown(runtime_dir_.c_str(), 65534, 65534) != 0) {
+      failure_ = "the runtime folder could not be given to nobody";
+      return;
+    }
+    argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  const std::string names = runtime_dir_ + "/displays";
+  std::ofstream(dir_ + "/sway.config")
+      << "xwayland enable\n"
+         "for_window [class=\".*\"] floating enable\n"
+         "exec sh -c 'xhost +si:localuser:"
+      << (root ? "root" : "$(id -un)") << " >/dev/null; echo \"$WAYLAND_DISPLAY $DISPLAY\" > "
+      << names << ".new; mv " << names << ".new " << names << "'\n";
+  argv.insert(argv.end(), {"sway", "-c", dir_ + "/sway.config"});
+  wm_ = Spawn(argv,
+              {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
+               "WAYLAND_DISPLAY=", "HOME=" + runtime_dir_, "WLR_BACKENDS=x11",
+               "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
+              dir_ + "/sway.out", "");
+  for (int i = 0; i < 400 && name_.empty(); ++i) {
+    std::ifstream in(names);
+    in >> wayland_ >> name_;
+    if (name_.empty()) Sleep(25);
+  }
+  if (name_.empty()) {
+    std::ifstream in(dir_ + "/sway.out");
+    std::ostringstream text;
+    text << in.rdbuf();
+    failure_ = "sway named no X display; it said: " + text.str();
+    return;
+  }
+  display_ = XOpenDisplay(name_.c_str());
+  if (!display_) {
+    failure_ = "Xwayland on " + name_ + " did not answer";
+    return;
+  }
+  WaitWindowManager();
+}
+
+// KWin on Xvfb (its X11 back end), one output at a scale of 2 whose X programs draw at the
+// output's pixels, as a KDE desktop set to let them scale themselves; the programs learn the
+// scale from Xft.dpi, which the desktop session sets to 96 times the scale. KWin starts a
+// script once Xwayland takes clients, which names the displays in a file. The program is
+// run from a copy: the installed one carries a file capability, which a container without
+// that capability refuses to run.
+void Desktop::StartKwin(int width, int height) {
+  runtime_dir_ = dir_ + "/run";
+  std::filesystem::create_directories(runtime_dir_);
+  std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(dir_ + "/config");
+  std::ofstream(dir_ + "/config/kwinrc") << "[Xwayland]\nScale=2\n";
+  const std::string names = runtime_dir_ + "/displays", script = dir_ + "/kwin-started";
+  std::ofstream(script) << "#!/bin/sh\necho \"$WAYLAND_DISPLAY $DISPLAY\" > " << names
+                        << ".new\nmv " << names << ".new " << names << "\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string kwin = dir_ + "/kwin_wayland";
+  std::error_code ec;
+  std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin, ec);
+  if (ec) {
+    failure_ = "no KWin to copy: " + ec.message();
+    return;
+  }
+  wayland_ = "wayland-e2e";
+  wm_ = Spawn({kwin, "--x11-display", screen_name_, "--xwayland", "--socket", wayland_, "--scale",
+               "2", "--width", std::to_string(width), "--height", std::to_string(height), script},
+              {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
+               "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home", "XDG_CONFIG_HOME=" + dir_ + "/config",
+               "KWIN_COMPOSE=Q", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus"},
+              dir_ + "/kwin.out", "");
+  std::string wayland;
+  for (int i = 0; i < 600 && name_.empty(); ++i) {
+    std::ifstream in(names);
+    in >> wayland >> name_;
+    if (name_.empty()) Sleep(25);
+  }
+  if (name_.empty()) {
+    std::ifstream in(dir_ + "/kwin.out");
+    std::ostringstream text;
+    text << in.rdbuf();
+    failure_ = "KWin named no X display; it said: " + text.str();
+    return;
+  }
+  display_ = XOpenDisplay(name_.c_str());
+  if (!display_) {
+    failure_ = "Xwayland on " + name_ + " did not answer";
+    return;
+  }
+  Sh("echo 'Xft.dpi: 192' | timeout 5 xrdb -merge -nocpp");
+  WaitWindowManager();
+}
+
 Desktop::~Desktop() {
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) Stop(*it);
   if (display_ && display_ != screen_) XCloseDisplay(display_);
@@ -219,7 +334,7 @@ pid_t Desktop::Start(const std::string& exe, const std::vector<std::string>& arg
                                   "GLINTMARK_OMBREL_SCALE=1",
                                   // Not the session manager of the desktop the tests run in.
                                   "SESSION_MANAGER="};
-  if (session_ == Session::Weston) {
+  if (Wayland()) {
     all.push_back("WAYLAND_DISPLAY=" + wayland_);
     all.push_back("XDG_RUNTIME_DIR=" + runtime_dir_);
   }
@@ -292,7 +407,7 @@ Rect Desktop::Geometry(unsigned long window) const {
 }
 
 std::string Desktop::ScreenEnv() const {
-  if (session_ != Session::Weston) return "";
+  if (!Wayland()) return "";
   return " WAYLAND_DISPLAY=" + wayland_ + " XDG_RUNTIME_DIR=" + Quote(runtime_dir_);
 }
 

@@ -25,17 +25,19 @@ struct Rect {
 // 0x00RRGGBB
 using Rgb = std::uint32_t;
 
-// Who manages the windows: nobody, openbox on the X server, or weston, a Wayland compositor
-// nested in Xvfb, with the programs on its Xwayland as in a Wayland session.
-enum class Session { Bare, Openbox, Weston };
+// Who manages the windows: nobody, openbox on the X server, or weston, sway or KWin, Wayland
+// compositors nested in Xvfb, with the programs on their Xwayland as in a Wayland session.
+// KWin runs at a scale of 2, with X programs drawing at the screen's own pixels ("apps scale
+// themselves"): the screen is twice the size given, and `screen` is in the desktop's units.
+enum class Session { Bare, Openbox, Weston, Sway, Kwin2x };
 
 class Desktop {
  public:
   // `screen` is Xvfb's screen setting; `depth` the platform's screen depth (8 or 24).
   Desktop(bool window_manager, int depth = 8, const std::string& screen = "1024x768x24");
-  // Under weston the programs, window searches and Sh() use Xwayland's display, while the
-  // user's pointer and keys and the pixels seen are those of weston's window on Xvfb, whose
-  // origin is the compositor's.
+  // Under a compositor the programs, window searches and Sh() use Xwayland's display, while
+  // the user's pointer and keys and the pixels seen are those of the compositor's window on
+  // Xvfb, whose origin is the compositor's. Sh() can reach the compositor's Wayland display.
   Desktop(Session session, int depth = 8, const std::string& screen = "1024x768x24");
   ~Desktop();
   Desktop(const Desktop&) = delete;
@@ -47,8 +49,8 @@ class Desktop {
   const std::string& ScreenName() const { return screen_name_; }  // the user's screen
   const std::string& Dir() const { return dir_; }  // the temporary folder of this test
   std::string DriveC() const { return dir_ + "/c"; }
-  // Under weston: the private runtime folder and the compositor's socket there; and
-  // why weston did not start, from its log.
+  // Under a compositor: the private runtime folder and the compositor's socket there; and
+  // why it did not start, from its log.
   const std::string& RuntimeDir() const { return runtime_dir_; }
   const std::string& WaylandName() const { return wayland_; }
   const std::string& Failure() const { return failure_; }
@@ -100,6 +102,9 @@ class Desktop {
   void StartXvfb(const std::string& screen);
   void WaitWindowManager();
   void StartWeston(const std::string& screen);
+  void StartSway();
+  void StartKwin(int width, int height);
+  bool Wayland() const { return session_ != Session::Bare && session_ != Session::Openbox; }
   // Shell commands with the display of the user's screen (the one weston draws on).
   int OnScreen(const std::string& command) const;
   std::string ScreenEnv() const;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "desktop.h"
@@ -23,7 +25,16 @@ constexpr Rgb kTeal = 0x00FFFF, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x00
               kYellow = 0xFFFF00;
 
 std::string SessionName(const ::testing::TestParamInfo<Session>& info) {
-  return info.param == Session::Weston ? "Weston" : "Openbox";
+  switch (info.param) {
+    case Session::Weston:
+      return "Weston";
+    case Session::Sway:
+      return "Sway";
+    case Session::Kwin2x:
+      return "Kwin2x";
+    default:
+      return "Openbox";
+  }
 }
 
 // The editor with its three windows on a desktop of the given kind; `env` is added to its
@@ -357,7 +368,277 @@ TEST_P(WestonEditor, SnapshotWithoutAPortalTakesTheXWindows) {
   EXPECT_EQ(said, 1) << "the missing portal was reported " << said << " times";
 }
 
+// Another program's windows over the palettes and part of the frame; a click on the frame
+// brings it to the front with its palettes above it, not behind the other windows.
+TEST_P(WestonEditor, PalettesStayAboveTheFrameWhenItIsRaised) {
+  StartEditor();
+  const Rect tools = desk_->Geometry(tools_), colors = desk_->Geometry(colors_);
+  // The Color Palette's first cells, black, red and green, say where it shows.
+  struct Cell {
+    int dx, dy;
+    Rgb rgb;
+  };
+  for (const Cell& c : {Cell{13, 33, 0x000000}, Cell{39, 33, kRed}, Cell{64, 33, kGreen}})
+    ASSERT_TRUE(desk_->WaitPixel({colors.x + c.dx, colors.y + c.dy}, c.rgb))
+        << "the Color Palette does not show where the X server has it";
+  // What the Tools palette shows, across it.
+  std::vector<Point> spots;
+  for (int i = 1; i <= 5; ++i)
+    spots.push_back({tools.x + tools.width * i / 6, tools.y + tools.height * i / 6});
+  std::vector<Rgb> shown;
+  for (const Point& p : spots) shown.push_back(desk_->Pixel(p));
+  // Two clocks of another program: one over the Tools palette and the frame's right edge,
+  // one over the Color Palette.
+  const Rect over[] = {{tools.x - 15, tools.y - 25, tools.width + 60, tools.height + 60},
+                       {colors.x - 26, colors.y - 6, colors.width + 60, colors.height + 60}};
+  for (const Rect& r : over)
+    ASSERT_GT(desk_->Start("xclock", {"-geometry",
+                                      std::to_string(r.width) + "x" + std::to_string(r.height) +
+                                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y)}),
+              0);
+  for (int i = 0; i < 100 && desk_->Windows("^xclock$").size() < 2; ++i) usleep(50 * 1000);
+  ASSERT_EQ(desk_->Windows("^xclock$").size(), 2u) << "the clocks did not open";
+  usleep(500 * 1000);  // until the compositor shows them
+  // A click on the frame where no clock is: left of the first, above the second.
+  desk_->Click({tools.x - 40, colors.y - 12});
+  for (const Cell& c : {Cell{13, 33, 0x000000}, Cell{39, 33, kRed}, Cell{64, 33, kGreen}})
+    EXPECT_TRUE(desk_->WaitPixel({colors.x + c.dx, colors.y + c.dy}, c.rgb))
+        << "the Color Palette is behind another window: at " << c.dx << "," << c.dy << " it shows "
+        << Hex(desk_->Pixel({colors.x + c.dx, colors.y + c.dy}));
+  for (std::size_t i = 0; i < spots.size(); ++i)
+    EXPECT_TRUE(desk_->WaitPixel(spots[i], shown[i]))
+        << "the Tools palette is behind another window: at " << spots[i].x - tools.x << ","
+        << spots[i].y - tools.y << " it shows " << Hex(desk_->Pixel(spots[i])) << ", not "
+        << Hex(shown[i]);
+  // The palettes' clicks still reach them: a click on the blue cell makes blue the left
+  // colour, which the frame's box of it shows.
+  desk_->Click({colors.x + 89, colors.y + 33});
+  EXPECT_TRUE(desk_->WaitPixel({client_.x + 242, client_.y + 112}, kBlue))
+      << "a click on the palette's blue cell did not make it the left colour";
+  // And the palette moves by its caption, to where the pointer takes it.
+  desk_->Drag({{colors.x + 70, colors.y + 8},
+               {colors.x + 120, colors.y + 58},
+               {colors.x + 220, colors.y + 158}});
+  EXPECT_TRUE(desk_->WaitPixel({colors.x + 150 + 39, colors.y + 150 + 33}, kRed))
+      << "the Color Palette did not follow its caption: its red cell shows "
+      << Hex(desk_->Pixel({colors.x + 150 + 39, colors.y + 150 + 33}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Wayland, WestonEditor, ::testing::Values(Session::Weston), SessionName);
+
+// Images between our programs and a Wayland program (wl-copy and wl-paste) on the Wayland
+// clipboard, through sway's Xwayland bridge, which carries every type both ways. (weston's
+// carries only text.)
+class WaylandClipboard : public WaylandEditor {
+ protected:
+  // Writes a picture made by Pillow's `draw` (Python with `im`, the RGB picture) as `format`.
+  std::string Picture(const std::string& name, const std::string& format, int w, int h,
+                      const std::string& draw) const {
+    const std::string path = desk_->Dir() + "/" + name;
+    const std::string script = "from PIL import Image\nim = Image.new('RGB', (" +
+                               std::to_string(w) + ", " + std::to_string(h) + "))\n" + draw +
+                               "im.save('" + path + "', '" + format + "')\n";
+    EXPECT_EQ(desk_->Sh("timeout 20 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\""),
+              0);
+    return path;
+  }
+  // The types the Wayland clipboard offers, once it offers `type` (within a few seconds).
+  bool WaylandOffers(const std::string& type) const {
+    for (int i = 0; i < 40; ++i, usleep(100 * 1000)) {
+      std::istringstream types(desk_->Out("timeout 5 wl-paste --list-types 2>/dev/null"));
+      for (std::string t; std::getline(types, t);)
+        if (t == type) return true;
+    }
+    return false;
+  }
+  // A Wayland program puts the file on the clipboard as `type`.
+  void WaylandCopy(const std::string& file, const std::string& type) const {
+    ASSERT_EQ(desk_->Sh("timeout 5 wl-copy --type " + type + " < '" + file + "'"), 0);
+    ASSERT_TRUE(WaylandOffers(type)) << "wl-copy did not put " << type << " on the clipboard";
+  }
+  // A Wayland program reads the clipboard's `type` into a file: its size and pixels.
+  void WaylandPaste(const std::string& type, int& w, int& h, const std::vector<Point>& at,
+                    std::vector<std::uint32_t>& rgba) const {
+    ASSERT_TRUE(WaylandOffers(type)) << type << " is not on the Wayland clipboard";
+    const std::string file = desk_->Dir() + "/pasted";
+    ASSERT_EQ(desk_->Sh("timeout 10 wl-paste --no-newline --type " + type + " > " + file), 0);
+    ASSERT_TRUE(PictureFile(file, w, h, at, rgba))
+        << "what wl-paste got as " << type << " is no picture";
+  }
+};
+
+constexpr Rgb kFuchsia = 0xFF00FF;
+
+TEST_P(WaylandClipboard, TheEditorsIconReachesWaylandProgramsAsPngAndBmp) {
+  StartEditor();
+  FocusFrame();
+  desk_->Click(Cell(3, 4));      // the pencil: the left colour, red
+  desk_->Click(Cell(31, 0), 3);  // the right colour, black
+  ASSERT_TRUE(desk_->WaitPixel(Preview(31, 0), 0x000000)) << "the pencil did not draw";
+  desk_->Keys("alt+e c");
+  for (const char* type : {"image/png", "image/bmp"}) {
+    SCOPED_TRACE(type);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    WaylandPaste(type, w, h, {{3, 4}, {31, 0}, {0, 0}, {31, 31}}, px);
+    if (px.size() != 4) continue;
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 32);
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[1], 0xFF000000u);
+    EXPECT_EQ(px[2], 0xFF00FFFFu);
+    EXPECT_EQ(px[3], 0xFF00FFFFu);
+  }
+}
+
+TEST_P(WaylandClipboard, ImagesFromWaylandProgramsPasteIntoTheEditor) {
+  StartEditor();
+  // 40 by 40, larger than the icon: its top-left 32 by 32 are taken.
+  struct Case {
+    const char* type;
+    const char* format;
+    Rgb corner, rest;
+  };
+  for (const Case& c :
+       {Case{"image/png", "PNG", kYellow, kBlue}, Case{"image/bmp", "BMP", kRed, kGreen}}) {
+    SCOPED_TRACE(c.type);
+    auto rgb = [](Rgb v) {
+      return "(" + std::to_string(v >> 16) + ", " + std::to_string(v >> 8 & 0xFF) + ", " +
+             std::to_string(v & 0xFF) + ")";
+    };
+    const std::string file =
+        Picture(std::string("paste.") + c.format, c.format, 40, 40,
+                "im.paste(" + rgb(c.rest) + ", (0, 0, 40, 40))\n" + "im.paste(" + rgb(c.corner) +
+                    ", (0, 0, 16, 16))\n" + "im.putpixel((31, 31), " + rgb(kFuchsia) + ")\n");
+    ASSERT_NO_FATAL_FAILURE(WaylandCopy(file, c.type));
+    FocusFrame();
+    desk_->Keys("alt+e p");
+    for (const auto& [cell, want] : {std::pair{Point{0, 0}, c.corner},
+                                     {Point{15, 15}, c.corner},
+                                     {Point{16, 16}, c.rest},
+                                     {Point{31, 0}, c.rest},
+                                     {Point{31, 31}, kFuchsia}})
+      EXPECT_TRUE(desk_->WaitPixel(Preview(cell.x, cell.y), want))
+          << "icon pixel " << cell.x << "," << cell.y << " shows "
+          << Hex(desk_->Pixel(Preview(cell.x, cell.y))) << ", not " << Hex(want);
+  }
+}
+
+// The viewer: its picture to a Wayland program, and a Wayland program's picture shown.
+TEST_P(WaylandClipboard, TheViewerCopiesToAndPastesFromWaylandPrograms) {
+  ASSERT_TRUE(desk_->ServerUp()) << "the desktop did not start: " << desk_->Failure();
+  // 256 by 48 (wide enough for a one-row menu bar): red, green / blue, yellow quarters.
+  Picture("c/quads.bmp", "BMP", 256, 48,
+          "im.paste((255, 0, 0), (0, 0, 128, 24))\nim.paste((0, 255, 0), (128, 0, 256, 24))\n"
+          "im.paste((0, 0, 255), (0, 24, 128, 48))\nim.paste((255, 255, 0), (128, 24, 256, 48))\n");
+  ASSERT_GT(desk_->Start(OMBREL_EXE, {"quads.bmp"}), 0);
+  const unsigned long viewer = desk_->WaitWindow("^Ombrel \\(quads");
+  ASSERT_NE(viewer, 0u) << "the viewer did not show quads.bmp";
+  // Where the picture's top-left pixel shows: below the caption and the menu bar, inside the
+  // left border, the first point of the picture's colour.
+  auto origin = [&](Rgb top_left) {
+    for (int tries = 0; tries < 60; ++tries, usleep(50 * 1000)) {
+      const Rect r = desk_->Geometry(viewer);
+      for (int y = r.y; y < r.y + 80; ++y)
+        if (desk_->Pixel({r.x + 4, y}) == top_left) return Point{r.x + 4, y};
+    }
+    return Point{};
+  };
+  ASSERT_NE(origin(kRed).y, 0) << "the picture does not show";
+  desk_->Click(origin(kRed));  // the viewer takes the keyboard
+  desk_->Keys("alt+o c");      // Options > Copy
+  for (const char* type : {"image/png", "image/bmp"}) {
+    SCOPED_TRACE(type);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    WaylandPaste(type, w, h, {{1, 1}, {254, 1}, {1, 46}, {254, 46}}, px);
+    if (px.size() != 4) continue;
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    EXPECT_EQ(px[1], 0xFF00FF00u);
+    EXPECT_EQ(px[2], 0xFF0000FFu);
+    EXPECT_EQ(px[3], 0xFFFFFF00u);
+  }
+  // A fuchsia picture with a teal bottom half, 240 by 40, pasted as the viewer's picture.
+  const std::string png = Picture(
+      "wayland.png", "PNG", 240, 40,
+      "im.paste((255, 0, 255), (0, 0, 240, 20))\nim.paste((0, 255, 255), (0, 20, 240, 40))\n");
+  ASSERT_NO_FATAL_FAILURE(WaylandCopy(png, "image/png"));
+  desk_->Click(origin(kRed));
+  desk_->Keys("alt+o p");  // Options > Paste DIB
+  const Point at = origin(kFuchsia);
+  ASSERT_NE(at.y, 0) << "the pasted picture does not show";
+  for (const auto& [dx, dy, want] :
+       {std::tuple{0, 0, kFuchsia}, {239, 19, kFuchsia}, {0, 20, kTeal}, {239, 39, kTeal}})
+    EXPECT_TRUE(desk_->WaitPixel({at.x + dx, at.y + dy}, want))
+        << "picture pixel " << dx << "," << dy << " shows "
+        << Hex(desk_->Pixel({at.x + dx, at.y + dy})) << ", not " << Hex(want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, WaylandClipboard, ::testing::Values(Session::Sway), SessionName);
+
+// Compositor scaling: KWin at a scale of 2 lets X programs draw at the screen's own pixels
+// and the desktop says so by Xft.dpi (192). The editor then draws every pixel of its own as
+// two by two screen pixels, so the windows come out twice as large and as sharp as at a
+// scale of 1, not smeared by the compositor stretching them.
+TEST(ScaledWaylandSession, WindowsComeOutTwiceAsLargeAndSharp) {
+  Desktop desk(Session::Kwin2x);
+  ASSERT_TRUE(desk.ServerUp()) << "the desktop did not start: " << desk.Failure();
+  ASSERT_TRUE(desk.WindowManagerUp()) << "KWin's window manager did not start";
+  // The frame's size with the scale forced to 1, then with the scale the desktop gives.
+  Rect sizes[2];
+  unsigned long frame = 0;
+  for (int run = 0; run < 2; ++run) {
+    const pid_t pid = desk.Start(
+        GLINTMARK_EXE, {}, {run == 0 ? "GLINTMARK_OMBREL_SCALE=1" : "GLINTMARK_OMBREL_SCALE="});
+    ASSERT_GT(pid, 0);
+    frame = desk.WaitWindow("^GLINTMARK");
+    ASSERT_NE(frame, 0u) << "the editor's window did not appear";
+    ASSERT_NE(desk.WaitWindow("^Color Palette$"), 0u) << "the palettes did not open";
+    sizes[run] = desk.Geometry(frame);
+    if (run == 1) break;
+    desk.Close(frame);
+    int code = -1;
+    ASSERT_TRUE(desk.WaitExit(pid, code)) << "the editor did not end";
+    ASSERT_TRUE(desk.WaitWindowGone("^GLINTMARK"));
+  }
+  EXPECT_EQ(sizes[1].width, 2 * sizes[0].width);
+  EXPECT_EQ(sizes[1].height, 2 * sizes[0].height);
+  // On the screen, where the X server has the window (its output's pixels are the X
+  // server's): each aligned block of two by two pixels is of one colour, and the window
+  // shows its lines and letters (many blocks differ from the one to their right).
+  const Rect r = sizes[1];
+  const std::string shot = desk.Dir() + "/scaled.png";
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "im = Image.open(sys.argv[1]).convert('RGB')\n"
+      "x0, y0, w, h = (int(a) for a in sys.argv[2:6])\n"
+      "px = im.load()\n"
+      "mixed = edges = 0\n"
+      "for y in range(y0, y0 + h - 1, 2):\n"
+      "    for x in range(x0, x0 + w - 1, 2):\n"
+      "        c = px[x, y]\n"
+      "        if px[x + 1, y] != c or px[x, y + 1] != c or px[x + 1, y + 1] != c:\n"
+      "            mixed += 1\n"
+      "        if x + 2 < x0 + w and px[x + 2, y] != c:\n"
+      "            edges += 1\n"
+      "print(mixed, edges)\n";
+  int mixed = -1, edges = -1;
+  for (int tries = 0; tries < 20; ++tries, usleep(200 * 1000)) {
+    desk.Sh("DISPLAY=" + desk.ScreenName() + " timeout 10 import -window root " + shot);
+    std::istringstream out(desk.Out("timeout 30 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script +
+                                    "EOF\n)\" " + shot + " " + std::to_string(r.x) + " " +
+                                    std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+                                    std::to_string(r.height)));
+    out >> mixed >> edges;
+    if (mixed == 0 && edges > 1000) break;
+  }
+  EXPECT_EQ(mixed, 0) << "blocks of two by two that are not of one colour: the window is "
+                         "stretched by the compositor or drawn at a finer scale";
+  EXPECT_GT(edges, 1000) << "the window does not show at its place on the screen";
+}
 
 }  // namespace
 }  // namespace e2e

@@ -17,7 +17,10 @@ std::string WindowManagerName(Display* display, unsigned long root, unsigned lon
 // windows. weston's X window manager, as Wayland compositors run it for Xwayland, puts a
 // transient utility window at its owner's corner and a transient dialog wherever it likes,
 // while a normal window without an owner goes exactly where it asks; under it, owned windows
-// are announced as normal windows without WM_TRANSIENT_FOR.
+// are announced as normal windows without WM_TRANSIENT_FOR. It reads the owner only when a
+// window is first shown and cannot be asked to raise one, so an owned palette would sink
+// behind other windows when its owner is raised: palettes are kept out of its hands
+// (override-redirect), shown where the program puts them and above every managed window.
 bool KeepsPositionOnlyOfTopLevels(const std::string& window_manager_name);
 
 // Such a window manager also takes the position a window had when it was created, not where

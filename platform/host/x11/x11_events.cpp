@@ -33,6 +33,14 @@ MouseButton ButtonOf(unsigned button) {
 
 bool IsKeypadNumber(KeySym k) { return (k >= XK_KP_0 && k <= XK_KP_9) || k == XK_KP_Decimal; }
 
+// The owner's windows that the window manager does not handle (palettes kept out of its hands)
+// go back on top of it: a manager that raises the owner on a click or on activation puts it
+// above them on the X server too, which then gives their clicks to the owner.
+void RaiseUnmanagedOwned(State& s, const WindowRecord& owner) {
+  for (const auto& [id, r] : s.windows)
+    if (r.menu && r.visible && r.owner == owner.id) XRaiseWindow(s.display, r.xid);
+}
+
 }  // namespace
 
 bool State::WindowManagerRunning() {
@@ -226,6 +234,7 @@ void State::Translate(XEvent& ev) {
           f.detail == NotifyInferior)
         break;
       if (ev.type == FocusOut) keys_down.reset();
+      if (ev.type == FocusIn) RaiseUnmanagedOwned(*this, *w);
       if (ev.type == FocusIn && focus_asked) {
         // The desktop (the window manager, or the server without one) tells of focus
         // changes in the order they were asked for, some of them late: a window asked for
@@ -391,6 +400,7 @@ void State::Translate(XEvent& ev) {
       }
       const MouseButton button = ButtonOf(b.button);
       if (button == kind::kNoButton) break;
+      if (ev.type == ButtonRelease && w && !w->menu) RaiseUnmanagedOwned(*this, *w);
       if (ev.type == ButtonPress && w && !w->menu && !WindowManagerRunning()) {
         // Nobody else gives the keyboard to the window that was clicked.
         ErrorTrap trap(display);

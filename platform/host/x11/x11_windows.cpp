@@ -125,7 +125,15 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   w.resizable = desc.resizable;
   w.min_width = desc.min_width;
   w.min_height = desc.min_height;
-  w.menu = desc.menu;
+  // Under a manager that keeps the position only of top-level windows, an owned palette is
+  // kept out of its hands like a menu's pop-up: it shows where the program puts it and stays
+  // above its owner when that is raised, where a managed one would sink behind other windows.
+  const bool top_levels_only = desc.transient_for && [&] {
+    ErrorTrap trap(s.display);
+    return KeepsPositionOnlyOfTopLevels(
+        WindowManagerName(s.display, s.root, s.atoms.net_supporting_wm_check, s.atoms.net_wm_name));
+  }();
+  w.menu = desc.menu || (top_levels_only && desc.role == WindowRole::Utility);
   const int n = s.scale;
 
   XSetWindowAttributes attrs{};
@@ -139,7 +147,7 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
                      PropertyChangeMask;
   // A menu's pop-up stays out of the window manager's hands: mapping it must not take the
   // keyboard or the active caption from the window whose menu it is.
-  attrs.override_redirect = desc.menu ? True : False;
+  attrs.override_redirect = w.menu ? True : False;
   w.xid =
       XCreateWindow(s.display, s.root, w.frame.left * n, w.frame.top * n,
                     static_cast<unsigned>(w.frame.Width() * n),
@@ -183,11 +191,7 @@ HostWindowId X11Host::CreateWindow(const WindowDesc& desc) {
   XChangeProperty(s.display, w.xid, s.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
 
-  const bool plain = desc.transient_for && [&] {
-    ErrorTrap trap(s.display);
-    return KeepsPositionOnlyOfTopLevels(
-        WindowManagerName(s.display, s.root, s.atoms.net_supporting_wm_check, s.atoms.net_wm_name));
-  }();
+  const bool plain = top_levels_only;
   Atom type = s.atoms.net_wm_window_type_normal;
   if (desc.role == WindowRole::Dialog && !plain) type = s.atoms.net_wm_window_type_dialog;
   if (desc.role == WindowRole::Utility && !plain) type = s.atoms.net_wm_window_type_utility;
@@ -555,7 +559,8 @@ bool X11Host::BeginMoveResize(HostWindowId window, int hit_code, int x, int y) {
   s.captured = 0;
   s.confined = false;
   XUngrabPointer(s.display, CurrentTime);
-  if (s.WindowManagerSupports(s.atoms.net_wm_moveresize)) {
+  // The manager moves only the windows it handles; the others the host moves itself.
+  if (!w->menu && s.WindowManagerSupports(s.atoms.net_wm_moveresize)) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = w->xid;
@@ -570,7 +575,7 @@ bool X11Host::BeginMoveResize(HostWindowId window, int hit_code, int x, int y) {
     XFlush(s.display);
     return true;
   }
-  // No window manager: the host follows the pointer itself until the button is released.
+  // The host follows the pointer itself until the button is released.
   ErrorTrap trap(s.display);
   XGrabPointer(s.display, w->xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                GrabModeAsync, 0L, s.current_cursor, CurrentTime);
