@@ -258,6 +258,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
       {&a.xdnd_action_copy, "XdndActionCopy"},
       {&a.text_uri_list, "text/uri-list"},
       {&a.xdnd_property, "_GLINTMARK_OMBREL_DROP"},
+      {&a.handed_files, "_GLINTMARK_OMBREL_FILES"},
   };
   for (const Name& n : names) *n.atom = XInternAtom(display, n.name, False);
 
