@@ -61,8 +61,14 @@ class SecondStart : public ::testing::TestWithParam<bool> {
     ASSERT_NE(desk_->WaitWindow("^Tools$"), 0u);
     const Rect f = desk_->Geometry(frame_);
     canvas_ = {f.x + 111, f.y + 167};  // the middle of the edit canvas
-    usleep(300 * 1000);                 // the first paint
-    empty_canvas_ = desk_->Pixel(canvas_);
+    // The first paint: the canvas shows something other than the bare screen, and holds it.
+    Rgb last = 0;
+    for (int i = 0; i < 100; ++i, usleep(50 * 1000)) {
+      empty_canvas_ = desk_->Pixel(canvas_);
+      if (empty_canvas_ != 0 && empty_canvas_ == last) break;
+      last = empty_canvas_;
+    }
+    ASSERT_NE(empty_canvas_, 0u) << "the canvas was not painted";
   }
   void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
@@ -111,7 +117,8 @@ TEST_P(SecondStart, TheFileOpensInTheRunningEditorWhichComesForward) {
   StartAgain({pics_ + "/" + kCafeIcon});
   ASSERT_NE(desk_->WaitWindow("^GLINTMARK! - "), 0u) << "the running editor did not open it";
   EXPECT_PRED2(Contains, Title(*desk_, frame_), "\"GLINTMARK! - " + kCafeIcon + "\"");
-  // The canvas was under the viewer: it shows again, with the icon on it (its entry 1 shows as the editor's dark red).
+  // The canvas was under the viewer: it shows again, with the icon on it (entry 1, which the
+  // editor shows as dark red).
   EXPECT_TRUE(desk_->WaitPixel(canvas_, 0x800000, 5000))
       << "the canvas shows " << Hex(desk_->Pixel(canvas_)) << ", not the icon";
 
