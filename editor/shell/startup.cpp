@@ -1,6 +1,7 @@
 #include "editor/shell/startup.h"
 
 #include <cstring>
+#include <string>
 
 #include "editor/canvas/canvas_window.h"
 #include "editor/files/icon_file.h"
@@ -79,16 +80,41 @@ int CreateEditorWindows(HINSTANCE instance, int show) {
   return 1;
 }
 
-int OpenCommandLineIcon(LPCSTR command_line) {
-  if (!command_line) return 0;
-  const char* start = command_line;
+namespace {
+
+// The one file name of a command line: without the blanks around it and the double quotes
+// a desktop puts around a name with spaces.
+void NameOfCommandLine(LPCSTR command_line, const char*& start, const char*& end) {
+  start = command_line;
   while (*start == ' ' || *start == '\t') ++start;
-  const char* end = start + lstrlen(start);
+  end = start + lstrlen(start);
   while (end > start && (end[-1] == ' ' || end[-1] == '\t')) --end;
   if (end - start >= 2 && *start == '"' && end[-1] == '"') {
     ++start;
     --end;
   }
+}
+
+}  // namespace
+
+int HandCommandLineIcon(HWND running, LPCSTR command_line) {
+  if (!command_line) return 0;
+  const char* start;
+  const char* end;
+  NameOfCommandLine(command_line, start, end);
+  if (end == start) return 0;
+  if (DragHandFile(running, std::string(start, end).c_str())) return 1;
+  // Nobody took it (a folder that is not there, or the editor did not answer): said here,
+  // so that the file is not lost without a word.
+  MessageBox(0, "Unable to open file\r\n", "File Open Error", MB_OK | MB_ICONSTOP);
+  return 0;
+}
+
+int OpenCommandLineIcon(LPCSTR command_line) {
+  if (!command_line) return 0;
+  const char* start;
+  const char* end;
+  NameOfCommandLine(command_line, start, end);
   if (end == start) return 0;
   HWND frame = FindWindow(FRAME_CLASS, nullptr);
   char typed[OFS_MAXPATHNAME];

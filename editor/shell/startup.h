@@ -9,3 +9,7 @@ int CreateEditorWindows(HINSTANCE instance, int show);
 // double quotes) as File > Open does, with the same messages when it cannot be read.
 // Returns 1 when an icon was read, 0 for an empty command line or a failure.
 int OpenCommandLineIcon(LPCSTR command_line);
+// A second start of the editor: hands the file named on its command line to the running
+// editor's frame, which opens it as a dropped file. A message says so when that fails.
+// Returns 1 when it was handed over, 0 for an empty command line or a failure.
+int HandCommandLineIcon(HWND running, LPCSTR command_line);

@@ -1,5 +1,6 @@
-// The editor's entry: one running copy, the default image, the classes and windows, and
-// the icon named on the command line, and the message loop until the frame is destroyed.
+// The editor's entry: one running copy (a second start hands its file to it), the default
+// image, the classes and windows, and the icon named on the command line, and the message
+// loop until the frame is destroyed.
 #include "editor/canvas/image.h"
 #include "editor/palette/toolbox.h"
 #include "editor/shell/editor_state.h"
@@ -8,7 +9,9 @@
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show) {
   if (HWND running = FindWindow(FRAME_CLASS, nullptr)) {
+    // One editor runs: it comes to the front, and opens the file this start was given.
     BringWindowToTop(running);
+    HandCommandLineIcon(running, command_line);
     return 0;
   }
   WorkBitmap = LoadBitmap(instance, "ID_DEFBMP");

@@ -219,6 +219,14 @@ class Host {
                                   std::uint32_t /*wparam*/, std::int32_t /*lparam*/) {
     return false;
   }
+  // Hands files (absolute host paths) to such a window as if they had been dropped on it:
+  // its program receives a FilesDropped event for its own window. Waits a bounded time
+  // until that program has taken them; false when it did not, or the window is gone or
+  // belongs to no program of this platform.
+  virtual bool HandFilesToForeignWindow(ForeignWindowId /*window*/,
+                                        const std::vector<std::string>& /*files*/) {
+    return false;
+  }
   // The system palette shared by all running programs of this platform. A program changes
   // it by locking it, reading it, changing its own entries and writing it back, so that two
   // programs realizing at once do not undo each other. The others then hear of it with a

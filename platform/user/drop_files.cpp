@@ -7,6 +7,7 @@
 
 #include "platform/core/code_page.h"
 #include "platform/kernel/name_space.h"
+#include "platform/user/foreign_windows.h"
 #include "platform/user/window_manager.h"
 
 namespace platform::user {
@@ -144,3 +145,12 @@ BOOL DragQueryPoint(HDROP drop, POINT* point) {
 }
 
 void DragFinish(HDROP drop) { GlobalFree(drop); }
+
+BOOL DragHandFile(HWND window, LPCSTR file) {
+  const host::ForeignWindowId foreign = ForeignWindowOf(window);
+  if (!foreign || !file || !*file || !host::HasHost()) return FALSE;
+  // The other program may run in another directory: it gets the absolute host path.
+  const kernel::Resolution r = kernel::ResolveDosPath(file);
+  if (!r.name) return FALSE;
+  return host::CurrentHost().HandFilesToForeignWindow(foreign, {r.name->host_path});
+}

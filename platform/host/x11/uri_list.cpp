@@ -74,4 +74,26 @@ std::vector<std::string> FilesOfUriList(std::string_view list) {
   return files;
 }
 
+std::string UriListOfFiles(const std::vector<std::string>& files) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string list;
+  for (const std::string& file : files) {
+    list += "file://";
+    for (const char c : file) {
+      const auto u = static_cast<unsigned char>(c);
+      if (std::isalnum(u) && u < 0x80) {
+        list += c;
+      } else if (c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+        list += c;
+      } else {
+        list += '%';
+        list += kHex[u >> 4];
+        list += kHex[u & 15];
+      }
+    }
+    list += "\r\n";
+  }
+  return list;
+}
+
 }  // namespace platform::host::x11

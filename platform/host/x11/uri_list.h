@@ -13,4 +13,8 @@ namespace platform::host::x11 {
 // escapes (a zero byte included) are left out.
 std::vector<std::string> FilesOfUriList(std::string_view list);
 
+// A text/uri-list naming the files (absolute host paths): "file://" URIs with every byte
+// but letters, digits, "/" and "-._~" escaped, each line ending in CR LF.
+std::string UriListOfFiles(const std::vector<std::string>& files);
+
 }  // namespace platform::host::x11

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/host/x11/scale_factor.h"
 #include "platform/host/x11/x11_state.h"
@@ -12,14 +14,21 @@
 namespace platform::host::x11 {
 namespace {
 
-// Errors of requests on windows that vanished under us; see ErrorTrap.
-unsigned long g_last_error_serial = 0;
-bool g_error_seen = false;
+// Errors of requests on windows that vanished under us, by connection: serials count per
+// connection, so one connection's error says nothing of another's requests; see ErrorTrap.
+std::mutex g_error_mutex;
+std::map<Display*, unsigned long> g_last_error_serial;
 std::vector<Display*> g_lost_displays;
 
-int OnXError(Display* /*display*/, XErrorEvent* error) {
-  g_last_error_serial = error->serial;
-  g_error_seen = true;
+// The address may come back for another connection, whose serials start afresh.
+void ForgetErrors(Display* display) {
+  const std::lock_guard<std::mutex> lock(g_error_mutex);
+  g_last_error_serial.erase(display);
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  const std::lock_guard<std::mutex> lock(g_error_mutex);
+  g_last_error_serial[display] = error->serial;
   return 0;
 }
 
@@ -70,7 +79,9 @@ ErrorTrap::ErrorTrap(Display* d) : display(d), first_serial(NextRequest(d)) {}
 ErrorTrap::~ErrorTrap() = default;
 bool ErrorTrap::Failed() {
   XSync(display, False);
-  return g_error_seen && g_last_error_serial >= first_serial;
+  const std::lock_guard<std::mutex> lock(g_error_mutex);
+  const auto seen = g_last_error_serial.find(display);
+  return seen != g_last_error_serial.end() && seen->second >= first_serial;
 }
 
 std::uint32_t State::EventTime(Time t) {
@@ -125,6 +136,7 @@ State::~State() {
   CloseSessionManager();
   // On a lost connection this only frees our side: the library sends nothing more.
   XCloseDisplay(display);
+  ForgetErrors(display);
   // The address may come back for another connection, which is not lost.
   g_lost_displays.erase(std::remove(g_lost_displays.begin(), g_lost_displays.end(), display),
                         g_lost_displays.end());
@@ -163,6 +175,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   } else {
     error = "the X display has no true-colour visual of 15 bits or more";
     XCloseDisplay(display);
+    ForgetErrors(display);
     s->display = nullptr;
     return nullptr;
   }
@@ -176,6 +189,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
   if (bits != 16 && bits != 32) {
     error = "the X display's pixel layout (" + std::to_string(bits) + " bits) is not supported";
     XCloseDisplay(display);
+    ForgetErrors(display);
     s->display = nullptr;
     return nullptr;
   }
@@ -258,6 +272,7 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
       {&a.xdnd_action_copy, "XdndActionCopy"},
       {&a.text_uri_list, "text/uri-list"},
       {&a.xdnd_property, "_GLINTMARK_OMBREL_DROP"},
+      {&a.handed_files, "_GLINTMARK_OMBREL_FILES"},
   };
   for (const Name& n : names) *n.atom = XInternAtom(display, n.name, False);
 

@@ -189,6 +189,10 @@ void State::Translate(XEvent& ev) {
         OnForeignMessage(ev.xclient);
         break;
       }
+      if (ev.xclient.message_type == atoms.handed_files) {
+        OnHandedFiles(ev.xclient);
+        break;
+      }
       if (ev.xclient.message_type != atoms.wm_protocols) break;
       const Atom protocol = static_cast<Atom>(ev.xclient.data.l[0]);
       if (protocol == atoms.net_wm_ping) {

@@ -1,11 +1,14 @@
 // Other running programs of this platform: their top-level windows carry the platform's
 // window class, so a second instance of a program can find and raise the first; and which
 // program has the desktop's focus, the one that may take the shared palette.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
 
 #include "platform/core/code_page.h"
+#include "platform/host/x11/uri_list.h"
 #include "platform/host/x11/x11_state.h"
 
 namespace platform::host::x11 {
@@ -168,6 +171,94 @@ void State::OnForeignMessage(const XClientMessageEvent& ev) {
   e.message = static_cast<std::uint32_t>(ev.data.l[0]);
   e.wparam = static_cast<std::uint32_t>(ev.data.l[1]);
   e.lparam = static_cast<std::int32_t>(ev.data.l[2]);
+  e.time_ms = Now();
+  Queue(e);
+}
+
+// Files handed to another program's window go as a text/uri-list in a property of our
+// helper window, announced by a ClientMessage that names it; the receiver reads the list
+// and deletes the property, which tells us it has been taken.
+bool X11Host::HandFilesToForeignWindow(ForeignWindowId window,
+                                       const std::vector<std::string>& files) {
+  State& s = *s_;
+  if (s.lost || window == 0 || files.empty()) return false;
+  const Window xid = window;
+  {
+    ErrorTrap trap(s.display);
+    std::string cls;
+    if (!ReadStringProperty(s.display, xid, s.atoms.platform_class, cls) || trap.Failed())
+      return false;
+  }
+  const std::string list = UriListOfFiles(files);
+  XChangeProperty(s.display, s.helper, s.atoms.handed_files, s.atoms.text_uri_list, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(list.data()),
+                  static_cast<int>(list.size()));
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = xid;
+  ev.xclient.message_type = s.atoms.handed_files;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(s.helper);
+  {
+    ErrorTrap trap(s.display);
+    XSendEvent(s.display, xid, False, NoEventMask, &ev);
+    XSync(s.display, False);
+    if (trap.Failed()) {
+      XDeleteProperty(s.display, s.helper, s.atoms.handed_files);
+      XFlush(s.display);
+      return false;
+    }
+  }
+  // A program that is busy (or hung) gets a few seconds; then the list is taken back.
+  constexpr int kWaitMs = 5000, kStepMs = 10;
+  for (int waited = 0; waited < kWaitMs && !DisplayIsLost(s.display); waited += kStepMs) {
+    XEvent pe;
+    while (XCheckTypedWindowEvent(s.display, s.helper, PropertyNotify, &pe)) {
+      if (pe.xproperty.atom != s.atoms.handed_files) {
+        s.Translate(pe);
+      } else if (pe.xproperty.state == PropertyDelete) {
+        return true;
+      }
+    }
+    usleep(kStepMs * 1000);
+    XSync(s.display, False);
+  }
+  XDeleteProperty(s.display, s.helper, s.atoms.handed_files);
+  XFlush(s.display);
+  return false;
+}
+
+void State::OnHandedFiles(const XClientMessageEvent& ev) {
+  WindowRecord* w = FindX(ev.window);
+  if (!w || ev.format != 32) return;
+  // Any client of the display can send this: the list is read as a drop's would be, and
+  // only local files named by "file:" URIs are taken from it.
+  const Window source = static_cast<Window>(ev.data.l[0]);
+  constexpr long kMaxLongs = 1 << 16;  // far more than a few paths need
+  ErrorTrap trap(display);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::string> files;
+  if (XGetWindowProperty(display, source, atoms.handed_files, 0, kMaxLongs, True, AnyPropertyType,
+                         &type, &format, &items, &after, &data) == Success) {
+    if (data && format == 8 && type == atoms.text_uri_list && after == 0)
+      files = FilesOfUriList(std::string_view(reinterpret_cast<const char*>(data), items));
+    if (data) XFree(data);
+    // Too long to have been read whole: still taken, so that the sender stops waiting.
+    if (after != 0) XDeleteProperty(display, source, atoms.handed_files);
+  }
+  XFlush(display);
+  trap.Failed();
+  if (files.empty()) return;
+  Event e;
+  e.type = EventType::FilesDropped;
+  e.window = w->id;
+  // As if dropped on the window's middle.
+  e.x = (w->frame.left + w->frame.right) / 2;
+  e.y = (w->frame.top + w->frame.bottom) / 2;
+  e.files = std::move(files);
   e.time_ms = Now();
   Queue(e);
 }

@@ -61,6 +61,8 @@ class X11Host final : public Host {
   bool RaiseForeignWindow(ForeignWindowId window) override;
   bool PostForeignMessage(ForeignWindowId window, std::uint32_t message, std::uint32_t wparam,
                           std::int32_t lparam) override;
+  bool HandFilesToForeignWindow(ForeignWindowId window,
+                                const std::vector<std::string>& files) override;
   std::optional<bool> ProgramHasFocus() override;
   std::uint32_t ProgramTag() override;
   void LockSharedPalette() override;

@@ -56,6 +56,7 @@ struct Atoms {
   Atom net_wm_window_type_utility, net_wm_state_maximized_vert, net_wm_state_maximized_horz;
   Atom xdnd_aware, xdnd_enter, xdnd_position, xdnd_status, xdnd_leave, xdnd_drop, xdnd_finished;
   Atom xdnd_selection, xdnd_type_list, xdnd_action_copy, text_uri_list, xdnd_property;
+  Atom handed_files;  // files another program of ours hands over, and its message
 };
 
 // The host's copy of what a window shows, in the visual's format at host resolution:
@@ -265,6 +266,7 @@ struct State {
   // x11_dnd.cpp: files dragged from other programs. True when the event was a part of a
   // drop and is taken care of.
   bool TranslateDropEvent(XEvent& ev);
+  void OnHandedFiles(const XClientMessageEvent& ev);  // another program handed files over
   std::optional<XdndDrag> dnd;
   void RaiseOwnedAbove(const WindowRecord& owner);  // without a window manager
 };

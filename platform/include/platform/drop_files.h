@@ -23,3 +23,9 @@ UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
 BOOL DragQueryPoint(HDROP drop, POINT* point);
 // Releases the drop.
 void DragFinish(HDROP drop);
+// Hands a file to another running program's window (one FindWindow found) as if it had
+// been dropped there: a second copy of a program passes on the file it was started with.
+// `file` is a DOS name or a host path. TRUE once that program has taken it; FALSE for a
+// window of this program, a name that cannot be resolved, or a program that did not
+// answer in time.
+BOOL DragHandFile(HWND window, LPCSTR file);

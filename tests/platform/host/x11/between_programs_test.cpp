@@ -1,8 +1,14 @@
 // What the host shares with the desktop and with other running programs of this platform:
 // the real screen, windows found by class and title, the system palette.
 #include <cstdlib>
+#include <future>
 
 #include "host_fixture.h"
+
+// After the test framework, whose names (None, Bool) Xlib defines as macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
 
 namespace x11test {
 namespace {
@@ -160,6 +166,85 @@ TEST_P(ForeignWindowTest, MessagesReachAnotherProgramsWindow) {
   Settle();
   EXPECT_FALSE(second->PostForeignMessage(target, 0x0111, 989, 0));
   EXPECT_FALSE(second->PostForeignMessage(0, 0x0111, 989, 0));
+}
+
+// Files handed to another program's window arrive there as a drop on its middle; what any
+// client of the display sends that way is read as a drop is, keeping local files only.
+TEST_P(ForeignWindowTest, HandedFilesArriveAsADropOfLocalFilesOnly) {
+  WindowDesc main;
+  main.class_name = "GlintmarkWClass";
+  main.title = "Glintmark";
+  const HostWindowId editor = ShownWindow(PixelRect{100, 100, 300, 200}, 0xFF0000, main);
+  auto second = OpenHost(server_);
+  ASSERT_TRUE(second);
+  const ForeignWindowId target = second->FindForeignWindow("GlintmarkWClass", "");
+  ASSERT_NE(target, 0u);
+  PixelRect frame;
+  ASSERT_TRUE(host_->WindowFrame(editor, frame));
+  auto dropped = [&](int wait_ms) {
+    std::vector<std::vector<std::string>> drops;
+    for (const Event& e : Drain(*host_, wait_ms)) {
+      if (e.type != EventType::FilesDropped) continue;
+      EXPECT_EQ(e.window, editor);
+      EXPECT_EQ(e.x, (frame.left + frame.right) / 2);
+      EXPECT_EQ(e.y, (frame.top + frame.bottom) / 2);
+      drops.push_back(e.files);
+    }
+    return drops;
+  };
+
+  // The sender waits until the receiver has taken the files, so it runs beside it.
+  const std::vector<std::string> files = {"/tmp/my pics/caf\xC3\xA9 icon.ico", "/tmp/100%.ico"};
+  auto handed = std::async(std::launch::async,
+                           [&] { return second->HandFilesToForeignWindow(target, files); });
+  const auto drops = dropped(1000);
+  EXPECT_TRUE(handed.get()) << "the sender did not hear that the files were taken";
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0], files);
+
+  // Another client of the display, speaking the same way.
+  Display* d = server_.display();
+  const unsigned long stranger = server_.Cover(0, 0, 5, 5);
+  const Atom handed_files = server_.InternAtom("_GLINTMARK_OMBREL_FILES");
+  struct Case {
+    const char* what;
+    const char* type;
+    std::string list;
+    std::vector<std::vector<std::string>> drops;
+  } cases[] = {
+      {"other schemes and machines left out",
+       "text/uri-list",
+       "http://example.com/a.ico\r\nfile://elsewhere.example/etc/passwd\r\nfile:///ok.ico\r\n",
+       {{"/ok.ico"}}},
+      {"nothing local", "text/uri-list", "smb://server/share/a.ico\r\n", {}},
+      {"not a uri-list", "STRING", "file:///ok.ico\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XChangeProperty(d, stranger, handed_files, XInternAtom(d, c.type, False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(c.list.data()),
+                    static_cast<int>(c.list.size()));
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = static_cast<Window>(target);
+    ev.xclient.message_type = handed_files;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(stranger);
+    XSendEvent(d, static_cast<Window>(target), False, NoEventMask, &ev);
+    XSync(d, False);
+    EXPECT_EQ(dropped(300), c.drops);
+    std::vector<unsigned char> left;
+    EXPECT_FALSE(server_.Property(stranger, "_GLINTMARK_OMBREL_FILES", left))
+        << "the list was not taken";
+  }
+  server_.Uncover(stranger);
+
+  // Only a window of one of our programs is handed anything.
+  const unsigned long other = server_.Cover(0, 0, 5, 5);
+  EXPECT_FALSE(second->HandFilesToForeignWindow(static_cast<ForeignWindowId>(other), files));
+  server_.Uncover(other);
+  EXPECT_FALSE(second->HandFilesToForeignWindow(0, files));
+  EXPECT_FALSE(second->HandFilesToForeignWindow(target, {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, ForeignWindowTest, ::testing::Bool(), WmName);

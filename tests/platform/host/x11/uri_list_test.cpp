@@ -9,6 +9,7 @@
 namespace {
 
 using platform::host::x11::FilesOfUriList;
+using platform::host::x11::UriListOfFiles;
 using Files = std::vector<std::string>;
 
 TEST(UriList, LocalFilesAreTakenAndEverythingElseLeftOut) {
@@ -40,6 +41,16 @@ TEST(UriList, LocalFilesAreTakenAndEverythingElseLeftOut) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FilesOfUriList(c.list), c.files);
   }
+}
+
+// What one program hands another comes back as the same paths, whatever they hold.
+TEST(UriList, HandedPathsComeBackUnchanged) {
+  const Files paths = {"/tmp/caf\xC3\xA9 icon.ico", "/tmp/100% #1?.ico", "/tmp/line\nbreak\r.ico",
+                       "/tmp/file:\\x.ico", "/"};
+  const std::string list = UriListOfFiles(paths);
+  EXPECT_EQ(FilesOfUriList(list), paths) << list;
+  EXPECT_EQ(list.find(' '), std::string::npos) << list;
+  EXPECT_EQ(UriListOfFiles({"/a b"}), "file:///a%20b\r\n");
 }
 
 }  // namespace
