@@ -208,8 +208,6 @@ void OfferToDesktop(ClipboardState& c);
 
 }  // namespace
 
-ClipboardStore& CurrentClipboardStore() { return *C().store; }
-
 void InstallClipboardStore(std::unique_ptr<ClipboardStore> store) {
   if (store) C().store = std::move(store);
 }

@@ -30,8 +30,7 @@ class ClipboardStore {
   virtual void OwnerChanged(bool ours) { (void)ours; }
 };
 
-// The store in use (the in-process one unless another was installed).
-ClipboardStore& CurrentClipboardStore();
+// Puts another store in place of the in-process one (a desktop bridge).
 void InstallClipboardStore(std::unique_ptr<ClipboardStore> store);
 // Frees a handle the clipboard owned, by its kind (memory block, bitmap, palette, ...).
 void FreeClipboardHandle(UINT format, HANDLE data);

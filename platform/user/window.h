@@ -95,7 +95,6 @@ struct Window : core::HandleObject {
 };
 
 Window* LookupWindow(HWND hwnd);
-WindowClass* ClassOf(Window& w);
 bool IsTopLevel(const Window& w);
 // Every top-level window of this program, topmost first.
 std::vector<HWND>& TopLevelOrder();
@@ -112,8 +111,6 @@ PixelRect VisibleClientOnSurface(Window& w);
 PixelRect VisibleWindowOnSurface(Window& w);
 // Whether the window and all its ancestors are visible.
 bool IsShownOnScreen(const Window& w);
-// The surface a window draws into (its top-level window's), or nullptr.
-Surface* DrawingSurface(Window& w);
 
 // The window under a screen point that should receive mouse input (the deepest visible
 // child), or 0. Disabled windows are returned too; the caller decides. Windows in `skip`

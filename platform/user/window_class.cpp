@@ -31,8 +31,6 @@ std::shared_ptr<WindowClass> FindClass(LPCSTR name) {
   return nullptr;
 }
 
-WindowClass* ClassOf(Window& w) { return w.window_class.get(); }
-
 }  // namespace platform::user
 
 using namespace platform::user;

@@ -91,7 +91,6 @@ void SetAppActive(bool active);
 void RemoveMessagesFor(HWND hwnd);
 void KillTimersOf(HWND hwnd);
 std::uint32_t Now();
-void SetInputState(HWND capture);
 // Reads host events into messages; blocks up to timeout_ms when there is nothing (-1: until
 // something arrives). True when anything is queued afterwards.
 bool PumpHost(int timeout_ms);
@@ -123,7 +122,6 @@ void DrawScrollBar(HDC dc, const RECT& bar, bool vertical, const ScrollBar& sb, 
 void TrackScrollBar(HWND hwnd, int bar, POINT screen);
 
 // --- Cursors and icons (cursor_icon.cpp) ---
-void DrawIconOnSurface(Surface& s, int x, int y, HICON icon);
 // The surface of the screen for GetDC(0): composed or read through the host.
 Surface& ScreenSurface();
 

@@ -47,11 +47,6 @@ bool IsShownOnScreen(const Window& w) {
   return false;
 }
 
-Surface* DrawingSurface(Window& w) {
-  Window* top = TopLevelOf(w);
-  return top ? &top->surface : nullptr;
-}
-
 namespace {
 PixelRect ScreenToSurface(const Window& top, const RECT& r) {
   return PixelRect{r.left - top.surface_origin.x, r.top - top.surface_origin.y,
