@@ -242,6 +242,7 @@ HANDLE RenderClipboardFormat(UINT format) {
   return c.store->Get(format);
 }
 
+namespace {
 void ClipboardOwnerDestroyed(HWND hwnd) {
   ClipboardState& c = C();
   if (c.owner != hwnd) {
@@ -269,6 +270,11 @@ void ClipboardOwnerDestroyed(HWND hwnd) {
     c.opener = 0;
   }
 }
+
+// An owner that is going renders its promises first, while it can still answer.
+[[maybe_unused]] const bool kRendersBeforeItsOwnerGoes =
+    (OnWindowEnd(WindowEnd::kStarting, ClipboardOwnerDestroyed), true);
+}  // namespace
 
 namespace {
 void OfferToDesktop(ClipboardState& c) {

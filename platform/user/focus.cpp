@@ -142,6 +142,7 @@ void DeactivateApp() {
   }
 }
 
+namespace {
 void ForgetWindow(HWND hwnd) {
   activation_history.erase(std::remove(activation_history.begin(), activation_history.end(), hwnd),
                            activation_history.end());
@@ -165,6 +166,11 @@ void ForgetWindow(HWND hwnd) {
     if (active_window == hwnd) active_window = 0;
   }
 }
+
+// A window that is going gives up the focus, the capture and the activation before WM_DESTROY.
+[[maybe_unused]] const bool kForgetsLeavingWindows =
+    (OnWindowEnd(WindowEnd::kLeaving, ForgetWindow), true);
+}  // namespace
 
 }  // namespace platform::user
 

@@ -255,6 +255,7 @@ void DrawPopupInto(HDC dc, HMENU menu, int highlighted) {
   }
 }
 
+namespace {
 void DestroyMenuTree(HMENU menu) {
   MenuObject* m = LookupMenu(menu);
   if (!m) return;
@@ -264,6 +265,18 @@ void DestroyMenuTree(HMENU menu) {
   core::RemoveHandle(menu, core::HandleKind::Menu);
   for (HMENU s : subs) DestroyMenuTree(s);
 }
+
+// A window's menu bar and its system menu go with it.
+[[maybe_unused]] const bool kDestroysMenusOfFreedWindows =
+    (OnWindowEnd(WindowEnd::kFreed,
+                 [](HWND hwnd) {
+                   Window* w = LookupWindow(hwnd);
+                   if (!w) return;
+                   if (IsTopLevel(*w) && w->menu) DestroyMenuTree(w->menu);
+                   if (w->system_menu) DestroyMenuTree(w->system_menu);
+                 }),
+     true);
+}  // namespace
 
 HMENU MakeSystemMenu(Window& w) {
   HMENU menu = CreatePopupMenu();

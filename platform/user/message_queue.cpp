@@ -91,6 +91,7 @@ std::uint32_t Now() { return host::HasHost() ? host::CurrentHost().NowMs() : 0; 
 
 void PostInput(const MSG& m) { Q().input.push_back(m); }
 
+namespace {
 void RemoveMessagesFor(HWND hwnd) {
   auto drop = [hwnd](std::deque<MSG>& q) {
     q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
@@ -105,6 +106,15 @@ void KillTimersOf(HWND hwnd) {
   t.erase(std::remove_if(t.begin(), t.end(), [hwnd](const Timer& x) { return x.hwnd == hwnd; }),
           t.end());
 }
+
+// Nothing is delivered to a window after it is gone: its timers and queued messages go too.
+[[maybe_unused]] const bool kForgetsFreedWindows = (OnWindowEnd(WindowEnd::kFreed,
+                                                                [](HWND hwnd) {
+                                                                  KillTimersOf(hwnd);
+                                                                  RemoveMessagesFor(hwnd);
+                                                                }),
+                                                    true);
+}  // namespace
 
 namespace {
 // One event read ahead: a key press looks at what follows it for the host's character.

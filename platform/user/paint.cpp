@@ -232,6 +232,7 @@ void SendIconToHost(Window& w) {
     host::CurrentHost().SetWindowIcon(w.host_window, icon->width, icon->height, rgb, opaque);
 }
 
+namespace {
 void ForgetSurfaceOf(Window& w) {
   gdi::ForgetSurface(w.surface);
   for (auto it = OpenDcs().begin(); it != OpenDcs().end();) {
@@ -241,6 +242,15 @@ void ForgetSurfaceOf(Window& w) {
       ++it;
   }
 }
+
+// The device contexts of a top-level window let go of its surface before the surface goes.
+[[maybe_unused]] const bool kForgetsSurfacesOfFreedWindows =
+    (OnWindowEnd(WindowEnd::kFreed,
+                 [](HWND hwnd) {
+                   if (Window* w = LookupWindow(hwnd); w && IsTopLevel(*w)) ForgetSurfaceOf(*w);
+                 }),
+     true);
+}  // namespace
 
 Surface& ScreenSurface() {
   static Surface screen;

@@ -34,6 +34,24 @@ LRESULT CallProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 namespace {
+std::vector<WindowEndHandler>& EndHandlers(WindowEnd step) {
+  static std::vector<WindowEndHandler> lists[3];
+  return lists[static_cast<int>(step)];
+}
+}  // namespace
+
+void OnWindowEnd(WindowEnd step, WindowEndHandler handler) {
+  if (handler) EndHandlers(step).push_back(handler);
+}
+
+void NotifyWindowEnd(WindowEnd step, HWND hwnd) {
+  for (WindowEndHandler handler : EndHandlers(step)) {
+    if (!LookupWindow(hwnd)) return;
+    handler(hwnd);
+  }
+}
+
+namespace {
 
 int cascade_step = 0;
 
@@ -85,16 +103,13 @@ void FreeWindow(HWND hwnd) {
   CallProc(hwnd, WM_NCDESTROY, 0, 0);
   w = LookupWindow(hwnd);
   if (!w) return;
-  KillTimersOf(hwnd);
-  RemoveMessagesFor(hwnd);
   Unlink(*w);
   if (w->window_class) --w->window_class->windows;
-  if (IsTopLevel(*w)) {
-    if (w->menu) DestroyMenuTree(w->menu);
-    ForgetSurfaceOf(*w);
-    if (w->host_window && host::HasHost()) host::CurrentHost().DestroyWindow(w->host_window);
-  }
-  if (w->system_menu) DestroyMenuTree(w->system_menu);
+  NotifyWindowEnd(WindowEnd::kFreed, hwnd);
+  w = LookupWindow(hwnd);
+  if (!w) return;
+  if (IsTopLevel(*w) && w->host_window && host::HasHost())
+    host::CurrentHost().DestroyWindow(w->host_window);
   core::RemoveHandle(hwnd, core::HandleKind::Window);
 }
 
@@ -351,7 +366,7 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND o : owned) DestroyWindow(o);
   }
   if (!LookupWindow(hwnd)) return TRUE;
-  ClipboardOwnerDestroyed(hwnd);
+  NotifyWindowEnd(WindowEnd::kStarting, hwnd);
   if (!LookupWindow(hwnd)) return TRUE;
   // Hidden first, so that activation moves on before the window goes.
   if (IsWindowVisible(hwnd))
@@ -363,13 +378,13 @@ BOOL DestroyWindow(HWND hwnd) {
     HWND parent = w->parent;
     CallProc(parent, WM_PARENTNOTIFY, WM_DESTROY, MAKELONG(hwnd, w->id));
   }
-  ForgetWindow(hwnd);
+  NotifyWindowEnd(WindowEnd::kLeaving, hwnd);
   SendDestroy(hwnd);
-  // Children may have gone already; ForgetWindow again for each remaining descendant.
+  // Children may have gone already; the rest are told they are leaving too.
   std::function<void(HWND)> forget = [&](HWND h) {
     Window* x = LookupWindow(h);
     if (!x) return;
-    ForgetWindow(h);
+    NotifyWindowEnd(WindowEnd::kLeaving, h);
     std::vector<HWND> kids = x->children;
     for (HWND k : kids) forget(k);
   };

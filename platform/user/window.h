@@ -132,4 +132,22 @@ inline int Height(const RECT& r) { return r.bottom - r.top; }
 // Calls the window's procedure, if the window is still there. 0 otherwise.
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
+// The steps of a window's end, in the order DestroyWindow takes them. Each part of the window
+// manager that keeps something about a window outside its record subscribes to the step it
+// needs, so the records stay below the parts that use them.
+enum class WindowEnd {
+  // The window is still whole (its owned windows are gone): it may still be sent messages.
+  kStarting,
+  // It is hidden and about to be sent WM_DESTROY; told for the window, then again for each
+  // descendant still there after WM_DESTROY.
+  kLeaving,
+  // WM_NCDESTROY was sent and the window left the tree; its record goes right after.
+  kFreed,
+};
+using WindowEndHandler = void (*)(HWND hwnd);
+// Handlers of one step run in the order they subscribed and must not depend on that order.
+// A handler may let the window be destroyed: the ones after it are not called then.
+void OnWindowEnd(WindowEnd step, WindowEndHandler handler);
+void NotifyWindowEnd(WindowEnd step, HWND hwnd);
+
 }  // namespace platform::user

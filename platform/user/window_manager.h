@@ -51,8 +51,6 @@ void PaintIconic(Window& w);
 void RedrawIconsOfClass(const WindowClass& c);
 // Gives the desktop the class icon of a top-level window (its taskbar picture).
 void SendIconToHost(Window& w);
-// Detaches device contexts from a surface about to be freed or reallocated.
-void ForgetSurfaceOf(Window& w);
 
 // --- Non-client area (nonclient.cpp) ---
 struct NcLayout {
@@ -83,13 +81,10 @@ void ActivateFromHost(HWND hwnd);
 HWND LastActivePopup(HWND owner);
 bool ActivationFromHost();
 void DeactivateApp();
-void ForgetWindow(HWND hwnd);  // the window is going: drop it from focus, capture, active
 HWND ActiveWindowInternal();
 void SetAppActive(bool active);
 
 // --- Messages (message_queue.cpp) ---
-void RemoveMessagesFor(HWND hwnd);
-void KillTimersOf(HWND hwnd);
 std::uint32_t Now();
 // Reads host events into messages; blocks up to timeout_ms when there is nothing (-1: until
 // something arrives). True when anything is queued afterwards.
@@ -114,7 +109,6 @@ inline constexpr char kComboListClass[] = "ComboLBox";
 void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu);
 void TrackMenuFromKeyboard(HWND hwnd, WPARAM key);
 HMENU MakeSystemMenu(Window& w);
-void DestroyMenuTree(HMENU menu);
 bool IsMenuActive();
 
 // --- Scroll bars (scrollbar.cpp) ---
@@ -124,9 +118,6 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen);
 // --- Cursors and icons (cursor_icon.cpp) ---
 // The surface of the screen for GetDC(0): composed or read through the host.
 Surface& ScreenSurface();
-
-// --- Clipboard (clipboard.cpp) ---
-void ClipboardOwnerDestroyed(HWND hwnd);
 
 // --- Foreign windows (window.cpp) ---
 HWND ForeignWindowHandle(host::ForeignWindowId id);

@@ -99,6 +99,24 @@ TEST_F(WindowLifecycleTest, DestroyingGoesThroughOwnedWindowsAndChildrenInOrder)
   for (HWND h : {top, owned, child, grandchild}) EXPECT_FALSE(IsWindow(h));
 }
 
+TEST_F(WindowLifecycleTest, AWindowThatGoesGivesUpTheFocusAndTheCapture) {
+  HWND top = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_TRUE(top);
+  for (DWORD shown : {DWORD{WS_VISIBLE}, DWORD{0}}) {
+    HWND child = CreateWindow("RecWClass", "", WS_CHILD | shown, 0, 0, 50, 50, top, 7, 0, nullptr);
+    HWND grandchild =
+        CreateWindow("RecWClass", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, child, 8, 0, nullptr);
+    ASSERT_TRUE(child && grandchild);
+    SetFocus(grandchild);
+    SetCapture(grandchild);
+    ASSERT_EQ(GetFocus(), grandchild);
+    DestroyWindow(child);
+    EXPECT_EQ(GetFocus(), top) << "shown: " << shown;
+    EXPECT_EQ(GetCapture(), 0) << "shown: " << shown;
+    EXPECT_EQ(GetActiveWindow(), top);
+  }
+}
+
 TEST_F(WindowLifecycleTest, CreateFailsCleanlyWhenCreateAnswersMinusOne) {
   const std::size_t before = platform::core::LiveHandleCount();
   rec.handler = [](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
