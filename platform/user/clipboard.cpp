@@ -9,7 +9,7 @@
 #include "platform/dib.h"
 #include "platform/kernel/char_case.h"
 #include "platform/user/clipboard_store.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {

@@ -36,5 +36,8 @@ void InstallClipboardStore(std::unique_ptr<ClipboardStore> store);
 void FreeClipboardHandle(UINT format, HANDLE data);
 // Asks the owner to render a promised format now (WM_RENDERFORMAT). Used by bridges.
 HANDLE RenderClipboardFormat(UINT format);
+// Forgets the clipboard's data and owner, handing what this program offered the desktop
+// over to a clipboard manager (the program's or a test session's end).
+void ResetClipboard();
 
 }  // namespace platform::user

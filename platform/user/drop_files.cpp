@@ -7,7 +7,8 @@
 
 #include "platform/core/code_page.h"
 #include "platform/kernel/name_space.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/drop_files.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {

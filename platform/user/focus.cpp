@@ -1,10 +1,16 @@
 // Activation (which top-level window the user works in) and the keyboard focus, with the
 // messages the programs see as they change, and enabling and disabling windows (how modal
 // loops keep their owners out of the way).
+#include "platform/user/focus.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "platform/user/window_manager.h"
+#include "platform/user/drop_files.h"
+#include "platform/user/input.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {

@@ -1,15 +1,21 @@
 // Mouse and keyboard: host events become the classic input messages (hit-tested, with
 // key-state flags, double clicks and activation by click), the key-state table, mouse
 // capture, pointer confinement and the cursor.
+#include "platform/user/input.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <deque>
 
 #include "platform/user/cursor_icon.h"
+#include "platform/user/drop_files.h"
+#include "platform/user/focus.h"
+#include "platform/user/menu_track.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/session_end.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {

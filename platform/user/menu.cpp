@@ -8,7 +8,10 @@
 
 #include "platform/core/resource_formats.h"
 #include "platform/core/resources.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {

@@ -1,11 +1,18 @@
 // Menu tracking: the nested loop that runs while a menu is open, by mouse and keyboard as
 // a 1990 user knew it (Alt or F10 to the bar, mnemonics, arrows, Enter, Escape), with
 // WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT and finally WM_COMMAND or WM_SYSCOMMAND.
+#include "platform/user/menu_track.h"
+
 #include <algorithm>
 
+#include "platform/user/input.h"
 #include "platform/user/menu.h"
 #include "platform/user/message_queue.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
+#include "platform/user/window_class.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {

@@ -6,8 +6,10 @@
 #include <deque>
 #include <optional>
 
+#include "platform/user/input.h"
+#include "platform/user/paint.h"
 #include "platform/user/session_end.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {

@@ -29,5 +29,11 @@ std::uint8_t CharacterForKey(const MSG& key);
 void AttachKeyCharacter(std::uint32_t time, WPARAM virtual_key, std::uint8_t character);
 // Empties the queue and the timers (a new test session).
 void ResetQueue();
+// Reads host events into messages; blocks up to timeout_ms when there is nothing (-1: until
+// something arrives). True when anything is queued afterwards.
+bool PumpHost(int timeout_ms);
+std::uint32_t Now();
+// Milliseconds until the next timer is due (for letting virtual time pass).
+int MsUntilNextTimerPublic();
 
 }  // namespace platform::user

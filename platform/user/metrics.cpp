@@ -1,6 +1,6 @@
 // The system metrics the programs lay their windows out with, and the frame arithmetic
 // that turns a client size into a window size.
-#include "platform/user/window_manager.h"
+#include "platform/user/nonclient.h"
 
 using namespace platform;
 using namespace platform::user;

@@ -2,10 +2,17 @@
 // border, the caption (dark blue when active, with white bold centred text), the
 // system-menu box with its bar, the minimise and maximise boxes with their triangles, the
 // menu bar and the scroll bars; hit testing over it; and the move and size drag.
+#include "platform/user/nonclient.h"
+
 #include <algorithm>
 
+#include "platform/user/input.h"
+#include "platform/user/menu.h"
 #include "platform/user/message_queue.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/paint.h"
+#include "platform/user/scrollbar.h"
+#include "platform/user/window.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {

@@ -1,6 +1,8 @@
 // Painting: update areas (a union of rectangles, kept as one rectangle), WM_PAINT with
 // BeginPaint and EndPaint, device contexts on window surfaces and on the screen, scrolling,
 // and presenting changed surfaces through the host.
+#include "platform/user/paint.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -8,7 +10,10 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/user/cursor_icon.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/focus.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/window.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {

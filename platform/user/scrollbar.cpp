@@ -1,10 +1,16 @@
 // The scroll bars of a window (WS_HSCROLL, WS_VSCROLL): their range and position, their
 // drawing (arrow boxes, a grey track and a thumb), and tracking them with the mouse.
+#include "platform/user/scrollbar.h"
+
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/user/input.h"
 #include "platform/user/message_queue.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {

@@ -96,9 +96,13 @@ struct Window : core::HandleObject {
 
 Window* LookupWindow(HWND hwnd);
 bool IsTopLevel(const Window& w);
+// Whether a name is `b`, compared as class names are: without regard to case.
+bool SameName(const std::string& a, const char* b);
 // Every top-level window of this program, topmost first.
 std::vector<HWND>& TopLevelOrder();
 Window* TopLevelOf(Window& w);
+// Takes a window out of its parent's children (or the top-level order).
+void Unlink(Window& w);
 
 // Geometry in screen coordinates.
 POINT WindowScreenOrigin(const Window& w);
@@ -116,6 +120,19 @@ bool IsShownOnScreen(const Window& w);
 // child), or 0. Disabled windows are returned too; the caller decides. Windows in `skip`
 // are passed over for the windows beneath them.
 HWND WindowAtScreenPoint(POINT p, const std::vector<HWND>* skip = nullptr);
+// The deepest visible window of `top` under a screen point; windows in `skip` (those that
+// answered HTTRANSPARENT) are passed over for the ones beneath them.
+HWND DeepestChildAt(HWND top, POINT screen, const std::vector<HWND>* skip = nullptr);
+
+// The class of a menu's pop-up window: shown above the others and never activated.
+inline constexpr char kMenuPopupClass[] = "PlatformMenuPopupWClass";
+// The class of a combo box's drop-down list: a pop-up like a menu's.
+inline constexpr char kComboListClass[] = "ComboLBox";
+
+// The stand-in handle of another program's window (made once per window).
+HWND ForeignWindowHandle(host::ForeignWindowId id);
+// Carries a message to another program's window; false when `hwnd` is not one.
+bool DeliverToForeignWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Puts a window at the front of a z-order list (push and rotate: the compiler's null-pointer
 // analysis misreads an insert at the front).

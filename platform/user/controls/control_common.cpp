@@ -4,7 +4,7 @@
 
 #include "platform/core/handle_table.h"
 #include "platform/user/controls/controls.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::controls {
 

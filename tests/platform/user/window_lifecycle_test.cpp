@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/core/handle_table.h"
+#include "platform/user/message_queue.h"
 #include "platform/user/test_session.h"
-#include "platform/user/window_manager.h"
 #include "tests/platform/user/recorder.h"
 
 namespace {
