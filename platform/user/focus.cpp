@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/user/drop_files.h"
-#include "platform/user/input.h"
 #include "platform/user/paint.h"
 #include "platform/user/window.h"
 #include "platform/user/window_pos.h"
@@ -159,7 +158,7 @@ void ForgetWindow(HWND hwnd) {
     SetFocus(p && !p->destroying ? parent : 0);
     if (focus_window == hwnd || IsChild(hwnd, focus_window)) focus_window = 0;
   }
-  if (CaptureWindow() == hwnd) ReleaseCapture();
+  if (GetCapture() == hwnd) ReleaseCapture();
   if (active_window == hwnd) {
     HWND next = FallbackActive(hwnd);
     if (next) {
@@ -236,7 +235,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     w->style |= WS_DISABLED;
     HWND f = GetFocus();
     if (f && (f == hwnd || IsChild(hwnd, f))) SetFocus(0);
-    if (CaptureWindow() == hwnd) ReleaseCapture();
+    if (GetCapture() == hwnd) ReleaseCapture();
   }
   if (Window* x = LookupWindow(hwnd)) InvalidateFrame(*x);
   CallProc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);

@@ -11,7 +11,6 @@
 #include "platform/user/cursor_icon.h"
 #include "platform/user/drop_files.h"
 #include "platform/user/focus.h"
-#include "platform/user/menu_track.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/session_end.h"
 #include "platform/user/window.h"
@@ -275,6 +274,13 @@ void KeyEvent(const host::Event& e) {
 }  // namespace
 
 bool AltReleasedAlone() { return !S().alt_released_spoiled; }
+
+namespace {
+bool menu_loop_running = false;  // not part of InputState: a new test session keeps it
+}  // namespace
+
+bool IsMenuActive() { return menu_loop_running; }
+void SetMenuActive(bool active) { menu_loop_running = active; }
 
 HWND CaptureWindow() { return LookupWindow(S().capture) ? S().capture : 0; }
 

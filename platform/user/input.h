@@ -13,6 +13,10 @@ WPARAM MouseKeyFlags();
 HWND CaptureWindow();
 // False when another key or a button went down while the last released Alt was held.
 bool AltReleasedAlone();
+// Whether a menu's loop is reading the input: the desktop's focus moving to one of its
+// pop-ups does not deactivate the program then.
+bool IsMenuActive();
+void SetMenuActive(bool active);
 // Forgets the key state and the capture (a new test session).
 void ResetInput();
 

@@ -17,8 +17,6 @@
 namespace platform::user {
 namespace {
 
-bool menu_active = false;
-
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT: {
@@ -570,17 +568,15 @@ class Tracker {
 };
 
 struct ActiveGuard {
-  ActiveGuard() { menu_active = true; }
-  ~ActiveGuard() { menu_active = false; }
+  ActiveGuard() { SetMenuActive(true); }
+  ~ActiveGuard() { SetMenuActive(false); }
 };
 
 }  // namespace
 
-bool IsMenuActive() { return menu_active; }
-
 void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu) {
   Window* w = LookupWindow(hwnd);
-  if (!w || menu_active || !host::HasHost()) return;
+  if (!w || IsMenuActive() || !host::HasHost()) return;
   ActiveGuard guard;
   HMENU bar = w->minimized ? 0 : GetMenu(hwnd);
   HMENU sys = (w->style & WS_SYSMENU) ? GetSystemMenu(hwnd, FALSE) : 0;
@@ -611,7 +607,7 @@ void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu) {
 
 void TrackMenuFromKeyboard(HWND hwnd, WPARAM key) {
   Window* w = LookupWindow(hwnd);
-  if (!w || menu_active || !host::HasHost()) return;
+  if (!w || IsMenuActive() || !host::HasHost()) return;
   ActiveGuard guard;
   HMENU bar = w->minimized ? 0 : GetMenu(hwnd);
   HMENU sys = (w->style & WS_SYSMENU) ? GetSystemMenu(hwnd, FALSE) : 0;
@@ -641,7 +637,7 @@ using namespace platform::user;
 
 BOOL TrackPopupMenu(HMENU menu, UINT /*flags*/, int x, int y, int /*reserved*/, HWND owner,
                     const RECT* /*rect*/) {
-  if (!LookupMenu(menu) || !LookupWindow(owner) || menu_active || !platform::host::HasHost())
+  if (!LookupMenu(menu) || !LookupWindow(owner) || IsMenuActive() || !platform::host::HasHost())
     return FALSE;
   ActiveGuard guard;
   Tracker t(owner, 0, 0);

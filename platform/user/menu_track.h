@@ -7,6 +7,5 @@ namespace platform::user {
 
 void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu);
 void TrackMenuFromKeyboard(HWND hwnd, WPARAM key);
-bool IsMenuActive();
 
 }  // namespace platform::user

@@ -9,6 +9,7 @@
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
 #include "platform/user/message_queue.h"
+#include "platform/user/metrics.h"
 #include "platform/user/paint.h"
 #include "platform/user/scrollbar.h"
 #include "platform/user/window.h"
@@ -174,25 +175,6 @@ bool InRect(const RECT& r, int x, int y) {
 
 }  // namespace
 
-namespace {
-// The thick dialog frame: a window with WS_DLGFRAME alone, or a top-level window with the
-// modal-frame dialog style, whose caption then sits inside the dialog frame. The low word
-// of a child's style belongs to its class, so the modal-frame bit counts only for
-// top-level windows.
-bool HasDialogFrame(DWORD style) {
-  if (style & WS_THICKFRAME) return false;
-  if ((style & WS_CAPTION) == WS_DLGFRAME) return true;
-  return (style & DS_MODALFRAME) != 0 && (style & WS_CHILD) == 0;
-}
-}  // namespace
-
-int FrameThickness(DWORD style) {
-  if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
-  if (HasDialogFrame(style)) return GetSystemMetrics(SM_CXDLGFRAME);
-  if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
-  return 0;
-}
-
 NcLayout ComputeNcLayout(Window& w, int width, int height) {
   NcLayout L;
   const DWORD style = w.style;
@@ -265,8 +247,6 @@ LRESULT DefaultHitTest(HWND hwnd, POINT screen) {
   if (InRect(L.size_box, x, y)) return HTSIZE;
   return HTNOWHERE;
 }
-
-void PaintNonClient(HWND hwnd) { SendMessage(hwnd, WM_NCPAINT, 0, 0); }
 
 void DrawNonClientArea(HWND hwnd) { DrawFrameOf(hwnd, 0); }
 void DrawNonClientPressed(HWND hwnd, int hit) { DrawFrameOf(hwnd, hit); }

@@ -18,9 +18,7 @@ struct NcLayout {
 };
 // The layout of a window of the given style and size (window coordinates).
 NcLayout ComputeNcLayout(Window& w, int width, int height);
-int FrameThickness(DWORD style);
 LRESULT DefaultHitTest(HWND hwnd, POINT screen);
-void PaintNonClient(HWND hwnd);                 // sends WM_NCPAINT
 void DrawNonClientArea(HWND hwnd);              // what DefWindowProc does for it
 void DrawNonClientPressed(HWND hwnd, int hit);  // with a caption box shown pressed
 // Runs the move or size drag loop (hit is HTCAPTION for a move, a border code for sizing).

@@ -10,8 +10,6 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/user/cursor_icon.h"
-#include "platform/user/focus.h"
-#include "platform/user/nonclient.h"
 #include "platform/user/window.h"
 #include "platform/user/window_pos.h"
 
@@ -111,6 +109,8 @@ HWND FindPaint(HWND hwnd, bool within_filter, HWND filter) {
 
 }  // namespace
 
+void PaintNonClient(HWND hwnd) { SendMessage(hwnd, WM_NCPAINT, 0, 0); }
+
 void InvalidateClient(Window& w, const PixelRect* area, bool erase) {
   if (IsTopLevel(w) && w.minimized && HasClassIcon(w)) {
     w.icon_dirty = true;
@@ -200,7 +200,7 @@ void PaintIconic(Window& w) {
     InvalidateClient(w, nullptr, true);
   }
   // The title below the icon; the active window's title is highlighted.
-  const bool active = ActiveWindowInternal() == w.handle;
+  const bool active = GetActiveWindow() == w.handle;
   int len = static_cast<int>(w.title.size());
   DWORD ext = GetTextExtent(dc, w.title.c_str(), len);
   int tw = std::min<int>(LOWORD(ext), s.Width() - 2);

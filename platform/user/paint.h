@@ -14,6 +14,7 @@ void InvalidateWholeWindow(Window& w, bool erase);
 // Finds a window that needs WM_PAINT (within `filter` and its children, 0: any) and
 // draws pending frames and icons on the way. 0 when nothing needs painting.
 HWND NextWindowToPaint(HWND filter);
+void PaintNonClient(HWND hwnd);  // sends WM_NCPAINT
 // Shows every changed surface through the host.
 void PresentAll();
 void PaintIconic(Window& w);

@@ -8,8 +8,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/user/focus.h"
-#include "platform/user/input.h"
-#include "platform/user/nonclient.h"
+#include "platform/user/metrics.h"
 #include "platform/user/paint.h"
 #include "platform/user/window.h"
 
@@ -304,7 +303,7 @@ void SetVisible(HWND hwnd, bool visible) {
   }
   if (visible) InvalidateWholeWindow(*w, true);
   if (!visible) {
-    if (HWND cap = CaptureWindow(); cap && (cap == hwnd || IsChild(hwnd, cap))) ReleaseCapture();
+    if (HWND cap = GetCapture(); cap && (cap == hwnd || IsChild(hwnd, cap))) ReleaseCapture();
     HWND focus = GetFocus();
     if (focus && (focus == hwnd || IsChild(hwnd, focus))) {
       if (IsTopLevel(*w))
