@@ -9,7 +9,6 @@
 #include "platform/user/drop_files.h"
 #include "platform/user/paint.h"
 #include "platform/user/window.h"
-#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {
@@ -121,7 +120,7 @@ void ActivateWindow(HWND hwnd, WPARAM how) {
   Remember(hwnd);
   // When the desktop itself moved the focus, it has already raised the window: raising it
   // again would answer the desktop's stale focus events with new ones, without end.
-  BringToTopInternal(hwnd);
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   CallProc(hwnd, WM_QUERYNEWPALETTE, 0, 0);
   CallProc(hwnd, WM_NCACTIVATE, TRUE, 0);
   w = LookupWindow(hwnd);

@@ -8,10 +8,7 @@
 
 #include "platform/core/resource_formats.h"
 #include "platform/core/resources.h"
-#include "platform/user/nonclient.h"
-#include "platform/user/paint.h"
 #include "platform/user/window.h"
-#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {
@@ -449,16 +446,6 @@ HMENU GetMenu(HWND hwnd) {
   return LookupMenu(w->menu) ? w->menu : 0;
 }
 
-BOOL SetMenu(HWND hwnd, HMENU menu) {
-  Window* w = LookupWindow(hwnd);
-  if (!w || !IsTopLevel(*w)) return FALSE;
-  if (menu && !LookupMenu(menu)) return FALSE;
-  w->menu = menu;
-  InvalidateFrame(*w);
-  PlaceWindow(hwnd, w->rect, true);
-  return TRUE;
-}
-
 HMENU GetSubMenu(HMENU menu, int position) {
   MenuObject* m = LookupMenu(menu);
   if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size()) return 0;
@@ -547,13 +534,4 @@ int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
   std::memcpy(buffer, t.data(), static_cast<std::size_t>(n));
   buffer[n] = '\0';
   return n;
-}
-
-void DrawMenuBar(HWND hwnd) {
-  Window* w = LookupWindow(hwnd);
-  if (!w || !IsTopLevel(*w)) return;
-  // The bar may have grown or shrunk by a row with its items.
-  NcLayout now = ComputeNcLayout(*w, Width(w->rect), Height(w->rect));
-  if (now.client.top != w->client.top) PlaceWindow(hwnd, w->rect, true);
-  if (LookupWindow(hwnd)) DrawNonClientArea(hwnd);
 }

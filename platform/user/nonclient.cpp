@@ -331,3 +331,25 @@ void DragMoveOrSize(HWND hwnd, int hit, POINT start) {
 }
 
 }  // namespace platform::user
+
+using namespace platform::user;
+
+// The menu bar is part of the frame: a new bar, or a changed one, lays the frame out again.
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+  Window* w = LookupWindow(hwnd);
+  if (!w || !IsTopLevel(*w)) return FALSE;
+  if (menu && !LookupMenu(menu)) return FALSE;
+  w->menu = menu;
+  InvalidateFrame(*w);
+  PlaceWindow(hwnd, w->rect, true);
+  return TRUE;
+}
+
+void DrawMenuBar(HWND hwnd) {
+  Window* w = LookupWindow(hwnd);
+  if (!w || !IsTopLevel(*w)) return;
+  // The bar may have grown or shrunk by a row with its items.
+  NcLayout now = ComputeNcLayout(*w, Width(w->rect), Height(w->rect));
+  if (now.client.top != w->client.top) PlaceWindow(hwnd, w->rect, true);
+  if (LookupWindow(hwnd)) DrawNonClientArea(hwnd);
+}

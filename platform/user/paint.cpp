@@ -11,7 +11,6 @@
 #include "platform/gdi/surface_dc.h"
 #include "platform/user/cursor_icon.h"
 #include "platform/user/window.h"
-#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {
@@ -514,8 +513,7 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     std::vector<HWND> kids = w->children;
     for (HWND k : kids)
       if (Window* c = LookupWindow(k))
-        PlaceWindow(
-            k, RECT{c->rect.left + dx, c->rect.top + dy, c->rect.right + dx, c->rect.bottom + dy},
-            true);
+        SetWindowPos(k, 0, c->rect.left + dx, c->rect.top + dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
