@@ -1,7 +1,8 @@
 // The window manager's records: window classes and windows, and the geometry helpers every
 // part of the window manager shares. Windows live in the process-wide handle table; code
 // that calls a window procedure holds handles across the call, never pointers, because the
-// procedure may destroy the window.
+// procedure may destroy the window. This is the window manager's lowest level: it includes no
+// other part, and the parts build on it in the levels docs/LAYERS.md lists.
 #pragma once
 
 #include <algorithm>
