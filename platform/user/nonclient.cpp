@@ -1,7 +1,8 @@
 // The non-client area in the platform's look: black one-pixel frames, the grey sizing
 // border, the caption (dark blue when active, with white bold centred text), the
 // system-menu box with its bar, the minimise and maximise boxes with their triangles, the
-// menu bar and the scroll bars; hit testing over it; and the move and size drag.
+// menu bar and the scroll bars; hit testing over it; the move and size drag; and giving a
+// window another menu bar or redrawing it.
 #include "platform/user/nonclient.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Where windows are and how big, their show state (hidden, normal, minimised, maximised),
-// and the coordinate conversions built on that.
+// the z-order, and the client-to-screen conversions of the programs' calls.
 #include "platform/user/window_pos.h"
 
 #include <algorithm>
