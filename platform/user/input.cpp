@@ -11,7 +11,6 @@
 #include "platform/user/cursor_icon.h"
 #include "platform/user/drop_files.h"
 #include "platform/user/focus.h"
-#include "platform/user/message_queue.h"
 #include "platform/user/session_end.h"
 #include "platform/user/window.h"
 #include "platform/user/window_pos.h"
@@ -50,6 +49,8 @@ InputState& S() {
   static InputState s;
   return s;
 }
+
+void PostInput(const MSG& m) { InputMessages().push_back(m); }
 
 HWND WindowOfHost(host::HostWindowId id) {
   if (!id) return 0;
@@ -278,6 +279,11 @@ bool AltReleasedAlone() { return !S().alt_released_spoiled; }
 namespace {
 bool menu_loop_running = false;  // not part of InputState: a new test session keeps it
 }  // namespace
+
+std::deque<MSG>& InputMessages() {
+  static std::deque<MSG> messages;
+  return messages;
+}
 
 bool IsMenuActive() { return menu_loop_running; }
 void SetMenuActive(bool active) { menu_loop_running = active; }

@@ -2,12 +2,23 @@
 // and the desktop's requests (closing, maximising, session end) that arrive as events.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+
 #include "platform/host/host.h"
 #include "platform/user.h"
 
 namespace platform::user {
 
 void TranslateHostEvent(const host::Event& e);
+// The input messages made from host events, in the order they came; the queue hands them
+// out after the posted messages.
+std::deque<MSG>& InputMessages();
+// The character a key message makes: the one the host gave with the key, or the one the
+// key makes with the current shift state (0: none).
+std::uint8_t CharacterForKey(const MSG& key);
+// Remembers the host's character for a key press (time stamp and virtual key).
+void AttachKeyCharacter(std::uint32_t time, WPARAM virtual_key, std::uint8_t character);
 void SetKeyDown(int vk, bool down);
 WPARAM MouseKeyFlags();
 HWND CaptureWindow();

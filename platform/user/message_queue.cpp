@@ -24,7 +24,6 @@ struct Timer {
 
 struct Queue {
   std::deque<MSG> posted;
-  std::deque<MSG> input;
   bool quit = false;
   int quit_code = 0;
   std::vector<Timer> timers;
@@ -91,8 +90,6 @@ int MsUntilNextTimer() {
 
 std::uint32_t Now() { return host::HasHost() ? host::CurrentHost().NowMs() : 0; }
 
-void PostInput(const MSG& m) { Q().input.push_back(m); }
-
 namespace {
 void RemoveMessagesFor(HWND hwnd) {
   auto drop = [hwnd](std::deque<MSG>& q) {
@@ -100,7 +97,7 @@ void RemoveMessagesFor(HWND hwnd) {
             q.end());
   };
   drop(Q().posted);
-  drop(Q().input);
+  drop(InputMessages());
 }
 
 void KillTimersOf(HWND hwnd) {
@@ -172,7 +169,7 @@ bool FindMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
   // while a nested loop (a menu, a drag) runs must stay in the host's queue for that loop.
   for (;;) {
     if (TakeFrom(q.posted, out, filter, first, last, remove)) return true;
-    if (TakeFrom(q.input, out, filter, first, last, remove)) return true;
+    if (TakeFrom(InputMessages(), out, filter, first, last, remove)) return true;
     // Once the program is quitting (the display may be gone), WM_QUIT comes next.
     if (q.quit) break;
     host::Event e;
@@ -217,7 +214,7 @@ void ResetQueue() {
   Lookahead().reset();
   Queue& q = Q();
   q.posted.clear();
-  q.input.clear();
+  InputMessages().clear();
   q.quit = false;
   q.quit_code = 0;
   q.timers.clear();
