@@ -12,7 +12,7 @@
 #include "platform/user/message_queue.h"
 #include "platform/user/metrics.h"
 #include "platform/user/paint.h"
-#include "platform/user/scrollbar.h"
+#include "platform/user/scrollbar_drawing.h"
 #include "platform/user/window.h"
 #include "platform/user/window_pos.h"
 
