@@ -97,7 +97,7 @@ struct Window : core::HandleObject {
 
 Window* LookupWindow(HWND hwnd);
 bool IsTopLevel(const Window& w);
-// Whether a name is `b`, compared as class names are: without regard to case.
+// Whether `a` and `b` are the same class name (compared without regard to case).
 bool SameName(const std::string& a, const char* b);
 // Every top-level window of this program, topmost first.
 std::vector<HWND>& TopLevelOrder();
@@ -163,7 +163,8 @@ enum class WindowEnd {
   kFreed,
 };
 using WindowEndHandler = void (*)(HWND hwnd);
-// Handlers of one step run in the order they subscribed and must not depend on that order.
+// A part subscribes once, as the program starts (a constant of its file initialised by the
+// call). Handlers of one step run in the order they subscribed and must not depend on it.
 // A handler may let the window be destroyed: the ones after it are not called then.
 void OnWindowEnd(WindowEnd step, WindowEndHandler handler);
 void NotifyWindowEnd(WindowEnd step, HWND hwnd);
