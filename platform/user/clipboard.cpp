@@ -9,7 +9,7 @@
 #include "platform/dib.h"
 #include "platform/kernel/char_case.h"
 #include "platform/user/clipboard_store.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {
@@ -208,8 +208,6 @@ void OfferToDesktop(ClipboardState& c);
 
 }  // namespace
 
-ClipboardStore& CurrentClipboardStore() { return *C().store; }
-
 void InstallClipboardStore(std::unique_ptr<ClipboardStore> store) {
   if (store) C().store = std::move(store);
 }
@@ -244,6 +242,7 @@ HANDLE RenderClipboardFormat(UINT format) {
   return c.store->Get(format);
 }
 
+namespace {
 void ClipboardOwnerDestroyed(HWND hwnd) {
   ClipboardState& c = C();
   if (c.owner != hwnd) {
@@ -271,6 +270,11 @@ void ClipboardOwnerDestroyed(HWND hwnd) {
     c.opener = 0;
   }
 }
+
+// An owner that is going renders its promises first, while it can still answer.
+[[maybe_unused]] const bool kRendersBeforeItsOwnerGoes =
+    (OnWindowEnd(WindowEnd::kStarting, ClipboardOwnerDestroyed), true);
+}  // namespace
 
 namespace {
 void OfferToDesktop(ClipboardState& c) {

@@ -30,12 +30,14 @@ class ClipboardStore {
   virtual void OwnerChanged(bool ours) { (void)ours; }
 };
 
-// The store in use (the in-process one unless another was installed).
-ClipboardStore& CurrentClipboardStore();
+// Puts another store in place of the in-process one (a desktop bridge).
 void InstallClipboardStore(std::unique_ptr<ClipboardStore> store);
 // Frees a handle the clipboard owned, by its kind (memory block, bitmap, palette, ...).
 void FreeClipboardHandle(UINT format, HANDLE data);
 // Asks the owner to render a promised format now (WM_RENDERFORMAT). Used by bridges.
 HANDLE RenderClipboardFormat(UINT format);
+// Forgets the clipboard's data and owner, handing what this program offered the desktop
+// over to a clipboard manager (the program's or a test session's end).
+void ResetClipboard();
 
 }  // namespace platform::user

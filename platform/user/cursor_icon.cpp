@@ -8,7 +8,7 @@
 #include "platform/core/resources.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface_dc.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {

@@ -31,5 +31,7 @@ const IconObject* LookupIconOrCursor(HANDLE handle);
 bool IconPixels(HICON icon, std::vector<std::uint32_t>& rgb, std::vector<std::uint8_t>& opaque);
 // The host's form of a cursor (monochrome masks and the hot spot).
 host::CursorImage CursorImageOf(const IconObject& cursor);
+// Shows a cursor through the host (0: none).
+void ApplyCursor(HCURSOR cursor);
 
 }  // namespace platform::user

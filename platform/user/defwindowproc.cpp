@@ -3,8 +3,13 @@
 #include <cstring>
 
 #include "platform/user/cursor_icon.h"
+#include "platform/user/input.h"
+#include "platform/user/menu_track.h"
 #include "platform/user/message_queue.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/paint.h"
+#include "platform/user/scrollbar.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {

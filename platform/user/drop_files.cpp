@@ -7,8 +7,9 @@
 
 #include "platform/core/code_page.h"
 #include "platform/kernel/name_space.h"
+#include "platform/user/drop_files.h"
 #include "platform/user/foreign_windows.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {

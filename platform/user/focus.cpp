@@ -1,10 +1,14 @@
 // Activation (which top-level window the user works in) and the keyboard focus, with the
 // messages the programs see as they change, and enabling and disabling windows (how modal
 // loops keep their owners out of the way).
+#include "platform/user/focus.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "platform/user/window_manager.h"
+#include "platform/user/drop_files.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {
@@ -116,7 +120,7 @@ void ActivateWindow(HWND hwnd, WPARAM how) {
   Remember(hwnd);
   // When the desktop itself moved the focus, it has already raised the window: raising it
   // again would answer the desktop's stale focus events with new ones, without end.
-  BringToTopInternal(hwnd);
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   CallProc(hwnd, WM_QUERYNEWPALETTE, 0, 0);
   CallProc(hwnd, WM_NCACTIVATE, TRUE, 0);
   w = LookupWindow(hwnd);
@@ -142,6 +146,7 @@ void DeactivateApp() {
   }
 }
 
+namespace {
 void ForgetWindow(HWND hwnd) {
   activation_history.erase(std::remove(activation_history.begin(), activation_history.end(), hwnd),
                            activation_history.end());
@@ -152,7 +157,7 @@ void ForgetWindow(HWND hwnd) {
     SetFocus(p && !p->destroying ? parent : 0);
     if (focus_window == hwnd || IsChild(hwnd, focus_window)) focus_window = 0;
   }
-  if (CaptureWindow() == hwnd) ReleaseCapture();
+  if (GetCapture() == hwnd) ReleaseCapture();
   if (active_window == hwnd) {
     HWND next = FallbackActive(hwnd);
     if (next) {
@@ -165,6 +170,11 @@ void ForgetWindow(HWND hwnd) {
     if (active_window == hwnd) active_window = 0;
   }
 }
+
+// A window that is going gives up the focus, the capture and the activation before WM_DESTROY.
+[[maybe_unused]] const bool kForgetsLeavingWindows =
+    (OnWindowEnd(WindowEnd::kLeaving, ForgetWindow), true);
+}  // namespace
 
 }  // namespace platform::user
 
@@ -224,7 +234,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     w->style |= WS_DISABLED;
     HWND f = GetFocus();
     if (f && (f == hwnd || IsChild(hwnd, f))) SetFocus(0);
-    if (CaptureWindow() == hwnd) ReleaseCapture();
+    if (GetCapture() == hwnd) ReleaseCapture();
   }
   if (Window* x = LookupWindow(hwnd)) InvalidateFrame(*x);
   CallProc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);

@@ -1,15 +1,19 @@
 // Mouse and keyboard: host events become the classic input messages (hit-tested, with
 // key-state flags, double clicks and activation by click), the key-state table, mouse
 // capture, pointer confinement and the cursor.
+#include "platform/user/input.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <deque>
 
 #include "platform/user/cursor_icon.h"
-#include "platform/user/message_queue.h"
+#include "platform/user/drop_files.h"
+#include "platform/user/focus.h"
 #include "platform/user/session_end.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {
@@ -45,6 +49,8 @@ InputState& S() {
   static InputState s;
   return s;
 }
+
+void PostInput(const MSG& m) { InputMessages().push_back(m); }
 
 HWND WindowOfHost(host::HostWindowId id) {
   if (!id) return 0;
@@ -269,6 +275,18 @@ void KeyEvent(const host::Event& e) {
 }  // namespace
 
 bool AltReleasedAlone() { return !S().alt_released_spoiled; }
+
+namespace {
+bool menu_loop_running = false;  // not part of InputState: a new test session keeps it
+}  // namespace
+
+std::deque<MSG>& InputMessages() {
+  static std::deque<MSG> messages;
+  return messages;
+}
+
+bool IsMenuActive() { return menu_loop_running; }
+void SetMenuActive(bool active) { menu_loop_running = active; }
 
 HWND CaptureWindow() { return LookupWindow(S().capture) ? S().capture : 0; }
 

@@ -8,7 +8,7 @@
 
 #include "platform/core/resource_formats.h"
 #include "platform/core/resources.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {
@@ -255,6 +255,7 @@ void DrawPopupInto(HDC dc, HMENU menu, int highlighted) {
   }
 }
 
+namespace {
 void DestroyMenuTree(HMENU menu) {
   MenuObject* m = LookupMenu(menu);
   if (!m) return;
@@ -264,6 +265,18 @@ void DestroyMenuTree(HMENU menu) {
   core::RemoveHandle(menu, core::HandleKind::Menu);
   for (HMENU s : subs) DestroyMenuTree(s);
 }
+
+// A window's menu bar and its system menu go with it.
+[[maybe_unused]] const bool kDestroysMenusOfFreedWindows =
+    (OnWindowEnd(WindowEnd::kFreed,
+                 [](HWND hwnd) {
+                   Window* w = LookupWindow(hwnd);
+                   if (!w) return;
+                   if (IsTopLevel(*w) && w->menu) DestroyMenuTree(w->menu);
+                   if (w->system_menu) DestroyMenuTree(w->system_menu);
+                 }),
+     true);
+}  // namespace
 
 HMENU MakeSystemMenu(Window& w) {
   HMENU menu = CreatePopupMenu();
@@ -433,16 +446,6 @@ HMENU GetMenu(HWND hwnd) {
   return LookupMenu(w->menu) ? w->menu : 0;
 }
 
-BOOL SetMenu(HWND hwnd, HMENU menu) {
-  Window* w = LookupWindow(hwnd);
-  if (!w || !IsTopLevel(*w)) return FALSE;
-  if (menu && !LookupMenu(menu)) return FALSE;
-  w->menu = menu;
-  InvalidateFrame(*w);
-  PlaceWindow(hwnd, w->rect, true);
-  return TRUE;
-}
-
 HMENU GetSubMenu(HMENU menu, int position) {
   MenuObject* m = LookupMenu(menu);
   if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size()) return 0;
@@ -531,13 +534,4 @@ int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
   std::memcpy(buffer, t.data(), static_cast<std::size_t>(n));
   buffer[n] = '\0';
   return n;
-}
-
-void DrawMenuBar(HWND hwnd) {
-  Window* w = LookupWindow(hwnd);
-  if (!w || !IsTopLevel(*w)) return;
-  // The bar may have grown or shrunk by a row with its items.
-  NcLayout now = ComputeNcLayout(*w, Width(w->rect), Height(w->rect));
-  if (now.client.top != w->client.top) PlaceWindow(hwnd, w->rect, true);
-  if (LookupWindow(hwnd)) DrawNonClientArea(hwnd);
 }

@@ -40,5 +40,7 @@ std::vector<ItemBox> LayoutPopup(HMENU menu, SIZE& size);
 void DrawPopupInto(HDC dc, HMENU menu, int highlighted);
 // The mnemonic of an item's text, upper-cased (0 when there is none).
 char MnemonicOf(const std::string& text);
+int MenuBarHeight(HMENU menu, int width);
+void DrawMenuBarInto(HDC dc, HMENU menu, const RECT& bar, int highlighted);
 
 }  // namespace platform::user

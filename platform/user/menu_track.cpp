@@ -1,16 +1,21 @@
 // Menu tracking: the nested loop that runs while a menu is open, by mouse and keyboard as
 // a 1990 user knew it (Alt or F10 to the bar, mnemonics, arrows, Enter, Escape), with
 // WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT and finally WM_COMMAND or WM_SYSCOMMAND.
+#include "platform/user/menu_track.h"
+
 #include <algorithm>
 
+#include "platform/user/input.h"
 #include "platform/user/menu.h"
 #include "platform/user/message_queue.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
+#include "platform/user/window_class.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {
-
-bool menu_active = false;
 
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -563,17 +568,15 @@ class Tracker {
 };
 
 struct ActiveGuard {
-  ActiveGuard() { menu_active = true; }
-  ~ActiveGuard() { menu_active = false; }
+  ActiveGuard() { SetMenuActive(true); }
+  ~ActiveGuard() { SetMenuActive(false); }
 };
 
 }  // namespace
 
-bool IsMenuActive() { return menu_active; }
-
 void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu) {
   Window* w = LookupWindow(hwnd);
-  if (!w || menu_active || !host::HasHost()) return;
+  if (!w || IsMenuActive() || !host::HasHost()) return;
   ActiveGuard guard;
   HMENU bar = w->minimized ? 0 : GetMenu(hwnd);
   HMENU sys = (w->style & WS_SYSMENU) ? GetSystemMenu(hwnd, FALSE) : 0;
@@ -604,7 +607,7 @@ void TrackMenuFromMouse(HWND hwnd, POINT screen, bool system_menu) {
 
 void TrackMenuFromKeyboard(HWND hwnd, WPARAM key) {
   Window* w = LookupWindow(hwnd);
-  if (!w || menu_active || !host::HasHost()) return;
+  if (!w || IsMenuActive() || !host::HasHost()) return;
   ActiveGuard guard;
   HMENU bar = w->minimized ? 0 : GetMenu(hwnd);
   HMENU sys = (w->style & WS_SYSMENU) ? GetSystemMenu(hwnd, FALSE) : 0;
@@ -634,7 +637,7 @@ using namespace platform::user;
 
 BOOL TrackPopupMenu(HMENU menu, UINT /*flags*/, int x, int y, int /*reserved*/, HWND owner,
                     const RECT* /*rect*/) {
-  if (!LookupMenu(menu) || !LookupWindow(owner) || menu_active || !platform::host::HasHost())
+  if (!LookupMenu(menu) || !LookupWindow(owner) || IsMenuActive() || !platform::host::HasHost())
     return FALSE;
   ActiveGuard guard;
   Tracker t(owner, 0, 0);

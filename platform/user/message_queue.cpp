@@ -6,8 +6,10 @@
 #include <deque>
 #include <optional>
 
+#include "platform/user/input.h"
+#include "platform/user/paint.h"
 #include "platform/user/session_end.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {
@@ -22,7 +24,6 @@ struct Timer {
 
 struct Queue {
   std::deque<MSG> posted;
-  std::deque<MSG> input;
   bool quit = false;
   int quit_code = 0;
   std::vector<Timer> timers;
@@ -89,15 +90,14 @@ int MsUntilNextTimer() {
 
 std::uint32_t Now() { return host::HasHost() ? host::CurrentHost().NowMs() : 0; }
 
-void PostInput(const MSG& m) { Q().input.push_back(m); }
-
+namespace {
 void RemoveMessagesFor(HWND hwnd) {
   auto drop = [hwnd](std::deque<MSG>& q) {
     q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
             q.end());
   };
   drop(Q().posted);
-  drop(Q().input);
+  drop(InputMessages());
 }
 
 void KillTimersOf(HWND hwnd) {
@@ -105,6 +105,15 @@ void KillTimersOf(HWND hwnd) {
   t.erase(std::remove_if(t.begin(), t.end(), [hwnd](const Timer& x) { return x.hwnd == hwnd; }),
           t.end());
 }
+
+// Nothing is delivered to a window after it is gone: its timers and queued messages go too.
+[[maybe_unused]] const bool kForgetsFreedWindows = (OnWindowEnd(WindowEnd::kFreed,
+                                                                [](HWND hwnd) {
+                                                                  KillTimersOf(hwnd);
+                                                                  RemoveMessagesFor(hwnd);
+                                                                }),
+                                                    true);
+}  // namespace
 
 namespace {
 // One event read ahead: a key press looks at what follows it for the host's character.
@@ -160,7 +169,7 @@ bool FindMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
   // while a nested loop (a menu, a drag) runs must stay in the host's queue for that loop.
   for (;;) {
     if (TakeFrom(q.posted, out, filter, first, last, remove)) return true;
-    if (TakeFrom(q.input, out, filter, first, last, remove)) return true;
+    if (TakeFrom(InputMessages(), out, filter, first, last, remove)) return true;
     // Once the program is quitting (the display may be gone), WM_QUIT comes next.
     if (q.quit) break;
     host::Event e;
@@ -205,7 +214,7 @@ void ResetQueue() {
   Lookahead().reset();
   Queue& q = Q();
   q.posted.clear();
-  q.input.clear();
+  InputMessages().clear();
   q.quit = false;
   q.quit_code = 0;
   q.timers.clear();

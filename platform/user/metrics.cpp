@@ -1,6 +1,25 @@
 // The system metrics the programs lay their windows out with, and the frame arithmetic
 // that turns a client size into a window size.
-#include "platform/user/window_manager.h"
+#include "platform/user/metrics.h"
+
+#include "platform/host/host.h"
+
+namespace platform::user {
+
+bool HasDialogFrame(DWORD style) {
+  if (style & WS_THICKFRAME) return false;
+  if ((style & WS_CAPTION) == WS_DLGFRAME) return true;
+  return (style & DS_MODALFRAME) != 0 && (style & WS_CHILD) == 0;
+}
+
+int FrameThickness(DWORD style) {
+  if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
+  if (HasDialogFrame(style)) return GetSystemMetrics(SM_CXDLGFRAME);
+  if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
+  return 0;
+}
+
+}  // namespace platform::user
 
 using namespace platform;
 using namespace platform::user;

@@ -2,7 +2,6 @@
 
 #include "platform/user/message_queue.h"
 #include "platform/user/session_end.h"
-#include "platform/user/window_manager.h"
 
 namespace platform::user {
 

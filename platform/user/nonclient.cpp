@@ -1,11 +1,20 @@
 // The non-client area in the platform's look: black one-pixel frames, the grey sizing
 // border, the caption (dark blue when active, with white bold centred text), the
 // system-menu box with its bar, the minimise and maximise boxes with their triangles, the
-// menu bar and the scroll bars; hit testing over it; and the move and size drag.
+// menu bar and the scroll bars; hit testing over it; the move and size drag; and giving a
+// window another menu bar or redrawing it.
+#include "platform/user/nonclient.h"
+
 #include <algorithm>
 
+#include "platform/user/input.h"
+#include "platform/user/menu.h"
 #include "platform/user/message_queue.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/metrics.h"
+#include "platform/user/paint.h"
+#include "platform/user/scrollbar_drawing.h"
+#include "platform/user/window.h"
+#include "platform/user/window_pos.h"
 
 namespace platform::user {
 namespace {
@@ -167,25 +176,6 @@ bool InRect(const RECT& r, int x, int y) {
 
 }  // namespace
 
-namespace {
-// The thick dialog frame: a window with WS_DLGFRAME alone, or a top-level window with the
-// modal-frame dialog style, whose caption then sits inside the dialog frame. The low word
-// of a child's style belongs to its class, so the modal-frame bit counts only for
-// top-level windows.
-bool HasDialogFrame(DWORD style) {
-  if (style & WS_THICKFRAME) return false;
-  if ((style & WS_CAPTION) == WS_DLGFRAME) return true;
-  return (style & DS_MODALFRAME) != 0 && (style & WS_CHILD) == 0;
-}
-}  // namespace
-
-int FrameThickness(DWORD style) {
-  if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
-  if (HasDialogFrame(style)) return GetSystemMetrics(SM_CXDLGFRAME);
-  if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
-  return 0;
-}
-
 NcLayout ComputeNcLayout(Window& w, int width, int height) {
   NcLayout L;
   const DWORD style = w.style;
@@ -258,8 +248,6 @@ LRESULT DefaultHitTest(HWND hwnd, POINT screen) {
   if (InRect(L.size_box, x, y)) return HTSIZE;
   return HTNOWHERE;
 }
-
-void PaintNonClient(HWND hwnd) { SendMessage(hwnd, WM_NCPAINT, 0, 0); }
 
 void DrawNonClientArea(HWND hwnd) { DrawFrameOf(hwnd, 0); }
 void DrawNonClientPressed(HWND hwnd, int hit) { DrawFrameOf(hwnd, hit); }
@@ -344,3 +332,25 @@ void DragMoveOrSize(HWND hwnd, int hit, POINT start) {
 }
 
 }  // namespace platform::user
+
+using namespace platform::user;
+
+// The menu bar is part of the frame: a new bar, or a changed one, lays the frame out again.
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+  Window* w = LookupWindow(hwnd);
+  if (!w || !IsTopLevel(*w)) return FALSE;
+  if (menu && !LookupMenu(menu)) return FALSE;
+  w->menu = menu;
+  InvalidateFrame(*w);
+  PlaceWindow(hwnd, w->rect, true);
+  return TRUE;
+}
+
+void DrawMenuBar(HWND hwnd) {
+  Window* w = LookupWindow(hwnd);
+  if (!w || !IsTopLevel(*w)) return;
+  // The bar may have grown or shrunk by a row with its items.
+  NcLayout now = ComputeNcLayout(*w, Width(w->rect), Height(w->rect));
+  if (now.client.top != w->client.top) PlaceWindow(hwnd, w->rect, true);
+  if (LookupWindow(hwnd)) DrawNonClientArea(hwnd);
+}

@@ -1,6 +1,8 @@
 // Painting: update areas (a union of rectangles, kept as one rectangle), WM_PAINT with
 // BeginPaint and EndPaint, device contexts on window surfaces and on the screen, scrolling,
 // and presenting changed surfaces through the host.
+#include "platform/user/paint.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -8,7 +10,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface_dc.h"
 #include "platform/user/cursor_icon.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {
@@ -106,6 +108,8 @@ HWND FindPaint(HWND hwnd, bool within_filter, HWND filter) {
 
 }  // namespace
 
+void PaintNonClient(HWND hwnd) { SendMessage(hwnd, WM_NCPAINT, 0, 0); }
+
 void InvalidateClient(Window& w, const PixelRect* area, bool erase) {
   if (IsTopLevel(w) && w.minimized && HasClassIcon(w)) {
     w.icon_dirty = true;
@@ -195,7 +199,7 @@ void PaintIconic(Window& w) {
     InvalidateClient(w, nullptr, true);
   }
   // The title below the icon; the active window's title is highlighted.
-  const bool active = ActiveWindowInternal() == w.handle;
+  const bool active = GetActiveWindow() == w.handle;
   int len = static_cast<int>(w.title.size());
   DWORD ext = GetTextExtent(dc, w.title.c_str(), len);
   int tw = std::min<int>(LOWORD(ext), s.Width() - 2);
@@ -232,6 +236,7 @@ void SendIconToHost(Window& w) {
     host::CurrentHost().SetWindowIcon(w.host_window, icon->width, icon->height, rgb, opaque);
 }
 
+namespace {
 void ForgetSurfaceOf(Window& w) {
   gdi::ForgetSurface(w.surface);
   for (auto it = OpenDcs().begin(); it != OpenDcs().end();) {
@@ -241,6 +246,15 @@ void ForgetSurfaceOf(Window& w) {
       ++it;
   }
 }
+
+// The device contexts of a top-level window let go of its surface before the surface goes.
+[[maybe_unused]] const bool kForgetsSurfacesOfFreedWindows =
+    (OnWindowEnd(WindowEnd::kFreed,
+                 [](HWND hwnd) {
+                   if (Window* w = LookupWindow(hwnd); w && IsTopLevel(*w)) ForgetSurfaceOf(*w);
+                 }),
+     true);
+}  // namespace
 
 Surface& ScreenSurface() {
   static Surface screen;
@@ -499,8 +513,7 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     std::vector<HWND> kids = w->children;
     for (HWND k : kids)
       if (Window* c = LookupWindow(k))
-        PlaceWindow(
-            k, RECT{c->rect.left + dx, c->rect.top + dy, c->rect.right + dx, c->rect.bottom + dy},
-            true);
+        SetWindowPos(k, 0, c->rect.left + dx, c->rect.top + dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }

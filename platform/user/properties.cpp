@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/kernel/char_case.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace {
 using namespace platform::user;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::user {
 namespace {

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/user/clipboard_store.h"
+#include "platform/user/focus.h"
+#include "platform/user/input.h"
 #include "platform/user/message_queue.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
+#include "platform/user/window_class.h"
 
 namespace platform::user {
-
-std::vector<std::shared_ptr<WindowClass>>& Classes();
-void ResetInput();
-void ResetFocus();
-void ResetClipboard();
-int MsUntilNextTimerPublic();
 
 namespace {
 struct InstanceObject : core::HandleObject {};

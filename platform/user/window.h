@@ -1,7 +1,8 @@
 // The window manager's records: window classes and windows, and the geometry helpers every
 // part of the window manager shares. Windows live in the process-wide handle table; code
 // that calls a window procedure holds handles across the call, never pointers, because the
-// procedure may destroy the window.
+// procedure may destroy the window. This is the window manager's lowest level: it includes no
+// other part, and the parts build on it in the levels docs/LAYERS.md lists.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 #include "platform/core/surface.h"
 #include "platform/host/host.h"
 #include "platform/user.h"
-#include "platform/user/controls/control_state.h"
+#include "platform/user/control_state.h"
 
 namespace platform::user {
 
@@ -97,11 +98,14 @@ struct Window : core::HandleObject {
 };
 
 Window* LookupWindow(HWND hwnd);
-WindowClass* ClassOf(Window& w);
 bool IsTopLevel(const Window& w);
+// Whether `a` and `b` are the same class name (compared without regard to case).
+bool SameName(const std::string& a, const char* b);
 // Every top-level window of this program, topmost first.
 std::vector<HWND>& TopLevelOrder();
 Window* TopLevelOf(Window& w);
+// Takes a window out of its parent's children (or the top-level order).
+void Unlink(Window& w);
 
 // Geometry in screen coordinates.
 POINT WindowScreenOrigin(const Window& w);
@@ -114,13 +118,24 @@ PixelRect VisibleClientOnSurface(Window& w);
 PixelRect VisibleWindowOnSurface(Window& w);
 // Whether the window and all its ancestors are visible.
 bool IsShownOnScreen(const Window& w);
-// The surface a window draws into (its top-level window's), or nullptr.
-Surface* DrawingSurface(Window& w);
 
 // The window under a screen point that should receive mouse input (the deepest visible
 // child), or 0. Disabled windows are returned too; the caller decides. Windows in `skip`
 // are passed over for the windows beneath them.
 HWND WindowAtScreenPoint(POINT p, const std::vector<HWND>* skip = nullptr);
+// The deepest visible window of `top` under a screen point; windows in `skip` (those that
+// answered HTTRANSPARENT) are passed over for the ones beneath them.
+HWND DeepestChildAt(HWND top, POINT screen, const std::vector<HWND>* skip = nullptr);
+
+// The class of a menu's pop-up window: shown above the others and never activated.
+inline constexpr char kMenuPopupClass[] = "PlatformMenuPopupWClass";
+// The class of a combo box's drop-down list: a pop-up like a menu's.
+inline constexpr char kComboListClass[] = "ComboLBox";
+
+// The stand-in handle of another program's window (made once per window).
+HWND ForeignWindowHandle(host::ForeignWindowId id);
+// Carries a message to another program's window; false when `hwnd` is not one.
+bool DeliverToForeignWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Puts a window at the front of a z-order list (push and rotate: the compiler's null-pointer
 // analysis misreads an insert at the front).
@@ -136,5 +151,24 @@ inline int Height(const RECT& r) { return r.bottom - r.top; }
 
 // Calls the window's procedure, if the window is still there. 0 otherwise.
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The steps of a window's end, in the order DestroyWindow takes them. Each part of the window
+// manager that keeps something about a window outside its record subscribes to the step it
+// needs, so the records stay below the parts that use them.
+enum class WindowEnd {
+  // The window is still whole (its owned windows are gone): it may still be sent messages.
+  kStarting,
+  // It is hidden and about to be sent WM_DESTROY; told for the window, then again for each
+  // descendant still there after WM_DESTROY.
+  kLeaving,
+  // WM_NCDESTROY was sent and the window left the tree; its record goes right after.
+  kFreed,
+};
+using WindowEndHandler = void (*)(HWND hwnd);
+// A part subscribes once, as the program starts (a constant of its file initialised by the
+// call). Handlers of one step run in the order they subscribed and must not depend on it.
+// A handler may let the window be destroyed: the ones after it are not called then.
+void OnWindowEnd(WindowEnd step, WindowEndHandler handler);
+void NotifyWindowEnd(WindowEnd step, HWND hwnd);
 
 }  // namespace platform::user

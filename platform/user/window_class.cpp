@@ -1,21 +1,18 @@
 // Window classes: registered by name (compared without regard to case), looked up when a
 // window is made, and their words read and changed through any window of the class.
+#include "platform/user/window_class.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "platform/kernel/char_case.h"
+#include "platform/user/paint.h"
 #include "platform/user/window.h"
-#include "platform/user/window_manager.h"
 
 namespace platform::user {
 
 std::vector<std::shared_ptr<WindowClass>>& Classes() {
   static std::vector<std::shared_ptr<WindowClass>> classes;
   return classes;
-}
-
-bool SameName(const std::string& a, const char* b) {
-  return b != nullptr && kernel::CompareNoCase(a, b) == 0;
 }
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR name) {
@@ -30,8 +27,6 @@ std::shared_ptr<WindowClass> FindClass(LPCSTR name) {
     if (SameName(c->name, name)) return c;
   return nullptr;
 }
-
-WindowClass* ClassOf(Window& w) { return w.window_class.get(); }
 
 }  // namespace platform::user
 

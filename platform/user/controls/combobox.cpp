@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/user/controls/controls.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::controls {
 namespace {

@@ -2,7 +2,7 @@
 // draws with, colours asked of the parent, and small drawing helpers.
 #include "platform/core/handle_table.h"
 #include "platform/user/controls/controls.h"
-#include "platform/user/window_manager.h"
+#include "platform/user/window.h"
 
 namespace platform::controls {
 

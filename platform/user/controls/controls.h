@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/user.h"
-#include "platform/user/controls/control_state.h"
+#include "platform/user/control_state.h"
 
 namespace platform::controls {
 

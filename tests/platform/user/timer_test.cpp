@@ -79,14 +79,20 @@ TEST_F(TimerTest, PeekMessageFiltersByRangeAndWindowAndRemovesOnlyWhenAsked) {
   EXPECT_FALSE(PeekMessage(&m, 0x7777, 0, 0, PM_REMOVE)) << "a bad window filter";
 }
 
-TEST_F(TimerTest, SettingAgainReplacesAndTimersGoWithTheirWindow) {
+TEST_F(TimerTest, SettingAgainReplacesAndTimersAndPostedMessagesGoWithTheirWindow) {
   SetTimer(w, 1, 100, nullptr);
   SetTimer(w, 1, 300, nullptr);
   session.Advance(600);
   EXPECT_EQ(rec.Count(WM_TIMER), 2);
   HWND other = CreateWindow("TimerWClass", "o", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
   SetTimer(other, 9, 50, nullptr);
+  PostMessage(other, WM_USER + 5, 1, 2);
+  PostMessage(w, WM_USER + 5, 3, 4);
   DestroyWindow(other);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, 0, WM_USER + 5, WM_USER + 5, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, w) << "only the message of the window still there is left";
+  EXPECT_FALSE(PeekMessage(&m, 0, WM_USER + 5, WM_USER + 5, PM_REMOVE));
   rec.Clear();
   session.Advance(200);
   EXPECT_EQ(rec.Count(WM_TIMER, other), 0);

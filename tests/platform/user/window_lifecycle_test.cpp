@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/core/handle_table.h"
+#include "platform/user/message_queue.h"
 #include "platform/user/test_session.h"
-#include "platform/user/window_manager.h"
 #include "tests/platform/user/recorder.h"
 
 namespace {
@@ -98,6 +98,24 @@ TEST_F(WindowLifecycleTest, DestroyingGoesThroughOwnedWindowsAndChildrenInOrder)
   EXPECT_LT(IndexOf(log, child, WM_NCDESTROY), IndexOf(log, top, WM_NCDESTROY));
   EXPECT_EQ(IndexOf(log, top, WM_NCDESTROY), log.size() - 1);
   for (HWND h : {top, owned, child, grandchild}) EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(WindowLifecycleTest, AWindowThatGoesGivesUpTheFocusAndTheCapture) {
+  HWND top = MakeTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_TRUE(top);
+  for (DWORD shown : {DWORD{WS_VISIBLE}, DWORD{0}}) {
+    HWND child = CreateWindow("RecWClass", "", WS_CHILD | shown, 0, 0, 50, 50, top, 7, 0, nullptr);
+    HWND grandchild =
+        CreateWindow("RecWClass", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, child, 8, 0, nullptr);
+    ASSERT_TRUE(child && grandchild);
+    SetFocus(grandchild);
+    SetCapture(grandchild);
+    ASSERT_EQ(GetFocus(), grandchild);
+    DestroyWindow(child);
+    EXPECT_EQ(GetFocus(), top) << "shown: " << shown;
+    EXPECT_EQ(GetCapture(), 0) << "shown: " << shown;
+    EXPECT_EQ(GetActiveWindow(), top);
+  }
 }
 
 TEST_F(WindowLifecycleTest, CreateFailsCleanlyWhenCreateAnswersMinusOne) {
