@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/handle_table.h"
+#include "platform/core/region.h"
 #include "platform/core/surface.h"
 #include "platform/gdi.h"
 #include "platform/gdi/objects.h"
@@ -70,7 +71,11 @@ struct DeviceContext : core::HandleObject {
   // Parts of `clip` the context must leave alone (surface pixels): the children and the
   // overlapping siblings a window's context is clipped against. Empty for most contexts.
   std::vector<PixelRect> excluded;
-  int drawing_depth = 0;  // drawing calls in progress on this context (see KeepExcluded)
+  // What the context draws on: its effective clip less `excluded`, made once for each clip
+  // the context has (VisibleRegion).
+  mutable Region visible;
+  mutable PixelRect visible_for;
+  mutable bool visible_stale = true;
   PixelFormat format = PixelFormat::Indexed8;  // format of compatible bitmaps
   DcAttributes attr;
   std::vector<DcAttributes> saved;
@@ -88,31 +93,12 @@ Surface* SurfaceOf(DeviceContext& dc);
 // clip and the surface bounds. Empty when the context draws nothing.
 PixelRect EffectiveClip(const DeviceContext& dc);
 
+// The pixels a drawing call may touch, in surface pixels: the effective clip less the
+// excluded rectangles. Every drawing loop walks its rectangles (Region::ForEachIn).
+const Region& VisibleRegion(const DeviceContext& dc);
+
 // Whether a surface pixel is inside the clip and outside every excluded rectangle.
 bool PixelVisible(const DeviceContext& dc, int x, int y);
-// Whether any excluded rectangle takes something away from the effective clip.
-bool HasExclusions(const DeviceContext& dc);
-
-// Every drawing call holds one of these while it draws: the excluded parts of the context's
-// surface are copied when the outermost call starts and put back when it ends, so each
-// primitive (blits, lines, fills, text, DIBs, icons) honours the exclusions while it clips
-// to one rectangle only. Contexts without exclusions cost nothing.
-class KeepExcluded {
- public:
-  explicit KeepExcluded(HDC dc);
-  ~KeepExcluded();
-  KeepExcluded(const KeepExcluded&) = delete;
-  KeepExcluded& operator=(const KeepExcluded&) = delete;
-
- private:
-  HDC dc_ = 0;
-  Surface* surface_ = nullptr;
-  struct Kept {
-    PixelRect area;
-    std::vector<std::uint8_t> bytes;
-  };
-  std::vector<Kept> kept_;
-};
 
 // Device and surface coordinates stay within +-2^28, so that sums of coordinates and
 // extents never overflow; anything that far out is clipped away anyway.

@@ -99,10 +99,8 @@ TEST(Region, OperationsGiveTheNormalisedBands) {
 // The same area reached in different orders is the same list, so it compares equal.
 TEST(Region, EqualAreasCompareEqualWhateverTheirHistory) {
   const Region a = Build({{'+', {0, 0, 10, 10}}, {'-', {3, 4, 6, 7}}});
-  const Region b = Build({{'+', {0, 0, 10, 4}},
-                          {'+', {6, 4, 10, 10}},
-                          {'+', {0, 7, 6, 10}},
-                          {'+', {0, 4, 3, 7}}});
+  const Region b = Build(
+      {{'+', {0, 0, 10, 4}}, {'+', {6, 4, 10, 10}}, {'+', {0, 7, 6, 10}}, {'+', {0, 4, 3, 7}}});
   EXPECT_TRUE(a == b) << Show(a.Rects()) << " vs " << Show(b.Rects());
   EXPECT_FALSE(a == Build({{'+', {0, 0, 10, 10}}}));
 }
@@ -113,9 +111,9 @@ TEST(Region, QueriesSeeTheHoles) {
     int x, y;
     bool in;
   };
-  const Point points[] = {{0, 0, true},  {9, 9, true},   {10, 5, false}, {5, -1, false},
-                          {3, 4, false}, {5, 6, false},  {6, 6, true},   {2, 5, true},
-                          {8, 1, false}, {7, 1, true},   {9, 2, true},   {-1, 5, false}};
+  const Point points[] = {{0, 0, true},  {9, 9, true},  {10, 5, false}, {5, -1, false},
+                          {3, 4, false}, {5, 6, false}, {6, 6, true},   {2, 5, true},
+                          {8, 1, false}, {7, 1, true},  {9, 2, true},   {-1, 5, false}};
   for (const Point& p : points) EXPECT_EQ(g.Contains(p.x, p.y), p.in) << p.x << "," << p.y;
 
   EXPECT_FALSE(g.Overlaps(PixelRect{3, 4, 6, 7}));
