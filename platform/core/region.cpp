@@ -76,6 +76,18 @@ bool Region::Overlaps(const PixelRect& r) const {
   return found;
 }
 
+Region Region::Within(const PixelRect& r) const {
+  Region part;
+  ForEachIn(r, [&](const PixelRect& piece) { part.rects_.push_back(piece); });
+  // Pieces cut from bands stay banded, but bands that now have the same columns join.
+  if (part.rects_.size() > 1) {
+    std::vector<PixelRect> pieces = std::move(part.rects_);
+    part.rects_.clear();
+    for (const PixelRect& piece : pieces) part.Unite(piece);
+  }
+  return part;
+}
+
 void Region::Unite(const PixelRect& r) {
   if (r.Empty()) return;
   if (rects_.empty()) {

@@ -32,6 +32,10 @@ class Region {
   // Whether any pixel of `r` is in the area.
   bool Overlaps(const PixelRect& r) const;
 
+  // The part of the area inside `r`: a drawing call that works within `r` walks fewer
+  // rectangles, often one.
+  Region Within(const PixelRect& r) const;
+
   void Unite(const PixelRect& r);
   void IntersectWith(const PixelRect& r);
   void Subtract(const PixelRect& r);
@@ -50,6 +54,12 @@ class Region {
     auto it = std::upper_bound(rects_.begin(), rects_.end(), r.top,
                                [](int y, const PixelRect& b) { return y < b.bottom; });
     for (; it != rects_.end() && it->top < r.bottom; ++it) {
+      if (it->left >= r.right) {
+        // The rest of this band lies to the right; no later band reaches r when this one
+        // goes down to its bottom.
+        if (it->bottom >= r.bottom) break;
+        continue;
+      }
       const PixelRect c = Intersect(r, *it);
       if (!c.Empty()) f(c);
     }

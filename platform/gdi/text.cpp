@@ -38,8 +38,13 @@ void DrawRun(DeviceContext& dc, Surface& s, const font::RasterFont& f, int x, in
              const char* text, int length, const PixelRect& clip, int mnemonic, bool opaque) {
   if (length <= 0) return;
   const PixelFormat fmt = s.Format();
-  const Region& visible = VisibleRegion(dc);
   int width = font::TextWidth(f, text, length);
+  // All the run draws lies in its cells (a glyph's bits reach at most 32 columns past its
+  // start) and its underline: the visible part of that box is often one rectangle.
+  const int underline = font::UnderlineOffset(f) + 1;
+  const PixelRect cells{x, y, x + width + 32, y + std::max(f.height, underline)};
+  const Region visible = VisibleRegion(dc).Within(Intersect(cells, clip));
+  if (visible.Empty()) return;
   if (opaque) {
     FillClipped(visible, s, PixelRect{x, y, x + width, y + f.height}, clip,
                 ColorToPixel(dc, dc.attr.bk_color, fmt));

@@ -126,6 +126,26 @@ TEST(Region, QueriesSeeTheHoles) {
   EXPECT_TRUE(Region(PixelRect{1, 1, 2, 2}).Simple());
 }
 
+// The part of a region inside a rectangle is normalised again: bands that the cut leaves
+// with the same columns join.
+TEST(Region, WithinCutsAndRejoinsBands) {
+  const Region g = Build({{'+', {0, 0, 10, 10}}, {'-', {4, 3, 8, 6}}});
+  struct Case {
+    PixelRect r;
+    std::vector<PixelRect> want;
+  };
+  const Case cases[] = {
+      {{0, 0, 3, 10}, {{0, 0, 3, 10}}},
+      {{2, 2, 6, 8}, {{2, 2, 6, 3}, {2, 3, 4, 6}, {2, 6, 6, 8}}},
+      {{4, 3, 8, 6}, {}},
+      {{-5, -5, 20, 20}, g.Rects()},
+  };
+  for (const Case& c : cases) {
+    const Region part = g.Within(c.r);
+    EXPECT_EQ(Show(part.Rects()), Show(c.want)) << Show({c.r});
+  }
+}
+
 // The pieces of a rectangle inside the area cover exactly the pixels of both, once each.
 TEST(Region, PiecesOfARectangleCoverItsVisiblePixelsOnce) {
   const Region g = Build({{'+', {0, 0, 12, 12}}, {'-', {2, 2, 5, 9}}, {'-', {7, 4, 10, 11}}});
