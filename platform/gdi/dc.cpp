@@ -120,11 +120,24 @@ Surface* SurfaceOf(DeviceContext& dc) {
     BitmapObject* b = LookupObject<BitmapObject>(dc.attr.bitmap);
     return b ? &b->surface : nullptr;
   }
+  if (dc.fill) {
+    const std::function<void()> fill = std::move(dc.fill);
+    dc.fill = nullptr;
+    fill();
+  }
+  return dc.surface;
+}
+
+const Surface* SurfaceShapeOf(const DeviceContext& dc) {
+  if (dc.kind == DcKind::Memory) {
+    const BitmapObject* b = LookupObject<BitmapObject>(dc.attr.bitmap);
+    return b ? &b->surface : nullptr;
+  }
   return dc.surface;
 }
 
 PixelRect EffectiveClip(const DeviceContext& dc) {
-  Surface* s = SurfaceOf(const_cast<DeviceContext&>(dc));
+  const Surface* s = SurfaceShapeOf(dc);
   if (!s) return PixelRect{};
   PixelRect r = Intersect(dc.clip, s->Bounds());
   if (dc.attr.has_user_clip) {
@@ -219,6 +232,12 @@ HDC OpenSurfaceDC(Surface& surface, POINT origin, const PixelRect& clip) {
 void SetSurfaceDCClip(HDC handle, const PixelRect& clip) {
   if (DeviceContext* dc = LookupDC(handle)) {
     if (dc->kind != DcKind::Memory) dc->clip = clip;
+  }
+}
+
+void SetSurfaceDCFill(HDC handle, std::function<void()> fill) {
+  if (DeviceContext* dc = LookupDC(handle)) {
+    if (dc->kind != DcKind::Memory) dc->fill = std::move(fill);
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +67,11 @@ struct DeviceContext : core::HandleObject {
 
   DcKind kind = DcKind::Memory;
   Surface* surface = nullptr;  // nullptr: draws nothing (info contexts, detached surfaces)
-  POINT origin{0, 0};          // device (0,0) in surface pixels
-  PixelRect clip;              // surface pixels; for memory contexts the bitmap's bounds
+  // Brings `surface` up to date when the context first draws or reads (a copy of the
+  // screen is made only for the screen contexts that use their pixels).
+  std::function<void()> fill;
+  POINT origin{0, 0};  // device (0,0) in surface pixels
+  PixelRect clip;      // surface pixels; for memory contexts the bitmap's bounds
   // Parts of `clip` the context must leave alone (surface pixels): the children and the
   // overlapping siblings a window's context is clipped against. Empty for most contexts.
   std::vector<PixelRect> excluded;
@@ -86,8 +90,10 @@ DeviceContext* LookupDC(HDC dc);
 // Gives a new context the default attributes and a handle (0 when the table is full).
 HDC AddNewDC(std::unique_ptr<DeviceContext> dc);
 
-// The surface a context draws into, or nullptr.
+// The surface a context draws into, or nullptr; up to date for drawing and reading.
 Surface* SurfaceOf(DeviceContext& dc);
+// The same for its size and format only: a screen copy is not brought up to date.
+const Surface* SurfaceShapeOf(const DeviceContext& dc);
 
 // Everything a drawing call may touch, in surface pixels: the context's clip, the user
 // clip and the surface bounds. Empty when the context draws nothing.

@@ -362,6 +362,6 @@ COLORREF GetNearestColor(HDC handle, COLORREF color) {
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return CLR_INVALID;
   PixelFormat f = ScreenFormat();
-  if (Surface* s = SurfaceOf(*dc)) f = s->Format();
+  if (const Surface* s = SurfaceShapeOf(*dc)) f = s->Format();
   return PixelToColor(ColorToPixel(*dc, color, f), f);
 }
