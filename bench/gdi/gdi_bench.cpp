@@ -1,7 +1,8 @@
 // Our BitBlt, PatBlt and StretchBlt against pixman's equivalents, on the same buffers, in
 // one run. Prints one line per comparison:
 //   BENCH <name> ours=<Mpix/s> Mpix/s peer=pixman:<Mpix/s> Mpix/s ratio=<ours/peer>
-// and a plain copy against memcpy. Each figure is the median of 9 timed rounds.
+// and a plain copy against memcpy, and drawing into a window with ten children against one
+// with none. Each figure is the median of 9 timed rounds.
 #include <pixman.h>
 
 #include <algorithm>
@@ -209,6 +210,38 @@ int main() {
     Report("stretch_pal8_to_32", r.ours, r.peer);
     pixman_image_unref(ps);
     pixman_image_unref(pd);
+  }
+  {  // clip_ten_children: a window's drawing with ten child windows clipped away, against
+     // the same drawing into a window with none. The ratio is the time with none over the
+     // time with ten: 1.00 means the children cost nothing.
+    Surface with(W, H, PixelFormat::Indexed8), without(W, H, PixelFormat::Indexed8);
+    HDC ten = platform::gdi::OpenSurfaceDC(with, POINT{0, 0}, with.Bounds());
+    HDC none = platform::gdi::OpenSurfaceDC(without, POINT{0, 0}, without.Bounds());
+    // Two rows of five buttons, as a dialog has them.
+    std::vector<platform::PixelRect> children;
+    for (int i = 0; i < 10; ++i) {
+      const int x = 40 + (i % 5) * 190, y = 500 + (i / 5) * 120;
+      children.push_back(platform::PixelRect{x, y, x + 150, y + 80});
+    }
+    platform::gdi::SetSurfaceDCExclusions(ten, children);
+    Target picture(256, 256, PixelFormat::Indexed8, rng);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
+    auto paint = [&](HDC dc) {
+      RECT all{0, 0, W, H};
+      FillRect(dc, &all, brush);
+      for (int y = 0; y < H; y += 16) TextOut(dc, 8, y, "The quick brown fox jumps over", 30);
+      for (int x = 0; x < W; x += 64) {
+        MoveTo(dc, x, 0);
+        LineTo(dc, W - 1 - x, H - 1);
+      }
+      Ellipse(dc, 100, 100, 900, 700);
+      BitBlt(dc, 600, 400, 256, 256, picture.dc, 0, 0, SRCCOPY);
+    };
+    Rates r = Compare([&] { paint(ten); }, [&] { paint(none); }, pixels);
+    Report("clip_ten_children", r.ours, r.peer, "no_children");
+    platform::gdi::CloseSurfaceDC(ten);
+    platform::gdi::CloseSurfaceDC(none);
+    DeleteObject(brush);
   }
   return 0;
 }

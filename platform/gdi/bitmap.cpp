@@ -172,7 +172,7 @@ HBITMAP CreateCompatibleBitmap(HDC handle, int width, int height) {
     // monochrome, so is the result.
     Surface* s = SurfaceOf(*dc);
     format = s ? s->Format() : PixelFormat::Mono;
-  } else if (Surface* s = SurfaceOf(*dc)) {
+  } else if (const Surface* s = SurfaceShapeOf(*dc)) {
     format = s->Format();
   }
   return CreateEmptyBitmap(width, height, format);

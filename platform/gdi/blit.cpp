@@ -1,5 +1,6 @@
 // Block transfers (BitBlt, StretchBlt, PatBlt) and single pixels. Each call maps and clips
 // its rectangles once and hands clipped rectangles to the raster engine.
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/dc.h"
@@ -37,6 +38,16 @@ bool BuildMap(int d0, int dn, int s0, int sn, bool mirror, int limit, int& c0, i
   return true;
 }
 
+// The pixels of `area` (inside `s`) as a surface of their own.
+Surface CopyOf(const Surface& s, const PixelRect& area) {
+  Surface copy(area.Width(), area.Height(), s.Format());
+  const std::size_t bpp = static_cast<std::size_t>(BytesPerPixel(s.Format()));
+  for (int y = area.top; y < area.bottom; ++y)
+    std::memcpy(copy.Row(y - area.top), s.Row(y) + static_cast<std::size_t>(area.left) * bpp,
+                static_cast<std::size_t>(area.Width()) * bpp);
+  return copy;
+}
+
 raster::PlacedPattern PlaceBrush(const DeviceContext& dc, const Pattern& pattern) {
   return raster::PlacedPattern{
       &pattern, POINT{dc.origin.x + dc.attr.brush_org.x, dc.origin.y + dc.attr.brush_org.y}};
@@ -50,7 +61,6 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
                    int sw, int sh, DWORD rop) {
   DeviceContext* dst = LookupDC(dst_handle);
   if (!dst) return FALSE;
-  KeepExcluded keep(dst_handle);
   const std::uint8_t code = raster::RopCode(rop);
   const bool uses_source = raster::RopUsesSource(code);
   DeviceContext* src = uses_source ? LookupDC(src_handle) : nullptr;
@@ -63,7 +73,8 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
       *dst, POINT{ClampCoord(std::int64_t{x} + w), ClampCoord(std::int64_t{y} + h)});
   PixelRect d{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x),
               std::max(p0.y, p1.y)};
-  PixelRect c = Intersect(d, EffectiveClip(*dst));
+  const Region& visible = VisibleRegion(*dst);
+  PixelRect c = Intersect(d, visible.Bounds());
   if (d.Empty() || c.Empty()) return TRUE;
 
   Pattern pattern;
@@ -74,7 +85,7 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
   raster::PlacedPattern placed = PlaceBrush(*dst, pattern);
 
   if (!uses_source) {
-    raster::Fill(*ds, c, placed, code);
+    visible.ForEachIn(c, [&](const PixelRect& piece) { raster::Fill(*ds, piece, placed, code); });
     return TRUE;
   }
   Surface* ss = SurfaceOf(*src);
@@ -88,6 +99,16 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
   bool mirror_x = (p1.x < p0.x) != (q1.x < q0.x);
   bool mirror_y = (p1.y < p0.y) != (q1.y < q0.y);
   raster::SourceConverter conv = raster::MakeConverter(*src, ss->Format(), *dst, ds->Format());
+  // Drawn in pieces within one surface, a later piece could read what an earlier one
+  // wrote: the source is copied first, so every piece sees it as it was.
+  Surface held;
+  if (ss == ds && !visible.Simple()) {
+    const PixelRect keep = Intersect(s, ss->Bounds());
+    if (keep.Empty()) return TRUE;
+    held = CopyOf(*ss, keep);
+    ss = &held;
+    s = PixelRect{s.left - keep.left, s.top - keep.top, s.right - keep.left, s.bottom - keep.top};
+  }
 
   if (s.Width() == d.Width() && s.Height() == d.Height() && !mirror_x && !mirror_y) {
     // Same size: a plain block transfer, clipped to both surfaces.
@@ -95,7 +116,9 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
     PixelRect src_in_dst{-ox, -oy, ss->Width() - ox, ss->Height() - oy};
     c = Intersect(c, src_in_dst);
     if (c.Empty()) return TRUE;
-    raster::Blit(*ds, c, *ss, c.left + ox, c.top + oy, conv, placed, code);
+    visible.ForEachIn(c, [&](const PixelRect& piece) {
+      raster::Blit(*ds, piece, *ss, piece.left + ox, piece.top + oy, conv, placed, code);
+    });
     return TRUE;
   }
   std::vector<int> xmap, ymap;
@@ -104,8 +127,10 @@ BOOL TransferBlock(HDC dst_handle, int x, int y, int w, int h, HDC src_handle, i
     return TRUE;
   if (!BuildMap(d.top, d.Height(), s.top, s.Height(), mirror_y, ss->Height(), cy0, cy1, ymap))
     return TRUE;
-  raster::Stretch(*ds, PixelRect{cx0, cy0, cx1, cy1}, *ss, xmap.data(), ymap.data(), conv, placed,
-                  code);
+  visible.ForEachIn(PixelRect{cx0, cy0, cx1, cy1}, [&](const PixelRect& piece) {
+    raster::Stretch(*ds, piece, *ss, xmap.data() + (piece.left - cx0),
+                    ymap.data() + (piece.top - cy0), conv, placed, code);
+  });
   return TRUE;
 }
 

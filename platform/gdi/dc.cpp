@@ -3,7 +3,6 @@
 #include "platform/gdi/dc.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "platform/gdi/surface_dc.h"
@@ -121,11 +120,24 @@ Surface* SurfaceOf(DeviceContext& dc) {
     BitmapObject* b = LookupObject<BitmapObject>(dc.attr.bitmap);
     return b ? &b->surface : nullptr;
   }
+  if (dc.fill) {
+    const std::function<void()> fill = std::move(dc.fill);
+    dc.fill = nullptr;
+    fill();
+  }
+  return dc.surface;
+}
+
+const Surface* SurfaceShapeOf(const DeviceContext& dc) {
+  if (dc.kind == DcKind::Memory) {
+    const BitmapObject* b = LookupObject<BitmapObject>(dc.attr.bitmap);
+    return b ? &b->surface : nullptr;
+  }
   return dc.surface;
 }
 
 PixelRect EffectiveClip(const DeviceContext& dc) {
-  Surface* s = SurfaceOf(const_cast<DeviceContext&>(dc));
+  const Surface* s = SurfaceShapeOf(dc);
   if (!s) return PixelRect{};
   PixelRect r = Intersect(dc.clip, s->Bounds());
   if (dc.attr.has_user_clip) {
@@ -136,64 +148,22 @@ PixelRect EffectiveClip(const DeviceContext& dc) {
   return r;
 }
 
+const Region& VisibleRegion(const DeviceContext& dc) {
+  const PixelRect c = EffectiveClip(dc);
+  const PixelRect& was = dc.visible_for;
+  if (dc.visible_stale || c.left != was.left || c.top != was.top || c.right != was.right ||
+      c.bottom != was.bottom) {
+    Region visible(c);
+    for (const PixelRect& r : dc.excluded) visible.Subtract(r);
+    dc.visible = std::move(visible);
+    dc.visible_for = c;
+    dc.visible_stale = false;
+  }
+  return dc.visible;
+}
+
 bool PixelVisible(const DeviceContext& dc, int x, int y) {
-  const PixelRect c = EffectiveClip(dc);
-  if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) return false;
-  for (const PixelRect& r : dc.excluded)
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return false;
-  return true;
-}
-
-bool HasExclusions(const DeviceContext& dc) {
-  if (dc.excluded.empty()) return false;
-  const PixelRect c = EffectiveClip(dc);
-  for (const PixelRect& r : dc.excluded)
-    if (!Intersect(r, c).Empty()) return true;
-  return false;
-}
-
-KeepExcluded::KeepExcluded(HDC handle) {
-  DeviceContext* dc = LookupDC(handle);
-  if (!dc || dc->drawing_depth++ > 0) {
-    if (dc) dc_ = handle;  // nested: the outermost call keeps the pixels
-    return;
-  }
-  dc_ = handle;
-  if (dc->excluded.empty()) return;
-  Surface* s = SurfaceOf(*dc);
-  if (!s) return;
-  const PixelRect c = EffectiveClip(*dc);
-  const int bpp = BytesPerPixel(s->Format());
-  for (const PixelRect& r : dc->excluded) {
-    const PixelRect a = Intersect(r, c);
-    if (a.Empty()) continue;
-    Kept k{a, {}};
-    const std::size_t row = static_cast<std::size_t>(a.Width()) * bpp;
-    k.bytes.resize(row * static_cast<std::size_t>(a.Height()));
-    for (int y = a.top; y < a.bottom; ++y)
-      std::memcpy(k.bytes.data() + row * static_cast<std::size_t>(y - a.top),
-                  s->Row(y) + static_cast<std::size_t>(a.left) * bpp, row);
-    kept_.push_back(std::move(k));
-  }
-  if (!kept_.empty()) surface_ = s;
-}
-
-KeepExcluded::~KeepExcluded() {
-  DeviceContext* dc = LookupDC(dc_);
-  if (!dc) return;
-  if (--dc->drawing_depth > 0) return;
-  dc->drawing_depth = 0;
-  // The surface may have gone from under the context during the call (a window freed).
-  if (!surface_ || SurfaceOf(*dc) != surface_) return;
-  const int bpp = BytesPerPixel(surface_->Format());
-  for (const Kept& k : kept_) {
-    const PixelRect& a = k.area;
-    if (a.right > surface_->Width() || a.bottom > surface_->Height()) continue;
-    const std::size_t row = static_cast<std::size_t>(a.Width()) * bpp;
-    for (int y = a.top; y < a.bottom; ++y)
-      std::memcpy(surface_->Row(y) + static_cast<std::size_t>(a.left) * bpp,
-                  k.bytes.data() + row * static_cast<std::size_t>(y - a.top), row);
-  }
+  return VisibleRegion(dc).Contains(x, y);
 }
 
 POINT LogicalToDevice(const DeviceContext& dc, POINT p) {
@@ -265,11 +235,18 @@ void SetSurfaceDCClip(HDC handle, const PixelRect& clip) {
   }
 }
 
+void SetSurfaceDCFill(HDC handle, std::function<void()> fill) {
+  if (DeviceContext* dc = LookupDC(handle)) {
+    if (dc->kind != DcKind::Memory) dc->fill = std::move(fill);
+  }
+}
+
 void SetSurfaceDCExclusions(HDC handle, std::vector<PixelRect> excluded) {
   if (DeviceContext* dc = LookupDC(handle)) {
     if (dc->kind != DcKind::Memory) {
       std::erase_if(excluded, [](const PixelRect& r) { return r.Empty(); });
       dc->excluded = std::move(excluded);
+      dc->visible_stale = true;
     }
   }
 }
@@ -667,7 +644,8 @@ BOOL LPtoDP(HDC handle, LPPOINT points, int count) {
 int GetClipBox(HDC handle, LPRECT rect) {
   DC_OR_RETURN(ERROR);
   if (!rect) return ERROR;
-  PixelRect c = EffectiveClip(*dc);
+  const Region& visible = VisibleRegion(*dc);
+  PixelRect c = visible.Bounds();
   if (c.Empty()) {
     *rect = RECT{0, 0, 0, 0};
     return NULLREGION;
@@ -675,7 +653,7 @@ int GetClipBox(HDC handle, LPRECT rect) {
   POINT a = DeviceToLogical(*dc, POINT{c.left - dc->origin.x, c.top - dc->origin.y});
   POINT b = DeviceToLogical(*dc, POINT{c.right - dc->origin.x, c.bottom - dc->origin.y});
   *rect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-  return HasExclusions(*dc) ? COMPLEXREGION : SIMPLEREGION;
+  return visible.Simple() ? SIMPLEREGION : COMPLEXREGION;
 }
 
 int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
@@ -685,22 +663,16 @@ int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
                 r.bottom - dc->origin.y};
   dc->attr.user_clip = dc->attr.has_user_clip ? Intersect(dc->attr.user_clip, r) : r;
   dc->attr.has_user_clip = true;
-  if (EffectiveClip(*dc).Empty()) return NULLREGION;
-  return HasExclusions(*dc) ? COMPLEXREGION : SIMPLEREGION;
+  const Region& visible = VisibleRegion(*dc);
+  if (visible.Empty()) return NULLREGION;
+  return visible.Simple() ? SIMPLEREGION : COMPLEXREGION;
 }
 
 BOOL RectVisible(HDC handle, const RECT* rect) {
   DC_OR_RETURN(FALSE);
   if (!rect) return FALSE;
   PixelRect r = LogicalRectToSurface(*dc, rect->left, rect->top, rect->right, rect->bottom);
-  r = Intersect(r, EffectiveClip(*dc));
-  if (r.Empty()) return FALSE;
-  // Hidden only when one excluded rectangle covers all of it (a cheap, safe answer: a
-  // rectangle covered by several is still reported as possibly visible).
-  for (const PixelRect& e : dc->excluded)
-    if (e.left <= r.left && e.top <= r.top && e.right >= r.right && e.bottom >= r.bottom)
-      return FALSE;
-  return TRUE;
+  return VisibleRegion(*dc).Overlaps(r) ? TRUE : FALSE;
 }
 
 BOOL PtVisible(HDC handle, int x, int y) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/handle_table.h"
+#include "platform/core/region.h"
 #include "platform/core/surface.h"
 #include "platform/gdi.h"
 #include "platform/gdi/objects.h"
@@ -65,12 +67,19 @@ struct DeviceContext : core::HandleObject {
 
   DcKind kind = DcKind::Memory;
   Surface* surface = nullptr;  // nullptr: draws nothing (info contexts, detached surfaces)
-  POINT origin{0, 0};          // device (0,0) in surface pixels
-  PixelRect clip;              // surface pixels; for memory contexts the bitmap's bounds
+  // Brings `surface` up to date when the context first draws or reads (a copy of the
+  // screen is made only for the screen contexts that use their pixels).
+  std::function<void()> fill;
+  POINT origin{0, 0};  // device (0,0) in surface pixels
+  PixelRect clip;      // surface pixels; for memory contexts the bitmap's bounds
   // Parts of `clip` the context must leave alone (surface pixels): the children and the
   // overlapping siblings a window's context is clipped against. Empty for most contexts.
   std::vector<PixelRect> excluded;
-  int drawing_depth = 0;  // drawing calls in progress on this context (see KeepExcluded)
+  // What the context draws on: its effective clip less `excluded`, made once for each clip
+  // the context has (VisibleRegion).
+  mutable Region visible;
+  mutable PixelRect visible_for;
+  mutable bool visible_stale = true;
   PixelFormat format = PixelFormat::Indexed8;  // format of compatible bitmaps
   DcAttributes attr;
   std::vector<DcAttributes> saved;
@@ -81,38 +90,21 @@ DeviceContext* LookupDC(HDC dc);
 // Gives a new context the default attributes and a handle (0 when the table is full).
 HDC AddNewDC(std::unique_ptr<DeviceContext> dc);
 
-// The surface a context draws into, or nullptr.
+// The surface a context draws into, or nullptr; up to date for drawing and reading.
 Surface* SurfaceOf(DeviceContext& dc);
+// The same for its size and format only: a screen copy is not brought up to date.
+const Surface* SurfaceShapeOf(const DeviceContext& dc);
 
 // Everything a drawing call may touch, in surface pixels: the context's clip, the user
 // clip and the surface bounds. Empty when the context draws nothing.
 PixelRect EffectiveClip(const DeviceContext& dc);
 
+// The pixels a drawing call may touch, in surface pixels: the effective clip less the
+// excluded rectangles. Every drawing loop walks its rectangles (Region::ForEachIn).
+const Region& VisibleRegion(const DeviceContext& dc);
+
 // Whether a surface pixel is inside the clip and outside every excluded rectangle.
 bool PixelVisible(const DeviceContext& dc, int x, int y);
-// Whether any excluded rectangle takes something away from the effective clip.
-bool HasExclusions(const DeviceContext& dc);
-
-// Every drawing call holds one of these while it draws: the excluded parts of the context's
-// surface are copied when the outermost call starts and put back when it ends, so each
-// primitive (blits, lines, fills, text, DIBs, icons) honours the exclusions while it clips
-// to one rectangle only. Contexts without exclusions cost nothing.
-class KeepExcluded {
- public:
-  explicit KeepExcluded(HDC dc);
-  ~KeepExcluded();
-  KeepExcluded(const KeepExcluded&) = delete;
-  KeepExcluded& operator=(const KeepExcluded&) = delete;
-
- private:
-  HDC dc_ = 0;
-  Surface* surface_ = nullptr;
-  struct Kept {
-    PixelRect area;
-    std::vector<std::uint8_t> bytes;
-  };
-  std::vector<Kept> kept_;
-};
 
 // Device and surface coordinates stay within +-2^28, so that sums of coordinates and
 // extents never overflow; anything that far out is clipped away anyway.

@@ -293,7 +293,6 @@ void AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY
 }
 
 int UpdateColors(HDC handle) {
-  KeepExcluded keep(handle);
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return FALSE;
   Surface* surface = SurfaceOf(*dc);
@@ -311,12 +310,14 @@ int UpdateColors(HDC handle) {
     lut[v] =
         static_cast<std::uint8_t>(NearestSlot(s, want, [&s](int slot) { return InUse(s, slot); }));
   }
-  PixelRect r = EffectiveClip(*dc);
-  for (int y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = surface->Row(y);
-    for (int x = r.left; x < r.right; ++x) row[x] = lut[row[x]];
+  const Region& visible = VisibleRegion(*dc);
+  for (const PixelRect& r : visible.Rects()) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::uint8_t* row = surface->Row(y);
+      for (int x = r.left; x < r.right; ++x) row[x] = lut[row[x]];
+    }
   }
-  surface->Touch(r);
+  surface->Touch(visible.Bounds());
   return TRUE;
 }
 
@@ -361,6 +362,6 @@ COLORREF GetNearestColor(HDC handle, COLORREF color) {
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return CLR_INVALID;
   PixelFormat f = ScreenFormat();
-  if (Surface* s = SurfaceOf(*dc)) f = s->Format();
+  if (const Surface* s = SurfaceShapeOf(*dc)) f = s->Format();
   return PixelToColor(ColorToPixel(*dc, color, f), f);
 }

@@ -65,29 +65,25 @@ Pattern SolidPattern(std::uint32_t v) {
   return p;
 }
 
-// Paints spans of one context: pen and brush patterns in its surface's format.
+// Paints spans of one context: pen and brush patterns in its surface's format, on the
+// parts of the surface the context may draw on.
 class Painter {
  public:
-  Painter(DeviceContext& dc, Surface& s) : dc_(dc), s_(s), clip_(EffectiveClip(dc)) {}
+  Painter(DeviceContext& dc, Surface& s)
+      : dc_(dc), s_(s), visible_(VisibleRegion(dc)), clip_(visible_.Bounds()) {}
 
+  // The bounds of what may be painted: shapes are worked out within it only.
   const PixelRect& Clip() const { return clip_; }
   Surface& surface() { return s_; }
 
   void Paint(int y, int x0, int x1, const Pattern& pattern, std::uint8_t rop) {
     if (y < clip_.top || y >= clip_.bottom) return;
-    x0 = std::max(x0, clip_.left);
-    x1 = std::min(x1, clip_.right);
-    if (x1 <= x0) return;
-    raster::PlacedPattern placed{
-        &pattern, POINT{dc_.origin.x + dc_.attr.brush_org.x, dc_.origin.y + dc_.attr.brush_org.y}};
-    raster::Fill(s_, PixelRect{x0, y, x1, y + 1}, placed, rop);
+    PaintRect(PixelRect{x0, y, x1, y + 1}, pattern, rop);
   }
   void PaintRect(const PixelRect& r, const Pattern& pattern, std::uint8_t rop) {
-    PixelRect c = Intersect(r, clip_);
-    if (c.Empty()) return;
-    raster::PlacedPattern placed{
+    const raster::PlacedPattern placed{
         &pattern, POINT{dc_.origin.x + dc_.attr.brush_org.x, dc_.origin.y + dc_.attr.brush_org.y}};
-    raster::Fill(s_, c, placed, rop);
+    visible_.ForEachIn(r, [&](const PixelRect& piece) { raster::Fill(s_, piece, placed, rop); });
   }
   void PaintSet(SpanSet& set, const Pattern& pattern, std::uint8_t rop) {
     set.ForEach([&](int y, int x0, int x1) { Paint(y, x0, x1, pattern, rop); });
@@ -96,6 +92,7 @@ class Painter {
  private:
   DeviceContext& dc_;
   Surface& s_;
+  const Region& visible_;
   PixelRect clip_;
 };
 
@@ -425,7 +422,6 @@ void ShapeRows(ShapeKind kind, int l, int t, int r, int b, int cw, int ch, int o
 
 BOOL DrawShape(HDC handle, int left, int top, int right, int bottom, ShapeKind kind, int cw = 0,
                int ch = 0) {
-  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc) return FALSE;
   if (!t.surface) return TRUE;
@@ -526,7 +522,6 @@ DWORD GetCurrentPosition(HDC handle) {
 }
 
 BOOL Polyline(HDC handle, const POINT* points, int count) {
-  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !points || count < 2) return FALSE;
   if (!t.surface) return TRUE;
@@ -560,7 +555,6 @@ BOOL LineTo(HDC handle, int x, int y) {
 }
 
 BOOL Polygon(HDC handle, const POINT* points, int count) {
-  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !points || count < 2) return FALSE;
   if (!t.surface) return TRUE;
@@ -576,10 +570,10 @@ BOOL Polygon(HDC handle, const POINT* points, int count) {
       top = std::min(top, p.y);
       bottom = std::max(bottom, p.y);
     }
-    const PixelRect clip = EffectiveClip(*t.dc);
+    Painter painter(*t.dc, *t.surface);
+    const PixelRect& clip = painter.Clip();
     top = std::max(top, clip.top);
     bottom = std::min(bottom, clip.bottom);
-    Painter painter(*t.dc, *t.surface);
     std::vector<double> xs;
     for (int y = top; y < bottom; ++y) {
       double cy = y;
@@ -619,7 +613,6 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 }
 
 int FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
-  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !rect) return FALSE;
   if (!LookupObject<BrushObject>(brush)) return FALSE;
@@ -633,7 +626,6 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
 }
 
 int FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
-  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !rect) return FALSE;
   if (!LookupObject<BrushObject>(brush)) return FALSE;
@@ -655,7 +647,6 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush) {
 }
 
 void InvertRect(HDC handle, const RECT* rect) {
-  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !t.surface || !rect) return;
   PixelRect r = LogicalRectToSurface(*t.dc, rect->left, rect->top, rect->right, rect->bottom);
@@ -664,7 +655,6 @@ void InvertRect(HDC handle, const RECT* rect) {
 }
 
 void DrawFocusRect(HDC handle, const RECT* rect) {
-  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !t.surface || !rect) return;
   PixelRect r = LogicalRectToSurface(*t.dc, rect->left, rect->top, rect->right, rect->bottom);
@@ -683,18 +673,15 @@ void DrawFocusRect(HDC handle, const RECT* rect) {
 }
 
 BOOL ExtFloodFill(HDC handle, int x, int y, COLORREF color, UINT type) {
-  KeepExcluded keep(handle);
   Target t = TargetOf(handle);
   if (!t.dc || !t.surface) return FALSE;
   if (type != FLOODFILLSURFACE && type != FLOODFILLBORDER) return FALSE;
   DeviceContext& dc = *t.dc;
   Surface& s = *t.surface;
-  const PixelRect clip = EffectiveClip(dc);
+  const Region& visible = VisibleRegion(dc);
+  const PixelRect clip = visible.Bounds();
   POINT start = LogicalToSurface(dc, POINT{x, y});
-  if (start.x < clip.left || start.x >= clip.right || start.y < clip.top ||
-      start.y >= clip.bottom) {
-    return FALSE;
-  }
+  if (!visible.Contains(start.x, start.y)) return FALSE;
   const PixelFormat f = s.Format();
   // Pixels are compared by the colour they show, so equal colours at different palette
   // indices count as one.
@@ -712,10 +699,17 @@ BOOL ExtFloodFill(HDC handle, int x, int y, COLORREF color, UINT type) {
   if (brush.null) return FALSE;
 
   const int w = clip.Width(), h = clip.Height();
-  std::vector<std::uint8_t> done(static_cast<std::size_t>(w) * h, 0);
+  // Pixels the context may not draw on count as done from the start: the fill neither
+  // looks at them nor spreads through them (a child window's pixels are not the parent's).
+  std::vector<std::uint8_t> done(static_cast<std::size_t>(w) * h, visible.Simple() ? 0 : 1);
   auto mark = [&](int px, int py) -> std::uint8_t& {
     return done[static_cast<std::size_t>(py - clip.top) * w + (px - clip.left)];
   };
+  if (!visible.Simple()) {
+    for (const PixelRect& r : visible.Rects())
+      for (int py = r.top; py < r.bottom; ++py)
+        std::fill_n(&mark(r.left, py), r.Width(), std::uint8_t{0});
+  }
   SpanSet region;
   std::vector<POINT> stack{start};
   while (!stack.empty()) {

@@ -21,6 +21,9 @@ void SetSurfaceDCClip(HDC dc, const PixelRect& clip);
 // Rectangles (surface pixels) inside the clip that the context must not draw on: the
 // window manager's clipping of children and siblings. Replaces any earlier list.
 void SetSurfaceDCExclusions(HDC dc, std::vector<PixelRect> excluded);
+// Called once, when the context first draws or reads its pixels, to bring the surface up
+// to date: a screen context copies the screen only if its pixels are used.
+void SetSurfaceDCFill(HDC dc, std::function<void()> fill);
 // Frees a context made by OpenSurfaceDC (ReleaseDC and EndPaint call this). Objects
 // selected into it are deselected, not deleted.
 void CloseSurfaceDC(HDC dc);

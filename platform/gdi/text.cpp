@@ -21,11 +21,15 @@ Pattern Solid(std::uint32_t v) {
   return p;
 }
 
-void FillClipped(Surface& s, const PixelRect& r, const PixelRect& clip, std::uint32_t v) {
+// Fills the part of `r` within `clip` that the context may draw on.
+void FillClipped(const Region& visible, Surface& s, const PixelRect& r, const PixelRect& clip,
+                 std::uint32_t v) {
   PixelRect c = Intersect(r, clip);
   if (c.Empty()) return;
   Pattern p = Solid(v);
-  raster::Fill(s, c, raster::PlacedPattern{&p, POINT{0, 0}}, 0xF0);
+  visible.ForEachIn(c, [&](const PixelRect& piece) {
+    raster::Fill(s, piece, raster::PlacedPattern{&p, POINT{0, 0}}, 0xF0);
+  });
 }
 
 // Draws `text` with its cell top-left at surface (x, y); underlines character `mnemonic`
@@ -35,20 +39,26 @@ void DrawRun(DeviceContext& dc, Surface& s, const font::RasterFont& f, int x, in
   if (length <= 0) return;
   const PixelFormat fmt = s.Format();
   int width = font::TextWidth(f, text, length);
+  // All the run draws lies in its cells (a glyph's bits reach at most 32 columns past its
+  // start) and its underline: the visible part of that box is often one rectangle.
+  const int underline = font::UnderlineOffset(f) + 1;
+  const PixelRect cells{x, y, x + width + 32, y + std::max(f.height, underline)};
+  const Region visible = VisibleRegion(dc).Within(Intersect(cells, clip));
+  if (visible.Empty()) return;
   if (opaque) {
-    FillClipped(s, PixelRect{x, y, x + width, y + f.height}, clip,
+    FillClipped(visible, s, PixelRect{x, y, x + width, y + f.height}, clip,
                 ColorToPixel(dc, dc.attr.bk_color, fmt));
   }
   std::uint32_t ink = ColorToPixel(dc, dc.attr.text_color, fmt);
   font::ForEachTextSpan(f, text, length, x, y, [&](int x0, int x1, int yy) {
-    FillClipped(s, PixelRect{x0, yy, x1, yy + 1}, clip, ink);
+    FillClipped(visible, s, PixelRect{x0, yy, x1, yy + 1}, clip, ink);
   });
   if (mnemonic >= 0 && mnemonic < length) {
     int ux = x + font::TextWidth(f, text, mnemonic);
     int uw = font::CharWidth(f, static_cast<unsigned char>(text[mnemonic]));
     int uy = y + font::UnderlineOffset(f);
     // The underline spans the letter, not the blank column its cell keeps at the right.
-    FillClipped(s, PixelRect{ux, uy, ux + std::max(1, uw - 1), uy + 1}, clip, ink);
+    FillClipped(visible, s, PixelRect{ux, uy, ux + std::max(1, uw - 1), uy + 1}, clip, ink);
   }
 }
 
@@ -198,7 +208,6 @@ using namespace platform::gdi;
 
 BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
                 const int* dx) {
-  KeepExcluded keep(handle);
   DeviceContext* dc = LookupDC(handle);
   if (!dc) return FALSE;
   if (!text && length > 0) return FALSE;
@@ -210,7 +219,8 @@ BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR
   PixelRect box;
   if (rect) box = LogicalRectToSurface(*dc, rect->left, rect->top, rect->right, rect->bottom);
   if (rect && (options & ETO_OPAQUE)) {
-    FillClipped(*s, box, clip, ColorToPixel(*dc, dc->attr.bk_color, s->Format()));
+    FillClipped(VisibleRegion(*dc), *s, box, clip,
+                ColorToPixel(*dc, dc->attr.bk_color, s->Format()));
   }
   if (rect && (options & ETO_CLIPPED)) clip = Intersect(clip, box);
   int width = 0;
@@ -277,7 +287,6 @@ BOOL GetTextMetrics(HDC handle, TEXTMETRIC* tm) {
 }
 
 int DrawText(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format) {
-  KeepExcluded keep(handle);
   DeviceContext* dc = LookupDC(handle);
   if (!dc || !rect) return 0;
   const font::RasterFont& f = FontOfDC(*dc);

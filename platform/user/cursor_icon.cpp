@@ -398,13 +398,13 @@ HCURSOR CreateCursor(HINSTANCE, int hot_x, int hot_y, int width, int height, con
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
-  gdi::KeepExcluded keep(dc);
   const IconObject* ic = LookupIconOrCursor(icon);
   gdi::DeviceContext* d = gdi::LookupDC(dc);
   if (!ic || !d) return FALSE;
   Surface* s = gdi::SurfaceOf(*d);
   if (!s) return TRUE;
-  const PixelRect clip = gdi::EffectiveClip(*d);
+  const Region& visible = gdi::VisibleRegion(*d);
+  const PixelRect clip = visible.Bounds();
   const POINT origin = gdi::LogicalToSurface(*d, POINT{x, y});
   const PixelFormat f = s->Format();
   // Screen = (screen AND mask) XOR colour: opaque pixels take the colour, transparent ones
@@ -414,7 +414,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     if (sy < clip.top || sy >= clip.bottom) continue;
     for (int col = 0; col < ic->width; ++col) {
       int sx = origin.x + col;
-      if (sx < clip.left || sx >= clip.right) continue;
+      if (sx < clip.left || sx >= clip.right || !visible.Contains(sx, sy)) continue;
       std::size_t k = static_cast<std::size_t>(row) * ic->width + col;
       std::uint32_t c = ic->color[k];
       bool transparent = ic->mask[k] != 0;

@@ -254,10 +254,16 @@ void ForgetSurfaceOf(Window& w) {
                    if (Window* w = LookupWindow(hwnd); w && IsTopLevel(*w)) ForgetSurfaceOf(*w);
                  }),
      true);
+
+// The copy of the screen that screen contexts draw into and read.
+Surface& ScreenCopy() {
+  static Surface screen;
+  return screen;
+}
 }  // namespace
 
 Surface& ScreenSurface() {
-  static Surface screen;
+  Surface& screen = ScreenCopy();
   PresentAll();
   host::Host& h = host::CurrentHost();
   host::ScreenInfo info = h.Screen();
@@ -412,9 +418,16 @@ void EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
 HDC GetDC(HWND hwnd) {
   if (hwnd == 0) {
     if (!host::HasHost()) return 0;
-    Surface& s = ScreenSurface();
+    // The screen is copied when the context first draws or reads, not here: most screen
+    // contexts only answer questions about the device or make compatible bitmaps.
+    const host::ScreenInfo info = host::CurrentHost().Screen();
+    Surface& s = ScreenCopy();
+    if (s.Width() != info.width || s.Height() != info.height || s.Format() != gdi::ScreenFormat())
+      s.Reset(info.width, info.height, gdi::ScreenFormat());
     HDC dc = gdi::OpenSurfaceDC(s, POINT{0, 0}, s.Bounds());
-    if (dc) OpenDcs()[dc] = DcRecord{0};
+    if (!dc) return 0;
+    gdi::SetSurfaceDCFill(dc, [] { ScreenSurface(); });
+    OpenDcs()[dc] = DcRecord{0};
     return dc;
   }
   Window* w = LookupWindow(hwnd);

@@ -190,15 +190,18 @@ RowWindow RowsDrawn(const Placement& p, const PixelRect& clip, const Surface& ds
   return RowWindow{static_cast<int>(lo), static_cast<int>(hi - lo + 1)};
 }
 
-// Draws the DIB into `dst` within `clip` (surface pixels) and records the damage.
-void DrawDib(const DibSource& src, const DeviceContext& dc, Surface& dst, const PixelRect& clip,
+// Draws the DIB into `dst` on the pixels of `visible` (surface pixels) and records the
+// damage.
+void DrawDib(const DibSource& src, const DeviceContext& dc, Surface& dst, const Region& visible,
              const Placement& p) {
   if (p.dest.Empty() || p.sw <= 0 || p.sh <= 0) return;
-  const PixelRect area = Intersect(Intersect(p.dest, clip), dst.Bounds());
+  const PixelRect area = Intersect(Intersect(p.dest, visible.Bounds()), dst.Bounds());
   if (area.Empty()) return;
   PixelSource ps(src, dc, dst.Format(),
                  static_cast<std::size_t>(area.Width()) * static_cast<std::size_t>(area.Height()));
-  if (!DrawInBands(ps, dc, dst, area, p)) DrawRows(ps, dst, area, p);
+  visible.ForEachIn(area, [&](const PixelRect& piece) {
+    if (!DrawInBands(ps, dc, dst, piece, p)) DrawRows(ps, dst, piece, p);
+  });
   dst.Touch(area);
 }
 
@@ -470,14 +473,13 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
   std::optional<DibSource> src = OpenDibSource(info, bits, start, lines, *use);
   if (!src) return 0;
   FallbackContext fallback;
-  DrawDib(*src, ContextOr(dc, fallback), bmp->surface, bmp->surface.Bounds(),
+  DrawDib(*src, ContextOr(dc, fallback), bmp->surface, Region(bmp->surface.Bounds()),
           OnBitmap(src->format));
   return src->rows;
 }
 
 int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, int y_src, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
-  KeepExcluded keep(dc);
   DeviceContext* d = LookupDC(dc);
   std::optional<ColorUse> use = UseOf(usage);
   if (!d || !use || width < 0 || height < 0) return 0;
@@ -498,13 +500,12 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int x_src, in
   const RowWindow needed = placed ? RowsDrawn(p, EffectiveClip(*d), *s) : RowWindow{0, 0};
   std::optional<DibSource> src = OpenDibSource(info, bits, start, lines, *use, needed);
   if (!src) return 0;
-  if (placed) DrawDib(*src, *d, *s, EffectiveClip(*d), p);
+  if (placed) DrawDib(*src, *d, *s, VisibleRegion(*d), p);
   return src->rows;
 }
 
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_src, int src_width,
                   int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
-  KeepExcluded keep(dc);
   DeviceContext* d = LookupDC(dc);
   std::optional<ColorUse> use = UseOf(usage);
   if (!d || !use) return 0;
@@ -539,7 +540,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_
   if (plain) {
     // A plain copy: pixels straight into the destination, so that pixels a run-length
     // stream leaves out keep what the destination had.
-    DrawDib(*src, *d, *s, EffectiveClip(*d), p);
+    DrawDib(*src, *d, *s, VisibleRegion(*d), p);
     return rows;
   }
   // Other raster operations and shrinking modes that combine pixels: the source
@@ -563,7 +564,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int x_src, int y_
   tp.sh = p.sh;
   tp.mirror_x = src_width < 0;
   tp.mirror_y = src_height < 0;
-  DrawDib(*src, *d, temp, temp.Bounds(), tp);
+  DrawDib(*src, *d, temp, Region(temp.Bounds()), tp);
   const int tw = temp.Width(), th = temp.Height();
   HBITMAP tb = CreateBitmapFromSurface(std::move(temp));
   if (!tb) return 0;
@@ -604,7 +605,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
       FillSurface(*surface,
                   IndexPixels(context, src->format, src->table, src->use, surface->Format())[0]);
     }
-    DrawDib(*src, context, *surface, surface->Bounds(), OnBitmap(src->format));
+    DrawDib(*src, context, *surface, Region(surface->Bounds()), OnBitmap(src->format));
   }
   surface->TakeDamage();
   return bitmap;

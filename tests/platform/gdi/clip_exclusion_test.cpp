@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/gdi/surface_dc.h"
+#include "tests/platform/gdi/dib/dib_builder.h"
 #include "tests/platform/gdi/gdi_test_support.h"
 
 namespace {
@@ -65,7 +66,24 @@ struct DrawCase {
 
 TEST_F(ClipExclusionTest, NoDrawingCallTouchesAnExcludedRectangle) {
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  // A black picture as large as the surface.
+  dib_test::TestDib dib = dib_test::MakeDib(kW, kH, 8, {RGB(0, 0, 0)}, [](int, int) { return 0u; });
   const DrawCase cases[] = {
+      {"SetDIBitsToDevice",
+       [&](HDC d) {
+         SetDIBitsToDevice(d, -1, -1, kW, kH, 0, 0, 0, kH, dib.bits.data(), dib.Info(),
+                           DIB_RGB_COLORS);
+       }},
+      {"StretchDIBits",
+       [&](HDC d) {
+         StretchDIBits(d, -1, -1, 2 * kW, 2 * kH, 0, 0, kW, kH, dib.bits.data(), dib.Info(),
+                       DIB_RGB_COLORS, SRCCOPY);
+       }},
+      {"StretchDIBits through a raster operation",
+       [&](HDC d) {
+         StretchDIBits(d, -1, -1, kW, kH, 0, 0, kW, kH, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                       SRCAND);
+       }},
       {"PatBlt", [](HDC d) { PatBlt(d, -5, -5, 60, 60, BLACKNESS); }},
       {"BitBlt from a memory context",
        [&](HDC d) {
@@ -150,6 +168,79 @@ TEST_F(ClipExclusionTest, NoDrawingCallTouchesAnExcludedRectangle) {
     c.draw(dc);
     EXPECT_EQ(ChangedInHoles(), 0) << c.name;
     EXPECT_GT(ChangedOutside(), 0) << c.name << " drew nothing at all";
+  }
+}
+
+// A parent filled around its child: a wall splits the parent in two, and only the child's
+// pixels join the halves. The fill must neither change the child nor reach the far half.
+TEST_F(ClipExclusionTest, FloodFillDoesNotSpreadThroughAChild) {
+  const PixelRect child{10, 5, 20, 15};
+  struct Case {
+    const char* name;
+    UINT type;
+    COLORREF color;
+  };
+  const Case cases[] = {{"up to a border", FLOODFILLBORDER, RGB(0, 0, 0)},
+                        {"over one colour", FLOODFILLSURFACE, RGB(255, 255, 255)}};
+  for (const Case& c : cases) {
+    // White everywhere, the wall black on column 15 except where the child covers it.
+    surface.Reset(kW, kH, PixelFormat::Indexed8);
+    auto in_child = [&](int x, int y) {
+      return x >= child.left && x < child.right && y >= child.top && y < child.bottom;
+    };
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) Put(surface, x, y, x == 15 && !in_child(x, y) ? 0 : kWhite);
+    platform::gdi::CloseSurfaceDC(dc);
+    dc = platform::gdi::OpenSurfaceDC(surface, POINT{0, 0}, surface.Bounds());
+    ASSERT_NE(dc, 0);
+    platform::gdi::SetSurfaceDCExclusions(dc, {child});
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    HGDIOBJ old_brush = SelectObject(dc, grey);
+    EXPECT_TRUE(ExtFloodFill(dc, 2, 2, c.color, c.type)) << c.name;
+    SelectObject(dc, old_brush);
+    DeleteObject(grey);
+
+    int child_changed = 0, far_changed = 0, near_left = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const std::uint32_t v = At(surface, x, y);
+        if (in_child(x, y)) {
+          child_changed += v != kWhite;
+        } else if (x > 15) {
+          far_changed += v != kWhite;
+        } else if (x < 15) {
+          near_left += v == kWhite;
+        }
+      }
+    EXPECT_EQ(child_changed, 0) << c.name;
+    EXPECT_EQ(far_changed, 0) << c.name << ": the fill went through the child";
+    EXPECT_EQ(near_left, 0) << c.name << ": the near half is not all filled";
+  }
+  // A fill starting inside the child does nothing.
+  EXPECT_FALSE(ExtFloodFill(dc, 12, 8, RGB(255, 255, 255), FLOODFILLSURFACE));
+  EXPECT_EQ(At(surface, 12, 8), kWhite);
+}
+
+// A copy within the context's own surface (scrolling) is drawn around the holes piece by
+// piece; every piece must read the source as it was before the copy began, whichever way
+// the pixels move.
+TEST_F(ClipExclusionTest, CopyWithinTheSurfaceReadsTheSourceAsItWas) {
+  const POINT shifts[] = {{3, 2}, {-3, -2}, {5, -4}, {-2, 6}};
+  for (const POINT& d : shifts) {
+    auto before = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) % 250); };
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) Put(surface, x, y, before(x, y));
+    // Device coordinates are surface pixels less (1,1): the whole surface, moved by -d.
+    EXPECT_TRUE(BitBlt(dc, -1, -1, kW, kH, dc, d.x - 1, d.y - 1, SRCCOPY));
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int sx = x + d.x, sy = y + d.y;
+        const bool from_inside = sx >= 0 && sx < kW && sy >= 0 && sy < kH;
+        const std::uint32_t want = InHole(x, y) || !from_inside ? before(x, y) : before(sx, sy);
+        wrong += At(surface, x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0) << "moved by " << d.x << "," << d.y;
   }
 }
 

@@ -1,5 +1,7 @@
 // Coordinates and clipping: mapping modes, origins and extents, conversions both ways,
 // clip queries, and the window manager's surface contexts (origin and clip).
+#include <functional>
+
 #include "tests/platform/gdi/gdi_test_support.h"
 
 namespace gdi_test {
@@ -102,6 +104,47 @@ TEST_F(CoordsTest, SurfaceContextsMapToTheirOriginAndClip) {
   EXPECT_EQ(Picture(window, 255), want);
   platform::gdi::CloseSurfaceDC(dc);
   EXPECT_EQ(GetMapMode(dc), 0);
+}
+
+// A screen context's copy of the screen is brought up to date when the context first
+// draws or reads, once; questions about the device and compatible bitmaps need no copy.
+TEST_F(CoordsTest, ASurfaceIsFilledWhenItsPixelsAreFirstUsed) {
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> use;
+  };
+  const Case cases[] = {
+      {"GetPixel", [](HDC d) { GetPixel(d, 1, 1); }},
+      {"PatBlt", [](HDC d) { PatBlt(d, 0, 0, 2, 2, BLACKNESS); }},
+      {"BitBlt from it",
+       [this](HDC d) {
+         HDC mem = MakeDC(4, 4, PixelFormat::Indexed8, 0);
+         BitBlt(mem, 0, 0, 4, 4, d, 0, 0, SRCCOPY);
+       }},
+  };
+  for (const Case& c : cases) {
+    Surface screen(4, 4, PixelFormat::Indexed8);
+    HDC dc = platform::gdi::OpenSurfaceDC(screen, POINT{0, 0}, screen.Bounds());
+    int fills = 0;
+    platform::gdi::SetSurfaceDCFill(dc, [&] {
+      ++fills;
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) Put(screen, x, y, 9);
+    });
+    GetDeviceCaps(dc, BITSPIXEL);
+    DeleteObject(CreateCompatibleBitmap(dc, 2, 2));
+    GetNearestColor(dc, RGB(1, 2, 3));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    RECT box{};
+    GetClipBox(dc, &box);
+    EXPECT_EQ(fills, 0) << c.name;
+    c.use(dc);
+    EXPECT_EQ(fills, 1) << c.name;
+    c.use(dc);
+    EXPECT_EQ(fills, 1) << c.name << ": filled again";
+    EXPECT_EQ(At(screen, 3, 3), 9u) << c.name;
+    platform::gdi::CloseSurfaceDC(dc);
+  }
 }
 
 TEST_F(CoordsTest, IntersectClipRectLimitsDrawing) {

@@ -258,6 +258,33 @@ TEST_F(PaintTest, ContextsLeaveOutClippedChildrenAndTheSiblingsAbove) {
   }
 }
 
+// A parent filled around its child: a black wall splits the parent's client area, and only
+// the child's white pixels join the two halves. The fill must stop at the child.
+TEST_F(PaintTest, FloodFillInAParentStopsAtItsChild) {
+  HWND parent = CreateWindow("PaintWClass", "p", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 180,
+                             100, w, 0, 0, nullptr);
+  HWND child = CreateWindow("PaintWClass", "c", WS_CHILD | WS_VISIBLE, 60, 20, 60, 40, parent, 0, 0,
+                            nullptr);
+  session.Pump();
+  ASSERT_EQ(ClientPixel(parent, 170, 90), 0xFFFFFFu);
+  ASSERT_EQ(ClientPixel(child, 30, 20), 0xFFFFFFu);
+  HDC dc = GetDC(parent);
+  MoveTo(dc, 90, 0);
+  LineTo(dc, 90, 100);  // the wall, left out where the child is
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  HGDIOBJ old = SelectObject(dc, grey);
+  EXPECT_TRUE(ExtFloodFill(dc, 10, 10, RGB(255, 255, 255), FLOODFILLSURFACE));
+  SelectObject(dc, old);
+  DeleteObject(grey);
+  ReleaseDC(parent, dc);
+  session.Pump();
+  EXPECT_NE(ClientPixel(parent, 10, 90), 0xFFFFFFu) << "the near half is filled";
+  EXPECT_EQ(ClientPixel(child, 30, 20), 0xFFFFFFu) << "the child is left alone";
+  EXPECT_EQ(ClientPixel(parent, 170, 90), 0xFFFFFFu) << "the fill went through the child";
+  EXPECT_EQ(ClientPixel(parent, 100, 5), 0xFFFFFFu) << "the fill went through the child";
+  DestroyWindow(parent);
+}
+
 // A window larger than the screen keeps pixels for its part on the screen only; moved so
 // that another part comes on, that part is painted and shown where it belongs.
 TEST_F(PaintTest, AWindowLargerThanTheScreenShowsThePartOnTheScreen) {
