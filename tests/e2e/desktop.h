@@ -7,8 +7,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/x_server.h"
 
 typedef struct _XDisplay Display;
 
@@ -42,7 +45,7 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   bool ServerUp() const { return display_ != nullptr; }  // Xvfb (and Xwayland) started
-  bool WindowManagerUp() const { return wm_ > 0 || !want_wm_; }
+  bool WindowManagerUp() const { return wm_up_ || !want_wm_; }
   const std::string& Name() const { return name_; }               // the programs' display
   const std::string& ScreenName() const { return screen_name_; }  // the user's screen
   const std::string& Dir() const { return dir_; }  // the temporary folder of this test
@@ -94,21 +97,19 @@ class Desktop {
   bool OfferClipboard(const std::string& file, const std::string& target);
 
  private:
-  void StartXvfb(const std::string& screen);
-  void WaitWindowManager();
   void StartWeston(const std::string& screen);
   // Shell commands with the display of the user's screen (the one weston draws on).
   int OnScreen(const std::string& command) const;
   std::string ScreenEnv() const;
 
-  bool want_wm_;
+  bool want_wm_, wm_up_ = false;
   Session session_ = Session::Bare;
   std::string screen_name_, runtime_dir_, wayland_, failure_;
-  Display* screen_ = nullptr;  // the X server the user looks at: Xvfb
   int depth_;
-  pid_t server_ = -1, wm_ = -1;
   std::string name_, dir_;
-  Display* display_ = nullptr;
+  std::unique_ptr<harness::XServer> server_;  // Xvfb, the screen the user looks at
+  pid_t weston_ = -1;
+  Display* display_ = nullptr;  // the programs' display: Xvfb's, or Xwayland's under weston
   std::vector<pid_t> children_;
   int logs_ = 0;
 };
