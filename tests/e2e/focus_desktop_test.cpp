@@ -14,16 +14,8 @@
 namespace e2e {
 namespace {
 
-class Focus : public ::testing::TestWithParam<bool> {
+class Focus : public DesktopTest<> {
  protected:
-  void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
-  }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-
-  std::unique_ptr<Desktop> desk_;
 };
 
 // The editor started on a file it cannot read shows its message the moment its frame and

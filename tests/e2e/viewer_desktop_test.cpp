@@ -49,29 +49,32 @@ bool MakePictures(const Desktop& desk) {
 // below the caption and the menu bar (found by the colour it must show there, as the menu
 // bar's height depends on its items). {0, 0} when it does not show within the time.
 Point ImageOrigin(const Desktop& desk, unsigned long window, Rgb top_left) {
-  for (int tries = 0; tries < 60; ++tries) {
-    const Rect r = desk.Geometry(window);
-    for (int y = r.y + 20; y < r.y + 80; ++y)
-      if (desk.Pixel({r.x + 4, y}) == top_left) return {r.x + 4, y};
-    usleep(50 * 1000);
-  }
-  return {};
+  Point found;
+  WaitUntil(
+      [&] {
+        const Rect r = desk.Geometry(window);
+        for (int y = r.y + 20; y < r.y + 80; ++y) {
+          if (desk.Pixel({r.x + 4, y}) != top_left) continue;
+          found = {r.x + 4, y};
+          return true;
+        }
+        return false;
+      },
+      3s, 50ms);
+  return found;
 }
 
 Point At(Point origin, int x, int y) { return {origin.x + x, origin.y + y}; }
 
 // --- One image, on a palette screen and a true-colour one, bare and with a window manager.
 
-class ViewerImage : public ::testing::TestWithParam<std::tuple<bool, int>> {
+class ViewerImage : public DesktopTest<std::tuple<bool, int>> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(std::get<0>(GetParam()), std::get<1>(GetParam()));
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     ASSERT_TRUE(MakePictures(*desk_));
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-  std::unique_ptr<Desktop> desk_;
 };
 
 struct Shown {
@@ -169,12 +172,12 @@ TEST_P(ViewerImage, PicturesLargerThanTheScreenPaint) {
     // The window may begin off the screen (a window manager places it so): the picture is
     // found by its colours on the screen.
     const Rgb first = large ? 0xFF0000 : 0x00C000;
-    bool painted = false;
-    for (int tries = 0; tries < 400 && !painted; ++tries) {
-      const Rgb mid = desk_->Pixel({500, 300});
-      painted = large ? mid == 0xFF0000 || mid == 0x00FF00 || mid == 0x0000FF : mid == first;
-      if (!painted) usleep(50 * 1000);
-    }
+    const bool painted = WaitUntil(
+        [&] {
+          const Rgb mid = desk_->Pixel({500, 300});
+          return large ? mid == 0xFF0000 || mid == 0x00FF00 || mid == 0x0000FF : mid == first;
+        },
+        20s, 50ms);
     ASSERT_TRUE(painted) << "the middle of the screen shows " << Hex(desk_->Pixel({500, 300}));
     if (large) {
       // Red then green along a row in the top 400 rows, red then blue down a column.
@@ -223,15 +226,13 @@ INSTANTIATE_TEST_SUITE_P(X11, ViewerImage,
 
 // --- Two viewers with different palettes on the 8-bit screen.
 
-class TwoViewers : public ::testing::TestWithParam<bool> {
+class TwoViewers : public DesktopTest<> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam(), 8);
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     ASSERT_TRUE(MakePictures(*desk_));
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
   // The window's image shows its own 200 shades exactly at a few columns.
   Point ImagePoint(unsigned long w, int x, int y) const {
@@ -254,7 +255,6 @@ class TwoViewers : public ::testing::TestWithParam<bool> {
     return all;
   }
 
-  std::unique_ptr<Desktop> desk_;
   Point offset_;  // of the image in its window; both windows have the same menu and size
 };
 
