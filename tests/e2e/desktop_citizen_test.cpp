@@ -204,7 +204,7 @@ TEST_P(Citizen, MaximisingGoesThroughTheWindowManagerAndFollowsIt) {
   // Maximised by the desktop: the program shows the restore box, which takes it back.
   ASSERT_TRUE(RequestMaximized(desk_->Name(), w, true));
   ASSERT_TRUE(WaitWidth(*desk_, w, 1024)) << "openbox did not maximise the window";
-  usleep(200 * 1000);
+  usleep(200 * 1000);  // the program hears of the state after the frame has grown
   click_box();
   EXPECT_TRUE(WaitProps(*desk_, w, "_NET_WM_STATE", "MAXIMIZED", false))
       << "the program did not know it was maximised";
