@@ -181,12 +181,14 @@ std::string ToString(const Step& s) {
 }
 
 // The programs' desktop, the pictures, and what runs on it.
-class ScreenFixture {
+template <typename Param>
+class ScreenFixture : public DesktopTest<Param> {
  protected:
-  void StartDesktop(bool window_manager) {
-    desk_ = std::make_unique<Desktop>(window_manager, 8);
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+  using DesktopTest<Param>::desk_;
+
+  void SetUp() override {
+    DesktopTest<Param>::SetUp();
+    if (!this->Ready()) return;
     screen_ = std::make_unique<ScreenReader>(desk_->Name());
     ASSERT_TRUE(screen_->Up());
     for (char who : std::string("abcd")) {
@@ -298,7 +300,6 @@ class ScreenFixture {
     return alone;
   }
 
-  std::unique_ptr<Desktop> desk_;
   std::unique_ptr<ScreenReader> screen_;
   std::map<char, Picture> pictures_;
   std::map<char, Program> running_;
@@ -306,12 +307,7 @@ class ScreenFixture {
   Point offset_;             // of the picture in a viewer's window
 };
 
-class SharedScreen : public ScreenFixture,
-                     public ::testing::TestWithParam<std::tuple<bool, Sequence>> {
- protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(std::get<0>(GetParam()))); }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-};
+class SharedScreen : public ScreenFixture<std::tuple<bool, Sequence>> {};
 
 TEST_P(SharedScreen, TheViewerInFrontShowsItsPictureExactly) {
   const Sequence& sequence = std::get<1>(GetParam());
@@ -344,11 +340,7 @@ TEST_P(SharedScreen, TheViewerInFrontShowsItsPictureExactly) {
 
 // What one viewer copies, another pastes: the picture with its palette, or the palette
 // alone, every entry of it; other programs are offered the picture as PNG and BMP.
-class ClipboardBetweenViewers : public ScreenFixture, public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(GetParam())); }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-};
+class ClipboardBetweenViewers : public ScreenFixture<bool> {};
 
 TEST_P(ClipboardBetweenViewers, AnotherViewerPastesThePictureAndItsPalette) {
   ASSERT_NO_FATAL_FAILURE(Do({Step::Start, 'a'}));
@@ -402,10 +394,8 @@ TEST_P(ClipboardBetweenViewers, AnotherViewerPastesThePictureAndItsPalette) {
 }
 
 // The commands that no menu item gives, posted by the command-line tool from outside.
-class CommandsFromAnotherProgram : public ScreenFixture, public ::testing::TestWithParam<bool> {
+class CommandsFromAnotherProgram : public ScreenFixture<bool> {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(GetParam())); }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
   // The tool's exit code, and what it said.
   int Send(const std::string& arguments, std::string* said = nullptr) const {
     const std::string out = desk_->Out(std::string("timeout 10 '") + SEND_EXE + "' " + arguments +

@@ -33,7 +33,8 @@ inline std::string WmParamName(const ::testing::TestParamInfo<bool>& param) {
 }
 
 // Each case on a desktop of its own: the parameter says whether a window manager runs
-// (true: openbox), or is a pair of that and the platform's screen depth. A fixture with
+// (true: openbox), or is a tuple of that and the platform's screen depth (or of that and
+// anything else, on an 8-bit screen). A fixture with
 // more to prepare calls DesktopTest::SetUp() first and goes on only when it neither
 // skipped nor failed (Ready()).
 template <typename Param = bool>
@@ -54,9 +55,16 @@ class DesktopTest : public ::testing::TestWithParam<Param> {
 
  private:
   static bool ManagedOf(bool wm) { return wm; }
-  static bool ManagedOf(const std::tuple<bool, int>& p) { return std::get<0>(p); }
+  template <typename... More>
+  static bool ManagedOf(const std::tuple<bool, More...>& p) {
+    return std::get<0>(p);
+  }
   static int DepthOf(bool) { return 8; }
   static int DepthOf(const std::tuple<bool, int>& p) { return std::get<1>(p); }
+  template <typename... More>
+  static int DepthOf(const std::tuple<bool, More...>&) {
+    return 8;
+  }
 };
 
 }  // namespace e2e
