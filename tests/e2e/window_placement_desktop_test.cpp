@@ -188,6 +188,9 @@ TEST_P(NarrowViewer, WindowKeepsTheSizeThatFitsTheImage) {
     desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(w) + " 400 " +
               std::to_string(settled.height));
     Point wide{};
+    // The first look comes a moment after the resize: at once, the screen can still show a
+    // frame of the layout on its way, with the image higher up than it ends.
+    usleep(50 * 1000);
     const bool moved_up = WaitUntil(
         [&] {
           wide = ImageOrigin(*desk_, w);
