@@ -14,9 +14,7 @@
 namespace e2e {
 namespace {
 
-class Focus : public DesktopTest<> {
- protected:
-};
+class Focus : public DesktopTest<> {};
 
 // The editor started on a file it cannot read shows its message the moment its frame and
 // palettes are up, while their focus news is still on its way: the message has the keyboard
