@@ -15,10 +15,12 @@
 namespace {
 
 constexpr std::size_t kInfoBytes = 124 + 256 * 4;  // the longest header and table read
-// Pictures of up to 8K pixels (the seeds' 127 by 64) keep a run fast: every pixel of each
-// transfer passes the coverage hooks. The banded drawing of pictures of 4M pixels and more,
-// the same row code on several threads, is left to the tests.
-constexpr std::uint64_t kMaxBits = 1 << 13;
+// Pictures of up to 4K pixels and bytes (the seeds' 127 by 32, the made headers' 64 by 64)
+// keep a run fast: every pixel of each transfer passes the coverage hooks, and the inputs a
+// run keeps grow to the largest picture taken. Every row path shows in a picture of a few
+// rows; the banded drawing of pictures of 4M pixels and more, the same row code on several
+// threads, is left to the tests.
+constexpr std::uint64_t kMaxBits = 1 << 12;
 
 std::uint32_t Get32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |

@@ -1,5 +1,5 @@
 // A private Xvfb for the whole-program benchmarks, and what they do on it: start and stop
-// programs, send input with xdotool, read screen pixels.
+// programs, send input through XTest or xdotool, read screen pixels, time what they wait for.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/x_server.h"
 
 namespace bench_desktop {
 
@@ -25,30 +27,20 @@ double Median(std::vector<double> v);
 bool WriteBmp24(const std::string& path, int width, int height,
                 const std::function<std::uint32_t(int x, int y)>& rgb);
 
-class Xvfb {
+class Xvfb : public harness::XServer {
  public:
-  explicit Xvfb(const std::string& screen = "1024x768x24");
-  ~Xvfb();
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
+  explicit Xvfb(const std::string& screen = "1024x768x24") : harness::XServer({}, screen) {}
 
-  bool Up() const { return display_ != nullptr; }
-  Display* display() const { return display_; }
-  std::string Env() const { return "DISPLAY=" + name_; }  // for Spawn
+  bool Up() const { return Ok(); }
+  std::string Env() const { return "DISPLAY=" + Name(); }  // for Spawn
 
-  std::uint32_t Pixel(int x, int y) const;  // 0xRRGGBB
   // Presses and releases a key at once through the XTest extension: "Right", "ctrl+Left".
   bool Key(const std::string& combo) const;
   void MovePointer(int x, int y) const;
   // Runs a shell command line on this display (xdotool ...); its exit status.
-  int Sh(const std::string& command) const;
+  int Sh(const std::string& command) const { return Run(command); }
   // Polls `done` every 0.2 ms until it holds or timeout_ms pass; seconds taken, or -1.
   double WaitFor(const std::function<bool()>& done, int timeout_ms) const;
-
- private:
-  pid_t server_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
 };
 
 }  // namespace bench_desktop

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/e2e/bench_desktop.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -71,22 +72,28 @@ double PeakMb(pid_t pid) {
 double TimeFirstPaint(Display* d, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, const std::string& cwd,
                       double* peak_mb = nullptr) {
-  for (int i = 0; i < 200 && !ScreenClear(d); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  harness::WaitUntil([&] { return ScreenClear(d); }, std::chrono::milliseconds(2000),
+                     std::chrono::milliseconds(10));
   const Clock::time_point start = Clock::now();
   const pid_t pid = Spawn(args, env, -1, cwd);
+  bool ended = false;
+  const bool shown = harness::WaitUntil(
+      [&] {
+        if (RedBlockShown(d)) return true;
+        ended = bench_desktop::Exited(pid);
+        return ended;
+      },
+      std::chrono::milliseconds(kTimeoutMs), std::chrono::milliseconds(1));
+  if (ended) return -1;
   double seconds = -1;
-  while (Clock::now() - start < std::chrono::milliseconds(kTimeoutMs)) {
-    if (RedBlockShown(d)) {
-      seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      if (peak_mb) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        *peak_mb = PeakMb(pid);
-      }
-      break;
+  if (shown) {
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // The peak is read after a set time: what the viewer holds once the first frame's work
+    // is over, which nothing on the screen shows.
+    if (peak_mb) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      *peak_mb = PeakMb(pid);
     }
-    if (bench_desktop::Exited(pid)) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Stop(pid);
   XSync(d, False);

@@ -88,6 +88,8 @@ ScrollRun TimeScrolling(const Xvfb& x, const std::vector<std::string>& args,
     return run;
   }
   if (!prepare.empty()) x.Sh(prepare);
+  // A set pause before the measured part: the program's start-up work after its first frame
+  // (and the preparing keys') shows nowhere on the screen, and must not count.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   if (x.WaitFor([&] { return ShownColumn(x, kProbeX, kProbeY, column); }, 5000) < 0) {
     bench_desktop::Stop(pid);
@@ -175,6 +177,7 @@ StrokeRun TimeStroke(const Xvfb& x, const std::vector<std::string>& env, const s
     bench_desktop::Stop(pid);
     return run;
   }
+  // A set pause before the stroke, as before the scrolling: start-up work must not count.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto cell = [&](int c, int r) {
     return " " + std::to_string(vx + 6 * c + 3) + " " + std::to_string(vy + 6 * r + 3);

@@ -201,16 +201,13 @@ bool WriteQuads(const std::string& path) {
   return static_cast<bool>(out);
 }
 
-class ClipboardAfterExit : public ::testing::TestWithParam<bool> {
+class ClipboardAfterExit : public DesktopTest<> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam(), 8);
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     ASSERT_TRUE(WriteQuads(desk_->DriveC() + "/quads.bmp"));
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-  std::unique_ptr<Desktop> desk_;
 };
 
 TEST_P(ClipboardAfterExit, TheClipboardManagerKeepsWhatTheViewerCopied) {

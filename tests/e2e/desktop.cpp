@@ -1,11 +1,7 @@
 #include "desktop.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,67 +9,37 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "tests/support/process.h"
+#include "tests/support/wait_until.h"
+
 namespace e2e {
 namespace {
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+using harness::Quote;
+using harness::Spawn;
+using harness::Stop;
+using harness::WaitUntil;
+using std::chrono::milliseconds;
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The user's pace: a moment after each action, as a person gives the program before the next
+// one. What the action should lead to is waited for by the tests themselves.
+void Pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Forks and runs `args`; standard input from /dev/null, output to `log` (or /dev/null).
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& log, const std::string& cwd, int keep_fd = -1) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  for (const std::string& e : env) {
-    const std::size_t eq = e.find('=');
-    if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-  }
-  const int null = open("/dev/null", O_RDWR);
-  const int out = log.empty() ? null : open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  dup2(null, 0);
-  dup2(out, 1);
-  dup2(out, 2);
-  for (int fd = 3; fd < 256; ++fd)
-    if (fd != keep_fd) close(fd);
-  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-// Ends a child of ours: politely, then for sure.
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == pid) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 40; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return;
-    Sleep(25);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+// Under a compositor the screen is a pixel larger than its output, so that the pointer can
+// leave the output and enter it: weston follows the pointer only after it entered. KWin's
+// output at a scale of 2 has twice the pixels of the desktop's size.
+std::string XvfbScreen(Session session, const std::string& screen) {
+  if (session == Session::Bare || session == Session::Openbox) return screen;
+  int width = 1024, height = 768, bits = 24;
+  std::sscanf(screen.c_str(), "%dx%dx%d", &width, &height, &bits);
+  const int times = session == Session::Kwin2x ? 2 : 1;
+  return std::to_string(width * times + 1) + "x" + std::to_string(height * times + 1) + "x" +
+         std::to_string(bits);
 }
 
 }  // namespace
@@ -93,78 +59,27 @@ Desktop::Desktop(Session session, int depth, const std::string& screen)
   if (mkdtemp(tmpl)) dir_ = tmpl;
   std::filesystem::create_directories(dir_ + "/home");
   std::filesystem::create_directories(dir_ + "/c");
-  int width = 1024, height = 768, bits = 24;
-  std::sscanf(screen.c_str(), "%dx%dx%d", &width, &height, &bits);
-  // Under weston the screen is a pixel larger than weston's output, so that the pointer can
-  // leave the output and enter it: weston follows the pointer only after it entered.
-  const bool wayland = session != Session::Bare && session != Session::Openbox;
-  const int times = session == Session::Kwin2x ? 2 : 1;
-  StartXvfb(wayland ? std::to_string(width * times + 1) + "x" + std::to_string(height * times + 1) +
-                          "x" + std::to_string(bits)
-                    : screen);
-  if (!screen_) return;
+  server_ =
+      std::make_unique<harness::XServer>(std::vector<std::string>{}, XvfbScreen(session, screen));
+  if (!server_->Ok()) return;
+  screen_name_ = server_->Name();
   if (session == Session::Kwin2x) {
+    int width = 1024, height = 768;
+    std::sscanf(screen.c_str(), "%dx%d", &width, &height);
     StartKwin(width, height);
-    return;
-  }
-  if (session == Session::Weston) {
-    StartWeston(screen);
     return;
   }
   if (session == Session::Sway) {
     StartSway();
     return;
   }
-  display_ = screen_;
+  if (session == Session::Weston) {
+    StartWeston(screen);
+    return;
+  }
+  display_ = server_->display();
   name_ = screen_name_;
-  if (session == Session::Openbox) {
-    wm_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, "", "");
-    WaitWindowManager();
-  }
-}
-
-void Desktop::StartXvfb(const std::string& screen) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                   "-nolisten", "tcp", "-noreset"},
-                  {}, "", "", fds[1]);
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (poll(&p, 1, 10000) > 0) {
-    char c;
-    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number.push_back(c);
-  }
-  close(fds[0]);
-  if (number.empty()) return;
-  screen_name_ = ":" + number;
-  screen_ = XOpenDisplay(screen_name_.c_str());
-  if (screen_) XSetErrorHandler(IgnoreErrors);
-}
-
-// Waits for the window manager's check window on the programs' display.
-void Desktop::WaitWindowManager() {
-  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-  for (int i = 0; i < 400; ++i) {
-    Atom type;
-    int format;
-    unsigned long items = 0, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &items, &after, &data) == Success &&
-        data) {
-      XFree(data);
-      if (items == 1) {
-        Sleep(200);  // let it settle
-        return;
-      }
-    }
-    Sleep(25);
-  }
-  Stop(wm_);
-  wm_ = -1;
+  if (session == Session::Openbox) wm_up_ = server_->StartWindowManager();
 }
 
 // weston on Xvfb, one output the size of the screen at its origin, with Xwayland; its X
@@ -177,21 +92,23 @@ void Desktop::StartWeston(const std::string& screen) {
   int width = 1024, height = 768;
   std::sscanf(screen.c_str(), "%dx%d", &width, &height);
   const std::string log = dir_ + "/weston.log";
-  wm_ = Spawn({"weston", "--backend=x11-backend.so", "--xwayland", "--socket=" + wayland_,
-               "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-               "--idle-time=0", "--log=" + log},
-              {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
-               "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home"},
-              dir_ + "/weston.out", "");
+  compositor_ = Spawn({"weston", "--backend=x11-backend.so", "--xwayland", "--socket=" + wayland_,
+                       "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                       "--idle-time=0", "--log=" + log},
+                      {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
+                       "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home"},
+                      dir_ + "/weston.out", "");
   const std::string marker = "xserver listening on display ";
-  for (int i = 0; i < 400 && name_.empty(); ++i) {
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(marker);
-      if (at != std::string::npos) name_ = line.substr(at + marker.size());
-    }
-    if (name_.empty()) Sleep(25);
-  }
+  WaitUntil(
+      [&] {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+          const std::size_t at = line.find(marker);
+          if (at != std::string::npos) name_ = line.substr(at + marker.size());
+        }
+        return !name_.empty();
+      },
+      milliseconds(10000), milliseconds(25));
   if (name_.empty()) {
     std::ifstream in(dir_ + "/weston.out");
     std::ostringstream text;
@@ -204,9 +121,13 @@ void Desktop::StartWeston(const std::string& screen) {
     failure_ = "Xwayland on " + name_ + " did not answer";
     return;
   }
-  WaitWindowManager();
+  wm_up_ = harness::WaitWindowManager(display_, milliseconds(10000));
   // The desktop shell paints its background; then the pointer enters the output.
-  for (int i = 0; i < 200 && Pixel(Point{width / 2, height / 2}) == 0; ++i) Sleep(25);
+  WaitUntil(
+      [&] {
+        return Pixel(Point{width / 2, height / 2}) != 0;
+      },
+      milliseconds(5000), milliseconds(25));
   OnScreen("timeout 5 xdotool mousemove " + std::to_string(width) + " " + std::to_string(height) +
            " sleep 0.1 mousemove " + std::to_string(width / 2) + " " + std::to_string(height / 2));
 }
@@ -239,16 +160,18 @@ void Desktop::StartSway() {
       << (root ? "root" : "$(id -un)") << " >/dev/null; echo \"$WAYLAND_DISPLAY $DISPLAY\" > "
       << names << ".new; mv " << names << ".new " << names << "'\n";
   argv.insert(argv.end(), {"sway", "-c", dir_ + "/sway.config"});
-  wm_ = Spawn(argv,
-              {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
-               "WAYLAND_DISPLAY=", "HOME=" + runtime_dir_, "WLR_BACKENDS=x11",
-               "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
-              dir_ + "/sway.out", "");
-  for (int i = 0; i < 400 && name_.empty(); ++i) {
-    std::ifstream in(names);
-    in >> wayland_ >> name_;
-    if (name_.empty()) Sleep(25);
-  }
+  compositor_ = Spawn(argv,
+                      {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
+                       "WAYLAND_DISPLAY=", "HOME=" + runtime_dir_, "WLR_BACKENDS=x11",
+                       "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
+                      dir_ + "/sway.out", "");
+  WaitUntil(
+      [&] {
+        std::ifstream in(names);
+        in >> wayland_ >> name_;
+        return !name_.empty();
+      },
+      milliseconds(10000), milliseconds(25));
   if (name_.empty()) {
     std::ifstream in(dir_ + "/sway.out");
     std::ostringstream text;
@@ -261,7 +184,7 @@ void Desktop::StartSway() {
     failure_ = "Xwayland on " + name_ + " did not answer";
     return;
   }
-  WaitWindowManager();
+  wm_up_ = harness::WaitWindowManager(display_, milliseconds(10000));
 }
 
 // KWin on Xvfb (its X11 back end), one output at a scale of 2 whose X programs draw at the
@@ -288,18 +211,21 @@ void Desktop::StartKwin(int width, int height) {
     return;
   }
   wayland_ = "wayland-e2e";
-  wm_ = Spawn({kwin, "--x11-display", screen_name_, "--xwayland", "--socket", wayland_, "--scale",
-               "2", "--width", std::to_string(width), "--height", std::to_string(height), script},
-              {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
-               "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home", "XDG_CONFIG_HOME=" + dir_ + "/config",
-               "KWIN_COMPOSE=Q", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus"},
-              dir_ + "/kwin.out", "");
+  compositor_ =
+      Spawn({kwin, "--x11-display", screen_name_, "--xwayland", "--socket", wayland_, "--scale",
+             "2", "--width", std::to_string(width), "--height", std::to_string(height), script},
+            {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
+             "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home", "XDG_CONFIG_HOME=" + dir_ + "/config",
+             "KWIN_COMPOSE=Q", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus"},
+            dir_ + "/kwin.out", "");
   std::string wayland;
-  for (int i = 0; i < 600 && name_.empty(); ++i) {
-    std::ifstream in(names);
-    in >> wayland >> name_;
-    if (name_.empty()) Sleep(25);
-  }
+  WaitUntil(
+      [&] {
+        std::ifstream in(names);
+        in >> wayland >> name_;
+        return !name_.empty();
+      },
+      milliseconds(15000), milliseconds(25));
   if (name_.empty()) {
     std::ifstream in(dir_ + "/kwin.out");
     std::ostringstream text;
@@ -313,15 +239,14 @@ void Desktop::StartKwin(int width, int height) {
     return;
   }
   Sh("echo 'Xft.dpi: 192' | timeout 5 xrdb -merge -nocpp");
-  WaitWindowManager();
+  wm_up_ = harness::WaitWindowManager(display_, milliseconds(10000));
 }
 
 Desktop::~Desktop() {
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) Stop(*it);
-  if (display_ && display_ != screen_) XCloseDisplay(display_);
-  Stop(wm_);
-  if (screen_) XCloseDisplay(screen_);
-  Stop(server_);
+  if (display_ && server_ && display_ != server_->display()) XCloseDisplay(display_);
+  Stop(compositor_);
+  server_.reset();  // openbox, then Xvfb
   std::error_code ec;
   if (!dir_.empty() && !std::getenv("E2E_KEEP")) std::filesystem::remove_all(dir_, ec);
 }
@@ -347,17 +272,10 @@ pid_t Desktop::Start(const std::string& exe, const std::vector<std::string>& arg
 }
 
 bool Desktop::WaitExit(pid_t pid, int& code, int timeout_ms) {
-  const std::int64_t end = NowMs() + timeout_ms;
-  do {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      std::erase(children_, pid);
-      return true;
-    }
-    Sleep(20);
-  } while (NowMs() < end);
-  return false;
+  if (!WaitUntil([&] { return harness::Exited(pid, &code); }, milliseconds(timeout_ms)))
+    return false;
+  std::erase(children_, pid);
+  return true;
 }
 
 bool Desktop::Running(pid_t pid) {
@@ -375,22 +293,20 @@ std::vector<unsigned long> Desktop::Windows(const std::string& title_regex) cons
 }
 
 unsigned long Desktop::WaitWindow(const std::string& title_regex, int timeout_ms) const {
-  const std::int64_t end = NowMs() + timeout_ms;
-  do {
-    std::vector<unsigned long> w = Windows(title_regex);
-    if (!w.empty()) return w.front();
-    Sleep(50);
-  } while (NowMs() < end);
-  return 0;
+  unsigned long found = 0;
+  WaitUntil(
+      [&] {
+        const std::vector<unsigned long> w = Windows(title_regex);
+        if (!w.empty()) found = w.front();
+        return found != 0;
+      },
+      milliseconds(timeout_ms), milliseconds(50));
+  return found;
 }
 
 bool Desktop::WaitWindowGone(const std::string& title_regex, int timeout_ms) const {
-  const std::int64_t end = NowMs() + timeout_ms;
-  do {
-    if (Windows(title_regex).empty()) return true;
-    Sleep(50);
-  } while (NowMs() < end);
-  return false;
+  return WaitUntil([&] { return Windows(title_regex).empty(); }, milliseconds(timeout_ms),
+                   milliseconds(50));
 }
 
 Rect Desktop::Geometry(unsigned long window) const {
@@ -408,36 +324,25 @@ Rect Desktop::Geometry(unsigned long window) const {
 
 std::string Desktop::ScreenEnv() const {
   if (!Wayland()) return "";
-  return " WAYLAND_DISPLAY=" + wayland_ + " XDG_RUNTIME_DIR=" + Quote(runtime_dir_);
+  return "WAYLAND_DISPLAY=" + wayland_ + " XDG_RUNTIME_DIR=" + Quote(runtime_dir_);
 }
 
 int Desktop::OnScreen(const std::string& command) const {
-  const int status = std::system(("export DISPLAY=" + screen_name_ + "; " + command).c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return harness::Shell(screen_name_, command);
 }
 
 int Desktop::Sh(const std::string& command) const {
-  const std::string line = "export DISPLAY=" + name_ + ScreenEnv() + "; " + command;
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return harness::Shell(name_, command, ScreenEnv());
 }
 
 std::string Desktop::Out(const std::string& command) const {
-  const std::string line = "export DISPLAY=" + name_ + ScreenEnv() + "; " + command;
-  std::string out;
-  if (FILE* f = popen(line.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    pclose(f);
-  }
-  return out;
+  return harness::ShellOutput(name_, command, ScreenEnv());
 }
 
 void Desktop::Click(Point p, int button) const {
   OnScreen("timeout 5 xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
            " sleep 0.05 click " + std::to_string(button));
-  Sleep(100);
+  Pause(100);
 }
 
 void Desktop::Drag(const std::vector<Point>& path, int button) const {
@@ -449,17 +354,17 @@ void Desktop::Drag(const std::vector<Point>& path, int button) const {
     cmd += " sleep 0.05 mousemove " + std::to_string(path[i].x) + " " + std::to_string(path[i].y);
   cmd += " sleep 0.05 mouseup " + b;
   OnScreen(cmd);
-  Sleep(100);
+  Pause(100);
 }
 
 void Desktop::Keys(const std::string& keys) const {
   OnScreen("timeout 10 xdotool key --delay 60 " + keys);
-  Sleep(150);
+  Pause(150);
 }
 
 void Desktop::Type(const std::string& text) const {
   OnScreen("timeout 10 xdotool type --delay 40 " + Quote(text));
-  Sleep(150);
+  Pause(150);
 }
 
 void Desktop::Close(unsigned long window) const {
@@ -476,24 +381,18 @@ void Desktop::Close(unsigned long window) const {
 }
 
 Rgb Desktop::Pixel(Point p) const {
-  if (!screen_) return 0xFFFFFFFFu;
-  XImage* image =
-      XGetImage(screen_, DefaultRootWindow(screen_), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return 0xFFFFFFFFu;
-  const unsigned long v = XGetPixel(image, 0, 0);
-  XDestroyImage(image);
-  return static_cast<Rgb>(v & 0xFFFFFF);
+  return server_ && server_->Ok() ? server_->Pixel(p.x, p.y) : 0xFFFFFFFFu;
 }
 
 std::vector<Rgb> Desktop::Column(Point top, int height) const {
   std::vector<Rgb> column;
-  if (!screen_) return column;
+  Display* screen = server_ && server_->Ok() ? server_->display() : nullptr;
+  if (!screen) return column;
   // A request for pixels off the screen fails as a whole: the column ends at its edge.
-  const int screen = DefaultScreen(screen_);
-  height = std::min(height, DisplayHeight(screen_, screen) - top.y);
-  if (height <= 0 || top.x < 0 || top.y < 0 || top.x >= DisplayWidth(screen_, screen))
-    return column;
-  XImage* image = XGetImage(screen_, DefaultRootWindow(screen_), top.x, top.y, 1,
+  const int number = DefaultScreen(screen);
+  height = std::min(height, DisplayHeight(screen, number) - top.y);
+  if (height <= 0 || top.x < 0 || top.y < 0 || top.x >= DisplayWidth(screen, number)) return column;
+  XImage* image = XGetImage(screen, DefaultRootWindow(screen), top.x, top.y, 1,
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return column;
   for (int y = 0; y < height; ++y)
@@ -503,12 +402,7 @@ std::vector<Rgb> Desktop::Column(Point top, int height) const {
 }
 
 bool Desktop::WaitPixel(Point p, Rgb want, int timeout_ms) const {
-  const std::int64_t end = NowMs() + timeout_ms;
-  do {
-    if (Pixel(p) == want) return true;
-    Sleep(30);
-  } while (NowMs() < end);
-  return false;
+  return WaitUntil([&] { return Pixel(p) == want; }, milliseconds(timeout_ms), milliseconds(30));
 }
 
 std::string Desktop::Screenshot(const std::string& name) const {
@@ -526,13 +420,12 @@ bool Desktop::OfferClipboard(const std::string& file, const std::string& target)
   if (pid <= 0) return false;
   children_.push_back(pid);
   // xclip owns the selection once it answers TARGETS.
-  for (int i = 0; i < 100; ++i) {
-    if (Out("timeout 2 xclip -selection clipboard -t TARGETS -o 2>/dev/null").find(target) !=
-        std::string::npos)
-      return true;
-    Sleep(30);
-  }
-  return false;
+  return WaitUntil(
+      [&] {
+        return Out("timeout 2 xclip -selection clipboard -t TARGETS -o 2>/dev/null").find(target) !=
+               std::string::npos;
+      },
+      milliseconds(3000), milliseconds(30));
 }
 
 bool PictureFile(const std::string& path, int& width, int& height, const std::vector<Point>& at,

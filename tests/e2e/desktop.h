@@ -7,8 +7,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/x_server.h"
 
 typedef struct _XDisplay Display;
 
@@ -44,7 +47,7 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   bool ServerUp() const { return display_ != nullptr; }  // Xvfb (and Xwayland) started
-  bool WindowManagerUp() const { return wm_ > 0 || !want_wm_; }
+  bool WindowManagerUp() const { return wm_up_ || !want_wm_; }
   const std::string& Name() const { return name_; }               // the programs' display
   const std::string& ScreenName() const { return screen_name_; }  // the user's screen
   const std::string& Dir() const { return dir_; }  // the temporary folder of this test
@@ -99,8 +102,6 @@ class Desktop {
   bool OfferClipboard(const std::string& file, const std::string& target);
 
  private:
-  void StartXvfb(const std::string& screen);
-  void WaitWindowManager();
   void StartWeston(const std::string& screen);
   void StartSway();
   void StartKwin(int width, int height);
@@ -109,14 +110,14 @@ class Desktop {
   int OnScreen(const std::string& command) const;
   std::string ScreenEnv() const;
 
-  bool want_wm_;
+  bool want_wm_, wm_up_ = false;
   Session session_ = Session::Bare;
   std::string screen_name_, runtime_dir_, wayland_, failure_;
-  Display* screen_ = nullptr;  // the X server the user looks at: Xvfb
   int depth_;
-  pid_t server_ = -1, wm_ = -1;
   std::string name_, dir_;
-  Display* display_ = nullptr;
+  std::unique_ptr<harness::XServer> server_;  // Xvfb, the screen the user looks at
+  pid_t compositor_ = -1;                     // weston, sway or KWin
+  Display* display_ = nullptr;  // the programs' display: Xvfb's, or Xwayland's under weston
   std::vector<pid_t> children_;
   int logs_ = 0;
 };

@@ -16,15 +16,8 @@
 namespace e2e {
 namespace {
 
-class DesktopBehaviour : public ::testing::TestWithParam<bool> {
+class DesktopBehaviour : public DesktopTest<> {
  protected:
-  void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
-  }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-
   // A red picture in drive C: for the viewer, wide enough for a caption with room for its title.
   bool MakePicture() const {
     return desk_->Sh(
@@ -39,57 +32,61 @@ class DesktopBehaviour : public ::testing::TestWithParam<bool> {
   std::string TypeAndReadBack(const std::string& text, const std::string& want) const {
     desk_->Type(text);
     std::string seen;
-    for (int tries = 0; tries < 10; ++tries) {
-      desk_->Keys("Home shift+End ctrl+Insert");
-      seen = desk_->Out("timeout 3 xclip -selection clipboard -o 2>/dev/null");
-      if (seen == want) break;
-      usleep(100 * 1000);
-    }
+    WaitUntil(
+        [&] {
+          desk_->Keys("Home shift+End ctrl+Insert");
+          seen = desk_->Out("timeout 3 xclip -selection clipboard -o 2>/dev/null");
+          return seen == want;
+        },
+        3s, 100ms);
     return seen;
   }
 
   // The editor's client area lies inside the 4-pixel sizing border; it is found by the
   // preview box, whose all-teal image starts at (240, 15). {0, 0} when it does not show.
   Point EditorClient(unsigned long frame) const {
-    for (int tries = 0; tries < 100; ++tries) {
-      const Rect f = desk_->Geometry(frame);
-      for (int y = f.y; y < f.y + 100; ++y)
-        if (desk_->Pixel({f.x + 4 + 250, y}) == 0x00FFFF) return {f.x + 4, y - 15};
-      usleep(50 * 1000);
-    }
-    return {};
+    Point client;
+    WaitUntil(
+        [&] {
+          const Rect f = desk_->Geometry(frame);
+          for (int y = f.y; y < f.y + 100; ++y) {
+            if (desk_->Pixel({f.x + 4 + 250, y}) != 0x00FFFF) continue;
+            client = {f.x + 4, y - 15};
+            return true;
+          }
+          return false;
+        },
+        5s, 50ms);
+    return client;
   }
 
   // The window's caption shows the active colour, right of its centred title, within the time.
   // The window may still be moving or growing: its place is asked for again each time.
   bool CaptionActive(unsigned long window, bool want) const {
-    for (int tries = 0; tries < 60; ++tries) {
-      const Rect r = desk_->Geometry(window);
-      if (desk_->Pixel({r.x + r.width - 45, r.y + 8}) == (want ? 0x000080u : 0xFFFFFFu))
-        return true;
-      usleep(50 * 1000);
-    }
-    return false;
+    return WaitUntil(
+        [&] {
+          const Rect r = desk_->Geometry(window);
+          return desk_->Pixel({r.x + r.width - 45, r.y + 8}) == (want ? 0x000080u : 0xFFFFFFu);
+        },
+        3s, 50ms);
   }
 
   // Alt+F opens the editor's File menu: its first item, highlighted, shows under the title.
   bool AltFOpensTheFileMenu(Point client) const {
     const Point under_menu{client.x + 20, client.y + 4};
     desk_->Keys("alt+f");
-    bool opened = false;
-    for (int i = 0; i < 40 && !opened; ++i) {
-      const Rgb now = desk_->Pixel(under_menu);
-      opened = now == 0xFFFFFF || now == 0x000080;
-      if (!opened) usleep(50 * 1000);
-    }
+    const bool opened = WaitUntil(
+        [&] {
+          const Rgb now = desk_->Pixel(under_menu);
+          return now == 0xFFFFFF || now == 0x000080;
+        },
+        2s, 50ms);
     // Closed, the menu and then the menu bar, and a click on the frame's background leaves
     // no menu state behind for the next keys.
     desk_->Keys("Escape Escape");
     desk_->Click({client.x + 325, client.y + 150});
     return opened;
   }
-
-  std::unique_ptr<Desktop> desk_;
 };
 
 // Mixed case and punctuation need Shift, which xdotool presses just before the key; a
@@ -212,12 +209,12 @@ TEST_P(DesktopBehaviour, ChildrenArePaintedAgainWhenTheEditorsFrameGrows) {
     const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
     desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(frame) + " " + std::to_string(s[0]) +
               " " + std::to_string(s[1]));
-    bool sized = false;
-    for (int tries = 0; tries < 60 && !sized; ++tries) {
-      const Rect r = desk_->Geometry(frame);
-      sized = r.width == s[0] && r.height == s[1];
-      if (!sized) usleep(50 * 1000);
-    }
+    const bool sized = WaitUntil(
+        [&] {
+          const Rect r = desk_->Geometry(frame);
+          return r.width == s[0] && r.height == s[1];
+        },
+        3s, 50ms);
     EXPECT_TRUE(sized) << "the frame did not take the size " << size;
     check("after sizing the frame to " + size);
   }
@@ -230,13 +227,14 @@ bool IconAnimates(const Desktop& desk, unsigned long window, int changes) {
                            " -notype _NET_WM_ICON 2>/dev/null | md5sum";
   std::string last = desk.Out(read);
   int seen = 0;
-  for (int tries = 0; tries < 60 && seen < changes; ++tries) {
-    usleep(100 * 1000);
-    const std::string now = desk.Out(read);
-    if (now != last) ++seen;
-    last = now;
-  }
-  return seen >= changes;
+  return WaitUntil(
+      [&] {
+        const std::string now = desk.Out(read);
+        if (now != last) ++seen;
+        last = now;
+        return seen >= changes;
+      },
+      6s, 100ms);
 }
 
 TEST_P(DesktopBehaviour, MinimisingTheEditorAnimatesItsIconAndHidesItsPalettes) {
@@ -308,13 +306,15 @@ TEST_P(DesktopBehaviour, TheEditorHasTheKeyboardAfterItsDialogsEnd) {
   desk_->Keys("Return");
   // The strip shows the file's one icon, all teal, in its first slot, in the lower part.
   Point slot{};
-  for (int tries = 0; tries < 60 && !slot.y; ++tries) {
-    const Rect d = desk_->Geometry(dialog);
-    for (int y = d.y + d.height / 2; y < d.y + d.height && !slot.y; y += 2)
-      for (int x = d.x + 4; x < d.x + d.width / 2 && !slot.y; x += 2)
-        if (desk_->Pixel({x, y}) == 0x00FFFF) slot = {x + 8, y + 8};
-    if (!slot.y) usleep(50 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        const Rect d = desk_->Geometry(dialog);
+        for (int y = d.y + d.height / 2; y < d.y + d.height && !slot.y; y += 2)
+          for (int x = d.x + 4; x < d.x + d.width / 2 && !slot.y; x += 2)
+            if (desk_->Pixel({x, y}) == 0x00FFFF) slot = {x + 8, y + 8};
+        return slot.y != 0;
+      },
+      3s, 50ms);
   ASSERT_NE(slot.y, 0) << "the dialog shows no icon";
   desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(slot.x) + " " + std::to_string(slot.y) +
             " sleep 0.1 click --repeat 2 --delay 80 1");
@@ -338,11 +338,13 @@ TEST_P(DesktopBehaviour, OnlyTheFocusedViewerShowsAnActiveCaption) {
   unsigned long viewers[2] = {};
   for (int i = 0; i < 2; ++i) {
     ASSERT_GT(desk_->Start(OMBREL_EXE, {"red.bmp"}), 0);
-    for (int tries = 0; tries < 100 && !viewers[i]; ++tries) {
-      for (unsigned long w : desk_->Windows("^Ombrel \\(red"))
-        if (w != viewers[0]) viewers[i] = w;
-      if (!viewers[i]) usleep(50 * 1000);
-    }
+    WaitUntil(
+        [&] {
+          for (unsigned long w : desk_->Windows("^Ombrel \\(red"))
+            if (w != viewers[0]) viewers[i] = w;
+          return viewers[i] != 0;
+        },
+        5s, 50ms);
     ASSERT_NE(viewers[i], 0u) << "viewer " << i << " did not appear";
     desk_->Sh("timeout 5 xdotool windowmove " + std::to_string(viewers[i]) + " " +
               std::to_string(20 + 400 * i) + " 20");

@@ -38,19 +38,13 @@ std::string Title(const Desktop& desk, unsigned long window) {
 // Polls until the window's properties hold `part` (programs and managers answer late).
 bool WaitProps(const Desktop& desk, unsigned long window, const std::string& names,
                const std::string& part, bool present = true, int timeout_ms = 5000) {
-  for (int waited = 0; waited < timeout_ms; waited += 50) {
-    if (Contains(Props(desk, window, names), part) == present) return true;
-    usleep(50 * 1000);
-  }
-  return false;
+  return WaitUntil([&] { return Contains(Props(desk, window, names), part) == present; },
+                   std::chrono::milliseconds(timeout_ms), 50ms);
 }
 
 bool WaitWidth(const Desktop& desk, unsigned long window, int width, int timeout_ms = 5000) {
-  for (int waited = 0; waited < timeout_ms; waited += 50) {
-    if (desk.Geometry(window).width == width) return true;
-    usleep(50 * 1000);
-  }
-  return false;
+  return WaitUntil([&] { return desk.Geometry(window).width == width; },
+                   std::chrono::milliseconds(timeout_ms), 50ms);
 }
 
 // Pictures and icons in drive C:: a 40 by 30 red GIF under an accented name, an icon of
@@ -78,31 +72,27 @@ void MakeFiles(const Desktop& desk) {
                                                  "as one if nobody checked its header at all\n";
 }
 
-class Citizen : public ::testing::TestWithParam<bool> {
+class Citizen : public DesktopTest<> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     MakeFiles(*desk_);
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-  bool Managed() const { return GetParam(); }
 
   // Drops a file of drive C: on the window's middle, waiting for the window to take drops.
   DragResult Drop(unsigned long window, const std::string& file) {
     const Rect r = desk_->Geometry(window);
     DragResult result;
-    for (int tries = 0; tries < 50; ++tries) {
-      result = DragFilesOnto(desk_->Name(), window, {desk_->DriveC() + "/" + file},
-                             r.x + r.width / 2, r.y + r.height / 2);
-      if (result.aware) break;
-      usleep(100 * 1000);
-    }
+    WaitUntil(
+        [&] {
+          result = DragFilesOnto(desk_->Name(), window, {desk_->DriveC() + "/" + file},
+                                 r.x + r.width / 2, r.y + r.height / 2);
+          return result.aware;
+        },
+        5s, 100ms);
     return result;
   }
-
-  std::unique_ptr<Desktop> desk_;
 };
 
 TEST_P(Citizen, AccentedNamesShowInTheTitleAndTheFileList) {
@@ -142,11 +132,13 @@ TEST_P(Citizen, EachWindowTellsTheWindowManagerWhatItIs) {
   ASSERT_NE(a, 0u);
   const pid_t second = desk_->Start(OMBREL_EXE);
   unsigned long b = 0;
-  for (int tries = 0; tries < 100 && !b; ++tries) {
-    for (unsigned long w : desk_->Windows("^Ombrel$"))
-      if (w != a) b = w;
-    usleep(50 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        for (unsigned long w : desk_->Windows("^Ombrel$"))
+          if (w != a) b = w;
+        return b != 0;
+      },
+      5s, 50ms);
   ASSERT_NE(b, 0u) << "no second viewer";
   char host[HOST_NAME_MAX + 1] = {};
   gethostname(host, sizeof host - 1);
@@ -212,7 +204,7 @@ TEST_P(Citizen, MaximisingGoesThroughTheWindowManagerAndFollowsIt) {
   // Maximised by the desktop: the program shows the restore box, which takes it back.
   ASSERT_TRUE(RequestMaximized(desk_->Name(), w, true));
   ASSERT_TRUE(WaitWidth(*desk_, w, 1024)) << "openbox did not maximise the window";
-  usleep(200 * 1000);
+  usleep(200 * 1000);  // the program hears of the state after the frame has grown
   click_box();
   EXPECT_TRUE(WaitProps(*desk_, w, "_NET_WM_STATE", "MAXIMIZED", false))
       << "the program did not know it was maximised";
@@ -260,8 +252,12 @@ TEST_P(Citizen, AnIconDroppedOnTheEditorOpens) {
   EXPECT_TRUE(good.accepted && good.finished && good.success) << good.error;
   EXPECT_NE(desk_->WaitWindow("^GLINTMARK! - red\\.ico$"), 0u) << "the title does not name it";
   Rgb shown = before;
-  for (int tries = 0; tries < 60 && shown == before; ++tries, usleep(50 * 1000))
-    shown = desk_->Pixel(canvas);
+  WaitUntil(
+      [&] {
+        shown = desk_->Pixel(canvas);
+        return shown != before;
+      },
+      3s, 50ms);
   EXPECT_NE(shown, before) << "the dropped icon is not on the canvas";
 
   // A file that is no icon of the editor's form gets the Open command's message, and the

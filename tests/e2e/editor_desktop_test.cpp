@@ -23,12 +23,11 @@ constexpr int kCellBlack = 0, kCellGreen = 4, kCellYellow = 5, kCellBlue = 6;
 // Cells of "Tools".
 constexpr int kToolFill = 1, kToolLine = 2, kToolBox = 5;
 
-class EditorDesktop : public ::testing::TestWithParam<bool> {
+class EditorDesktop : public DesktopTest<> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     pid_ = desk_->Start(GLINTMARK_EXE);
     ASSERT_GT(pid_, 0);
     frame_ = desk_->WaitWindow("^GLINTMARK");
@@ -41,22 +40,26 @@ class EditorDesktop : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(desk_->WaitPixel(Cell(0, 0), kTeal)) << "the canvas did not show the default image";
   }
 
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-
   // The frame's client area lies inside its sizing border (4 pixels), below the caption and
   // the menu bar; it is found by the preview box, whose all-teal image starts at (240, 15).
   bool FindClientArea() {
-    for (int tries = 0; tries < 100; ++tries) {
-      const Rect f = desk_->Geometry(frame_);
-      for (int y = f.y; y < f.y + 100; ++y) {
-        if (desk_->Pixel({f.x + 4 + 250, y}) != kTeal) continue;
-        client_ = {f.x + 4, y - 15};
-        return desk_->Pixel({client_.x + 239, y}) != kTeal &&
-               desk_->Pixel({client_.x + 240, y}) == kTeal;
-      }
-      usleep(50 * 1000);
-    }
-    return false;
+    // The preview's teal row, once it shows: its left edge must be where the box starts.
+    int row = -1;
+    if (!WaitUntil(
+            [&] {
+              const Rect f = desk_->Geometry(frame_);
+              for (int y = f.y; y < f.y + 100; ++y) {
+                if (desk_->Pixel({f.x + 4 + 250, y}) != kTeal) continue;
+                client_ = {f.x + 4, y - 15};
+                row = y;
+                return true;
+              }
+              return false;
+            },
+            5s, 50ms))
+      return false;
+    return desk_->Pixel({client_.x + 239, row}) != kTeal &&
+           desk_->Pixel({client_.x + 240, row}) == kTeal;
   }
 
   // Screen points: the centre of an image cell on the canvas, its pixel in the preview box,
@@ -99,7 +102,6 @@ class EditorDesktop : public ::testing::TestWithParam<bool> {
     return "";
   }
 
-  std::unique_ptr<Desktop> desk_;
   pid_t pid_ = -1;
   unsigned long frame_ = 0, colors_ = 0, tools_ = 0;
   Point client_;
@@ -296,11 +298,13 @@ TEST_P(EditorDesktop, KeysReachTheEditorRightAfterStartUp) {
   // A menu opened from the keyboard shows its first item highlighted; the point lies on that
   // item, so it shows the menu's white or the highlight's dark blue.
   bool opened = false;
-  for (int i = 0; i < 40 && !opened; ++i) {
-    const Rgb now = desk_->Pixel(under_menu);
-    opened = now == 0xFFFFFF || now == 0x000080;
-    if (!opened) usleep(50 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        const Rgb now = desk_->Pixel(under_menu);
+        opened = now == 0xFFFFFF || now == 0x000080;
+        return opened;
+      },
+      2s, 50ms);
   EXPECT_TRUE(opened) << "Alt+F opened no File menu (the point shows "
                       << Hex(desk_->Pixel(under_menu)) << ", was " << Hex(before) << ")";
   desk_->Keys("Escape");

@@ -37,17 +37,18 @@ struct Editor {
 bool Locate(const Desktop& desk, Editor& ed, const std::string& title = "^GLINTMARK") {
   ed.frame = desk.WaitWindow(title);
   if (!ed.frame || !desk.WaitWindow("^Tools$")) return false;
-  for (int tries = 0; tries < 100; ++tries) {
-    const Rect f = desk.Geometry(ed.frame);
-    for (int y = f.y; y < f.y + 100; ++y) {
-      if (desk.Pixel({f.x + 4 + 250, y}) == kTeal || desk.Pixel({f.x + 4 + 240, y}) == kRed) {
-        ed.client = {f.x + 4, y - 15};
-        return true;
-      }
-    }
-    usleep(50 * 1000);
-  }
-  return false;
+  return WaitUntil(
+      [&] {
+        const Rect f = desk.Geometry(ed.frame);
+        for (int y = f.y; y < f.y + 100; ++y) {
+          if (desk.Pixel({f.x + 4 + 250, y}) == kTeal || desk.Pixel({f.x + 4 + 240, y}) == kRed) {
+            ed.client = {f.x + 4, y - 15};
+            return true;
+          }
+        }
+        return false;
+      },
+      5s, 50ms);
 }
 
 bool StartEditor(Desktop& desk, Editor& ed) {
@@ -232,8 +233,7 @@ TEST_P(EndingEditor, RecoveryCopyBesideTheIconIsOfferedAtTheNextStart) {
   EXPECT_TRUE(desk_->WaitPixel(again.Cell(20, 3), kRed)) << "the canvas does not show the copy";
   desk_->Click(again.Background());
   desk_->Keys("alt+f s");
-  for (int tries = 0; tries < 50 && IconPixel(icon, 20, 3) != 0xFFFF0000u; ++tries)
-    usleep(100 * 1000);
+  WaitUntil([&] { return IconPixel(icon, 20, 3) == 0xFFFF0000u; }, 5s, 100ms);
   EXPECT_EQ(IconPixel(icon, 20, 3), 0xFFFF0000u) << "Save did not write the recovered work";
   EXPECT_EQ(IconPixel(icon, 2, 2), 0xFFFF0000u);
 }

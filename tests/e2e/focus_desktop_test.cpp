@@ -14,17 +14,7 @@
 namespace e2e {
 namespace {
 
-class Focus : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
-  }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-
-  std::unique_ptr<Desktop> desk_;
-};
+class Focus : public DesktopTest<> {};
 
 // The editor started on a file it cannot read shows its message the moment its frame and
 // palettes are up, while their focus news is still on its way: the message has the keyboard

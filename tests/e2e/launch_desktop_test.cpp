@@ -58,19 +58,17 @@ void WriteIcon(const fs::path& path) {
       .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-class Launch : public ::testing::TestWithParam<bool> {
+class Launch : public DesktopTest<> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     fs::create_directories(desk_->DriveC() + "/ICONS");
     fs::create_directories(desk_->DriveC() + "/PICS");
     WriteIcon(desk_->DriveC() + "/ICONS/HALVES.ICO");
     fs::copy_file(std::string(TEST_DATA_DIR) + "/viewer/magick_2.gif",
                   desk_->DriveC() + "/PICS/SUNSET.GIF");
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
   // Counts the pixels of a colour inside the window on the screen, as Pillow reads a
   // screenshot.
@@ -97,8 +95,6 @@ class Launch : public ::testing::TestWithParam<bool> {
     for (const std::string& f : files) command += " " + Quote(f);
     ASSERT_EQ(desk_->Sh(command + " >> " + Quote(desk_->Dir() + "/gio.log") + " 2>&1"), 0) << entry;
   }
-
-  std::unique_ptr<Desktop> desk_;
 };
 
 TEST_P(Launch, EditorOpensTheIconNamedOnItsCommandLine) {
@@ -109,10 +105,12 @@ TEST_P(Launch, EditorOpensTheIconNamedOnItsCommandLine) {
   // The red block shows on the canvas (8 by 8 cells of 6 by 6 pixels) and in the preview
   // box (8 by 8 pixels); the default image has no red.
   int red = 0;
-  for (int tries = 0; tries < 50 && red < 48 * 48 + 64; ++tries) {
-    red = CountInWindow(frame, 0xFF0000);
-    usleep(100 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        red = CountInWindow(frame, 0xFF0000);
+        return red >= 48 * 48 + 64;
+      },
+      5s, 100ms);
   EXPECT_GE(red, 48 * 48 + 64) << "the canvas and the preview do not show the icon";
 }
 
@@ -191,12 +189,14 @@ TEST_P(Launch, TheLauncherOfAProgramItemOpensItsPicture) {
   EXPECT_TRUE(desk_->Windows("^Invalid Path$").empty());
 
   std::string entry;
-  for (int tries = 0; tries < 50 && entry.empty(); ++tries) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(data + "/applications", ec))
-      if (e.path().extension() == ".desktop") entry = e.path().string();
-    if (entry.empty()) usleep(100 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(data + "/applications", ec))
+          if (e.path().extension() == ".desktop") entry = e.path().string();
+        return !entry.empty();
+      },
+      5s, 100ms);
   ASSERT_FALSE(entry.empty()) << "no launcher was written";
   const std::string text = desk_->Out("cat " + Quote(entry));
   EXPECT_EQ(text.find("C:\\"), std::string::npos) << "a DOS name reached the launcher:\n" << text;

@@ -20,19 +20,15 @@ constexpr Rgb kWhite = 0xFFFFFF, kHighlight = 0x000080, kActiveCaption = 0x00008
 
 // Polls until the pixel shows (or, with `shows` false, stops showing) the colour.
 bool WaitFor(const Desktop& desk, Point p, Rgb rgb, bool shows, int timeout_ms = 3000) {
-  for (int waited = 0;; waited += 50) {
-    if ((desk.Pixel(p) == rgb) == shows) return true;
-    if (waited >= timeout_ms) return false;
-    usleep(50 * 1000);
-  }
+  return WaitUntil([&] { return (desk.Pixel(p) == rgb) == shows; },
+                   std::chrono::milliseconds(timeout_ms), 50ms);
 }
 
-class EditorMenus : public ::testing::TestWithParam<bool> {
+class EditorMenus : public DesktopTest<> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     pid_ = desk_->Start(GLINTMARK_EXE);
     ASSERT_GT(pid_, 0);
     frame_ = desk_->WaitWindow("^GLINTMARK");
@@ -43,7 +39,6 @@ class EditorMenus : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(WaitFor(*desk_, Caption(), kActiveCaption, true))
         << "the editor did not start active";
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
   static constexpr int kFile = 0, kEdit = 1;
   // A point of the caption clear of its text, and of a menu-bar title clear of its letters
@@ -62,7 +57,6 @@ class EditorMenus : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(FileMenuShows(true)) << "a click on File opened no menu";
   }
 
-  std::unique_ptr<Desktop> desk_;
   pid_t pid_ = -1;
   unsigned long frame_ = 0;
   Rect f_;
@@ -72,6 +66,7 @@ TEST_P(EditorMenus, MenuOpenedByAClickAnswersTheKeyboard) {
   OpenFileByClick();
   // The pop-up does not take the activation from its owner.
   EXPECT_EQ(desk_->Pixel(Caption()), kActiveCaption) << "the caption turned inactive";
+  // And it stays so a while later: that nothing changes is what is checked.
   usleep(300 * 1000);
   EXPECT_EQ(desk_->Pixel(Caption()), kActiveCaption) << "the caption turned inactive";
 
@@ -198,10 +193,12 @@ TEST_P(EditorMenus, ReturnInTheGroupComboBoxPressesOk) {
   desk_->Type("\\smile.ico");  // unshifted keys only
   desk_->Keys("Tab alt+Down");
   Point item;
-  for (int i = 0; i < 40 && !item.x; ++i) {
-    item = HighlightBar(*desk_, dialog, 100);
-    if (!item.x) usleep(50 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        item = HighlightBar(*desk_, dialog, 100);
+        return item.x != 0;
+      },
+      2s, 50ms);
   ASSERT_NE(item.x, 0) << "Alt+Down showed no list with the chosen group";
   // The list is a pop-up over the dialog's bottom edge, not cut off there.
   const Rect d = desk_->Geometry(dialog);
@@ -270,15 +267,8 @@ std::string FindDesktopIcon(const Desktop& desk, unsigned long window, Rect area
                   std::to_string(area.height) + " 2>&1");
 }
 
-class ViewerAbout : public ::testing::TestWithParam<std::tuple<bool, int>> {
+class ViewerAbout : public DesktopTest<std::tuple<bool, int>> {
  protected:
-  void SetUp() override {
-    desk_ = std::make_unique<Desktop>(std::get<0>(GetParam()), std::get<1>(GetParam()));
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
-  }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-  std::unique_ptr<Desktop> desk_;
 };
 
 // The About box shows the program's icon whole, as the desktop shows it, on a palette screen
@@ -291,11 +281,13 @@ TEST_P(ViewerAbout, AboutBoxShowsTheWholeIcon) {
   desk_->Click({m.x + m.width / 2, m.y + m.height / 2});
   desk_->Keys("alt+f a");
   unsigned long about = 0;
-  for (int i = 0; i < 100 && !about; ++i) {
-    for (unsigned long w : desk_->Windows("^Ombrel$"))
-      if (w != main) about = w;
-    if (!about) usleep(50 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        for (unsigned long w : desk_->Windows("^Ombrel$"))
+          if (w != main) about = w;
+        return about != 0;
+      },
+      5s, 50ms);
   ASSERT_NE(about, 0u) << "File > About opened no box";
   usleep(300 * 1000);  // its controls paint after it shows
   const Rect a = desk_->Geometry(about);

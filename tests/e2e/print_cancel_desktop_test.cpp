@@ -18,12 +18,11 @@ namespace {
 
 constexpr Rgb kBlack = 0x000000;
 
-class PrintCancel : public ::testing::TestWithParam<bool> {
+class PrintCancel : public DesktopTest<> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     ASSERT_EQ(desk_->Sh("timeout 60 /usr/bin/python3 -c \"from PIL import Image; "
                         "Image.new('RGB', (4000, 3000), (0, 160, 0)).save('" +
                         desk_->DriveC() + "/big.bmp')\""),
@@ -38,7 +37,6 @@ class PrintCancel : public ::testing::TestWithParam<bool> {
     main_ = desk_->WaitWindow("^Ombrel \\(", 20000);
     ASSERT_NE(main_, 0u) << "the viewer did not show the picture";
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
   std::string Home() const { return desk_->Dir() + "/home"; }
 
@@ -47,13 +45,15 @@ class PrintCancel : public ::testing::TestWithParam<bool> {
   unsigned long StartPrinting() {
     desk_->Click({desk_->Geometry(main_).x + 100, desk_->Geometry(main_).y + 100});
     desk_->Keys("alt+f p");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      for (unsigned long w : desk_->Windows("^Ombrel \\("))
-        if (w != main_) return w;
-      usleep(20 * 1000);
-    }
-    return 0;
+    unsigned long box = 0;
+    WaitUntil(
+        [&] {
+          for (unsigned long w : desk_->Windows("^Ombrel \\("))
+            if (w != main_) box = w;
+          return box != 0;
+        },
+        5s);
+    return box;
   }
 
   // Dark pixels (the text) in the box's client area above its button.
@@ -73,7 +73,6 @@ class PrintCancel : public ::testing::TestWithParam<bool> {
     return names;
   }
 
-  std::unique_ptr<Desktop> desk_;
   pid_t pid_ = -1;
   unsigned long main_ = 0;
   std::string pages_;
@@ -83,24 +82,16 @@ TEST_P(PrintCancel, TheBoxShowsItsTextAndItsCancelEndsTheJobWithoutAPage) {
   const unsigned long box = StartPrinting();
   ASSERT_NE(box, 0u) << "no Cancel Printing box";
   const Rect r = desk_->Geometry(box);
-  bool painted = false;
-  for (int tries = 0; tries < 40 && !painted; ++tries) {
-    painted = TextPixels(r) > 30;
-    if (!painted) usleep(50 * 1000);
-  }
+  const bool painted = WaitUntil([&] { return TextPixels(r) > 30; }, 2s, 50ms);
   desk_->Screenshot("cancel-printing-box");
   ASSERT_TRUE(painted) << "the box shows no text while the page is made";
   EXPECT_TRUE(PageFiles().empty()) << "the job was over before it could be cancelled";
 
   desk_->Click({r.x + r.width / 2, r.y + r.height - 23});  // Cancel
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  bool gone = false;
-  while (!gone && std::chrono::steady_clock::now() < end) {
-    gone = desk_->Windows("^Ombrel \\(").size() == 1;
-    if (!gone) usleep(20 * 1000);
-  }
+  const bool gone = WaitUntil([&] { return desk_->Windows("^Ombrel \\(").size() == 1; }, 3s);
   ASSERT_TRUE(gone) << "Cancel did not close the box";
-  // Longer than the whole job would have taken: still no page, whole or in part.
+  // Longer than the whole job would have taken: still no page, whole or in part. The time
+  // itself is what is checked here, so this waits it out.
   for (int i = 0; i < 60; ++i) {
     ASSERT_TRUE(PageFiles().empty()) << "a cancelled job left " << PageFiles().front();
     usleep(100 * 1000);
@@ -111,14 +102,13 @@ TEST_P(PrintCancel, TheBoxShowsItsTextAndItsCancelEndsTheJobWithoutAPage) {
 TEST_P(PrintCancel, AJobLeftAloneWritesItsWholePage) {
   const unsigned long box = StartPrinting();
   ASSERT_NE(box, 0u) << "no Cancel Printing box";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   // The page is written beside its final name first, then renamed: whole or not at all.
   auto done = [&] {
     const auto files = PageFiles();
     return files.size() == 1 && files[0].size() > 4 &&
            files[0].compare(files[0].size() - 4, 4, ".bmp") == 0;
   };
-  while (!done() && std::chrono::steady_clock::now() < end) usleep(50 * 1000);
+  WaitUntil(done, 20s, 50ms);
   ASSERT_TRUE(done()) << PageFiles().size() << " files in the page folder";
   int w = 0, h = 0;
   std::vector<std::uint32_t> px;

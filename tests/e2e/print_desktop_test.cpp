@@ -48,7 +48,7 @@ void WriteBmp(const fs::path& path) {
       .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-class CupsPrint : public ::testing::TestWithParam<bool> {
+class CupsPrint : public DesktopTest<> {
  protected:
   void SetUp() override {
     for (const char* need :
@@ -56,9 +56,8 @@ class CupsPrint : public ::testing::TestWithParam<bool> {
       ASSERT_TRUE(fs::exists(need)) << need << " is missing: run tools/ensure-deps test";
     // cupsd starts a backend whose mode is 0700, as cups-pdf's is, only as root.
     if (::geteuid() != 0) GTEST_SKIP() << "the cups-pdf backend runs only under a root scheduler";
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
 
     // The scheduler's folder: readable by the filters, which run as the "lp" user.
     char templ[] = "/tmp/e2e-cups-XXXXXX";
@@ -87,11 +86,9 @@ class CupsPrint : public ::testing::TestWithParam<bool> {
     cupsd_ = desk_->Start("/usr/sbin/cupsd",
                           {"-f", "-c", c + "/cupsd.conf", "-s", c + "/cups-files.conf"});
     ASSERT_GT(cupsd_, 0);
-    bool up = false;
-    for (int tries = 0; tries < 100 && !up; ++tries) {
-      up = Cups("lpstat -r").find("scheduler is running") != std::string::npos;
-      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool up = WaitUntil(
+        [&] { return Cups("lpstat -r").find("scheduler is running") != std::string::npos; }, 10s,
+        100ms);
     ASSERT_TRUE(up) << "the private scheduler did not start:\n" << Cups("cat log/error_log");
 
     // A queue of this test's own name, so that its PDF is told apart from any other.
@@ -124,7 +121,6 @@ class CupsPrint : public ::testing::TestWithParam<bool> {
     return fs::path(pw ? pw->pw_dir : "/root") / "PDF";
   }
 
-  std::unique_ptr<Desktop> desk_;
   fs::path cups_, out_;
   std::string socket_, queue_;
   pid_t cupsd_ = -1;
@@ -143,21 +139,22 @@ TEST_P(CupsPrint, AFreshSettingsFolderPrintsOnTheDefaultQueue) {
   desk_->Click({r.x + r.width / 2, r.y + r.height / 2});
   desk_->Keys("alt+f p");
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (out_.empty() && std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(PdfFolder(), ec))
-      if (e.path().filename().string().find(name) != std::string::npos &&
-          e.path().extension() == ".pdf")
-        out_ = e.path();
-    if (out_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  WaitUntil(
+      [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(PdfFolder(), ec))
+          if (e.path().filename().string().find(name) != std::string::npos &&
+              e.path().extension() == ".pdf")
+            out_ = e.path();
+        return !out_.empty();
+      },
+      60s, 200ms);
   ASSERT_FALSE(out_.empty()) << "no PDF arrived in " << PdfFolder() << "; jobs:\n"
                              << Cups("lpstat -W all -o " + queue_)
                              << Cups("tail -20 log/error_log");
   // cups-pdf writes the file while the job runs: wait until the job is done.
-  for (int tries = 0; tries < 100 && !Cups("lpstat -o " + queue_).empty(); ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  WaitUntil([&] { return Cups("lpstat -o " + queue_).empty(); }, 10s, 100ms);
+  // The job leaves the queue as its backend finishes, a moment before the file is closed.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   // One page (cups-pdf's paper, A4 or letter) at 30 dpi: the picture across the page below

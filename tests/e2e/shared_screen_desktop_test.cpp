@@ -181,12 +181,14 @@ std::string ToString(const Step& s) {
 }
 
 // The programs' desktop, the pictures, and what runs on it.
-class ScreenFixture {
+template <typename Param>
+class ScreenFixture : public DesktopTest<Param> {
  protected:
-  void StartDesktop(bool window_manager) {
-    desk_ = std::make_unique<Desktop>(window_manager, 8);
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+  using DesktopTest<Param>::desk_;
+
+  void SetUp() override {
+    DesktopTest<Param>::SetUp();
+    if (!this->Ready()) return;
     screen_ = std::make_unique<ScreenReader>(desk_->Name());
     ASSERT_TRUE(screen_->Up());
     for (char who : std::string("abcd")) {
@@ -223,11 +225,12 @@ class ScreenFixture {
   // Waits until the window shows its picture within the error; the last error seen.
   double WaitError(char who, double within, int timeout_ms = 5000) const {
     double e = 255;
-    for (int waited = 0; waited <= timeout_ms; waited += 100) {
-      e = screen_->Error(pictures_.at(who), ImageAt(who));
-      if (e <= within) break;
-      usleep(100 * 1000);
-    }
+    WaitUntil(
+        [&] {
+          e = screen_->Error(pictures_.at(who), ImageAt(who));
+          return e <= within;
+        },
+        std::chrono::milliseconds(timeout_ms), 100ms);
     return e;
   }
 
@@ -280,22 +283,23 @@ class ScreenFixture {
   // The first viewer, alone, tells where the picture shows in a window, and how well.
   double Calibrate(char first) {
     double alone = 255;
-    for (int waited = 0; waited < 5000 && alone > 3; waited += 100) {
-      const Rect r = desk_->Geometry(running_[first].window);
-      for (int dy = 0; dy < 100 && alone > 3; ++dy)
-        for (int dx = 0; dx < 12 && alone > 3; ++dx) {
-          const Point at{r.x + dx, r.y + dy};
-          // Cheap test first: the top-left block's colour.
-          if (ChannelError(desk_->Pixel(at), pictures_[first].At(0, 0)) > 9) continue;
-          alone = screen_->Error(pictures_[first], at);
-          offset_ = {dx, dy};
-        }
-      if (alone > 3) usleep(100 * 1000);
-    }
+    WaitUntil(
+        [&] {
+          const Rect r = desk_->Geometry(running_[first].window);
+          for (int dy = 0; dy < 100 && alone > 3; ++dy)
+            for (int dx = 0; dx < 12 && alone > 3; ++dx) {
+              const Point at{r.x + dx, r.y + dy};
+              // Cheap test first: the top-left block's colour.
+              if (ChannelError(desk_->Pixel(at), pictures_[first].At(0, 0)) > 9) continue;
+              alone = screen_->Error(pictures_[first], at);
+              offset_ = {dx, dy};
+            }
+          return alone <= 3;
+        },
+        5s, 100ms);
     return alone;
   }
 
-  std::unique_ptr<Desktop> desk_;
   std::unique_ptr<ScreenReader> screen_;
   std::map<char, Picture> pictures_;
   std::map<char, Program> running_;
@@ -303,12 +307,7 @@ class ScreenFixture {
   Point offset_;             // of the picture in a viewer's window
 };
 
-class SharedScreen : public ScreenFixture,
-                     public ::testing::TestWithParam<std::tuple<bool, Sequence>> {
- protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(std::get<0>(GetParam()))); }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-};
+class SharedScreen : public ScreenFixture<std::tuple<bool, Sequence>> {};
 
 TEST_P(SharedScreen, TheViewerInFrontShowsItsPictureExactly) {
   const Sequence& sequence = std::get<1>(GetParam());
@@ -325,7 +324,9 @@ TEST_P(SharedScreen, TheViewerInFrontShowsItsPictureExactly) {
     if (front != 'E') {
       EXPECT_LE(WaitError(front, 3.0), 3.0) << "viewer " << front << " in front";
     }
-    usleep(300 * 1000);  // the ones behind follow the change
+    // The ones behind follow the change a moment later; each is then waited for, but its
+    // target is the best the shared colours allow only once the change is complete.
+    usleep(300 * 1000);
     for (const auto& [who, p] : running_) {
       if (who == front || who == 'E') continue;
       const double best = screen_->BestFromSharedPalette(pictures_[who]);
@@ -339,11 +340,7 @@ TEST_P(SharedScreen, TheViewerInFrontShowsItsPictureExactly) {
 
 // What one viewer copies, another pastes: the picture with its palette, or the palette
 // alone, every entry of it; other programs are offered the picture as PNG and BMP.
-class ClipboardBetweenViewers : public ScreenFixture, public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(GetParam())); }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-};
+class ClipboardBetweenViewers : public ScreenFixture<bool> {};
 
 TEST_P(ClipboardBetweenViewers, AnotherViewerPastesThePictureAndItsPalette) {
   ASSERT_NO_FATAL_FAILURE(Do({Step::Start, 'a'}));
@@ -367,35 +364,38 @@ TEST_P(ClipboardBetweenViewers, AnotherViewerPastesThePictureAndItsPalette) {
   ASSERT_NO_FATAL_FAILURE(Do({Step::Front, 'a'}));
   ASSERT_NO_FATAL_FAILURE(Do({Step::Front, 'b'}));
   double best = 255;
-  for (int waited = 0; waited < 5000 && best > 3; waited += 100) {
-    best = screen_->BestFromSharedPalette(pictures_['a']);
-    if (best > 3) usleep(100 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        best = screen_->BestFromSharedPalette(pictures_['a']);
+        return best <= 3;
+      },
+      5s, 100ms);
   EXPECT_LE(best, 3.0) << "the pasted palette did not bring the other viewer's colours";
 
   // Paste DIB: the other viewer's picture, shown as exactly as there.
   desk_->Keys("alt+o p");
   const unsigned long b = running_['b'].window;
   std::string title;
-  for (int waited = 0; waited < 5000; waited += 100) {
-    title = desk_->Out("xdotool getwindowname " + std::to_string(b));
-    if (title.find("b.bmp") == std::string::npos) break;
-    usleep(100 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        title = desk_->Out("xdotool getwindowname " + std::to_string(b));
+        return title.find("b.bmp") == std::string::npos;
+      },
+      5s, 100ms);
   EXPECT_EQ(title.find("b.bmp"), std::string::npos) << "nothing was pasted: " << title;
   double e = 255;
-  for (int waited = 0; waited < 5000 && e > 3; waited += 100) {
-    e = screen_->Error(pictures_['a'], ImageAt('b'));
-    if (e > 3) usleep(100 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        e = screen_->Error(pictures_['a'], ImageAt('b'));
+        return e <= 3;
+      },
+      5s, 100ms);
   EXPECT_LE(e, 3.0) << "the pasted picture";
 }
 
 // The commands that no menu item gives, posted by the command-line tool from outside.
-class CommandsFromAnotherProgram : public ScreenFixture, public ::testing::TestWithParam<bool> {
+class CommandsFromAnotherProgram : public ScreenFixture<bool> {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop(GetParam())); }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
   // The tool's exit code, and what it said.
   int Send(const std::string& arguments, std::string* said = nullptr) const {
     const std::string out = desk_->Out(std::string("timeout 10 '") + SEND_EXE + "' " + arguments +
@@ -406,11 +406,12 @@ class CommandsFromAnotherProgram : public ScreenFixture, public ::testing::TestW
   }
   double WaitPicture(const Picture& p, double within, int timeout_ms) const {
     double e = 255;
-    for (int waited = 0; waited <= timeout_ms; waited += 100) {
-      e = screen_->Error(p, ImageAt('a'));
-      if (e <= within) break;
-      usleep(100 * 1000);
-    }
+    WaitUntil(
+        [&] {
+          e = screen_->Error(p, ImageAt('a'));
+          return e <= within;
+        },
+        std::chrono::milliseconds(timeout_ms), 100ms);
     return e;
   }
 };
@@ -435,10 +436,12 @@ TEST_P(CommandsFromAnotherProgram, TurnAnimateAndStretchReachTheViewer) {
   // 20: the palette turns for 20 ticks of 250 ms, then the colours come back.
   ASSERT_EQ(Send("OMBREL 20"), 0);
   double e = 0;
-  for (int waited = 0; waited < 3000 && e <= 20; waited += 100) {
-    e = screen_->Error(turned, ImageAt('a'));
-    if (e <= 20) usleep(100 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        e = screen_->Error(turned, ImageAt('a'));
+        return e > 20;
+      },
+      3s, 100ms);
   EXPECT_GT(e, 20) << "the colours did not move";
   EXPECT_LE(WaitPicture(turned, 3.0, 15000), 3.0) << "the colours did not come back";
 
@@ -446,15 +449,17 @@ TEST_P(CommandsFromAnotherProgram, TurnAnimateAndStretchReachTheViewer) {
   desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(w) + " 320 260");
   const Point at = ImageAt('a');
   const Rect right{at.x + kWidth + 20, at.y + 10, 60, 60};
-  usleep(500 * 1000);
+  usleep(500 * 1000);  // time for a wrong stretch to show: none must
   EXPECT_EQ(screen_->Colours(right), 1) << "the picture already covers the window";
   ASSERT_EQ(Send("ombrel 989"), 0);
   desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(w) + " 330 270");
   int colours = 0;
-  for (int waited = 0; waited < 5000 && colours < 10; waited += 100) {
-    colours = screen_->Colours(right);
-    if (colours < 10) usleep(100 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        colours = screen_->Colours(right);
+        return colours >= 10;
+      },
+      5s, 100ms);
   EXPECT_GE(colours, 10) << "the picture is not stretched over the window";
 }
 

@@ -54,30 +54,31 @@ bool MakePictures(const Desktop& desk) {
 // while the program paints, its upper part could still show the background where the image
 // has come below. {0, 0} when it does not show within the time.
 Point ImageOrigin(const Desktop& desk, unsigned long window, Rgb top_left) {
-  for (int tries = 0; tries < 60; ++tries) {
-    const Rect r = desk.Geometry(window);
-    const std::vector<Rgb> column = desk.Column({r.x + 4, r.y + 20}, 60);
-    const auto at = std::find(column.begin(), column.end(), top_left);
-    if (at != column.end()) return {r.x + 4, r.y + 20 + static_cast<int>(at - column.begin())};
-    usleep(50 * 1000);
-  }
-  return {};
+  Point found;
+  WaitUntil(
+      [&] {
+        const Rect r = desk.Geometry(window);
+        const std::vector<Rgb> column = desk.Column({r.x + 4, r.y + 20}, 60);
+        const auto at = std::find(column.begin(), column.end(), top_left);
+        if (at == column.end()) return false;
+        found = {r.x + 4, r.y + 20 + static_cast<int>(at - column.begin())};
+        return true;
+      },
+      3s, 50ms);
+  return found;
 }
 
 Point At(Point origin, int x, int y) { return {origin.x + x, origin.y + y}; }
 
 // --- One image, on a palette screen and a true-colour one, bare and with a window manager.
 
-class ViewerImage : public ::testing::TestWithParam<std::tuple<bool, int>> {
+class ViewerImage : public DesktopTest<std::tuple<bool, int>> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(std::get<0>(GetParam()), std::get<1>(GetParam()));
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     ASSERT_TRUE(MakePictures(*desk_));
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-  std::unique_ptr<Desktop> desk_;
 };
 
 struct Shown {
@@ -175,12 +176,12 @@ TEST_P(ViewerImage, PicturesLargerThanTheScreenPaint) {
     // The window may begin off the screen (a window manager places it so): the picture is
     // found by its colours on the screen.
     const Rgb first = large ? 0xFF0000 : 0x00C000;
-    bool painted = false;
-    for (int tries = 0; tries < 400 && !painted; ++tries) {
-      const Rgb mid = desk_->Pixel({500, 300});
-      painted = large ? mid == 0xFF0000 || mid == 0x00FF00 || mid == 0x0000FF : mid == first;
-      if (!painted) usleep(50 * 1000);
-    }
+    const bool painted = WaitUntil(
+        [&] {
+          const Rgb mid = desk_->Pixel({500, 300});
+          return large ? mid == 0xFF0000 || mid == 0x00FF00 || mid == 0x0000FF : mid == first;
+        },
+        20s, 50ms);
     ASSERT_TRUE(painted) << "the middle of the screen shows " << Hex(desk_->Pixel({500, 300}));
     if (large) {
       // Red then green along a row in the top 400 rows, red then blue down a column.
@@ -272,15 +273,13 @@ INSTANTIATE_TEST_SUITE_P(X11, ViewerImage,
 
 // --- Two viewers with different palettes on the 8-bit screen.
 
-class TwoViewers : public ::testing::TestWithParam<bool> {
+class TwoViewers : public DesktopTest<> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam(), 8);
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    DesktopTest::SetUp();
+    if (!Ready()) return;
     ASSERT_TRUE(MakePictures(*desk_));
   }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
   // The window's image shows its own 200 shades exactly at a few columns.
   Point ImagePoint(unsigned long w, int x, int y) const {
@@ -303,7 +302,6 @@ class TwoViewers : public ::testing::TestWithParam<bool> {
     return all;
   }
 
-  std::unique_ptr<Desktop> desk_;
   Point offset_;  // of the image in its window; both windows have the same menu and size
 };
 

@@ -104,10 +104,13 @@ class WaylandEditor : public ::testing::TestWithParam<Session> {
   void FocusFrame() const {
     for (int tries = 0; tries < 5; ++tries) {
       desk_->Click(Background());
-      for (int i = 0; i < 20; ++i, usleep(50 * 1000))
-        if (desk_->Out("timeout 5 xdotool getwindowfocus 2>/dev/null") ==
-            std::to_string(frame_) + "\n")
-          return;
+      if (WaitUntil(
+              [&] {
+                return desk_->Out("timeout 5 xdotool getwindowfocus 2>/dev/null") ==
+                       std::to_string(frame_) + "\n";
+              },
+              1s, 50ms))
+        return;
     }
     ADD_FAILURE() << "a click on the frame did not give it the keyboard";
   }
@@ -158,11 +161,14 @@ class WaylandEditor : public ::testing::TestWithParam<Session> {
   // looks in a row (the last look when it does not settle within a few seconds).
   int SettledInkWidth(int before) {
     int last = -1, w = 0;
-    for (int tries = 0; tries < 30; ++tries, usleep(100 * 1000)) {
-      w = HelpInkWidth();
-      if (w > 0 && w != before && w == last) break;
-      last = w;
-    }
+    WaitUntil(
+        [&] {
+          w = HelpInkWidth();
+          const bool settled = w > 0 && w != before && w == last;
+          last = w;
+          return settled;
+        },
+        3s, 100ms);
     return w;
   }
 
@@ -200,10 +206,12 @@ TEST_P(WaylandEditor, PalettesAndDialogsLandWhereTheProgramPutsThem) {
   Point asked;
   ASSERT_TRUE(AskedPosition(box, asked)) << "the About box asked for no position";
   Rect r;
-  for (int i = 0; i < 40; ++i, usleep(50 * 1000)) {  // the compositor may still move it
-    r = desk_->Geometry(box);
-    if (std::abs(r.x - asked.x) <= kTolerance && std::abs(r.y - asked.y) <= kTolerance) break;
-  }
+  WaitUntil(  // the compositor may still move it
+      [&] {
+        r = desk_->Geometry(box);
+        return std::abs(r.x - asked.x) <= kTolerance && std::abs(r.y - asked.y) <= kTolerance;
+      },
+      2s, 50ms);
   EXPECT_LE(std::abs(r.x - asked.x), kTolerance)
       << "the About box is at " << r.x << "," << r.y << ", asked for " << asked.x << "," << asked.y;
   EXPECT_LE(std::abs(r.y - asked.y), kTolerance)
@@ -249,13 +257,16 @@ TEST_P(WestonEditor, MenusOpenByKeyboardAndMouseAndDialogsTakeTyping) {
   desk_->Type("typed");
   desk_->Keys("Return");
   ASSERT_TRUE(desk_->WaitWindowGone("^Save Icon As")) << "the Save dialog stayed";
-  bool saved = false;
-  for (int i = 0; i < 40 && !saved; ++i, usleep(50 * 1000))
-    for (const auto& e : std::filesystem::directory_iterator(desk_->DriveC())) {
-      std::string n = e.path().filename().string();
-      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      saved = saved || n == "TYPED.ICO";
-    }
+  const bool saved = WaitUntil(
+      [&] {
+        for (const auto& e : std::filesystem::directory_iterator(desk_->DriveC())) {
+          std::string n = e.path().filename().string();
+          for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+          if (n == "TYPED.ICO") return true;
+        }
+        return false;
+      },
+      2s, 50ms);
   EXPECT_TRUE(saved) << "the name typed into the dialog made no TYPED.ICO";
 }
 
@@ -268,7 +279,7 @@ TEST_P(WestonEditor, SnapshotTakesThePortalsPicture) {
   const std::string bus = "unix:path=" + dir + "/bus";
   ASSERT_GT(
       desk_->Start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + bus}), 0);
-  for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/bus"); ++i) usleep(30 * 1000);
+  WaitUntil([&] { return std::filesystem::exists(dir + "/bus"); }, 3s, 30ms);
   // The picture: grey, with a block of four colours at (600, 400) to (631, 431).
   const std::string picture = dir + "/portal.png";
   ASSERT_EQ(
@@ -291,7 +302,7 @@ TEST_P(WestonEditor, SnapshotTakesThePortalsPicture) {
     text << in.rdbuf();
     return text.str();
   };
-  for (int i = 0; i < 200 && calls().find("ready") == std::string::npos; ++i) usleep(25 * 1000);
+  WaitUntil([&] { return calls().find("ready") != std::string::npos; }, 5s, 25ms);
   ASSERT_NE(calls().find("ready"), std::string::npos) << "the stand-in portal did not start";
 
   StartEditor({"DBUS_SESSION_BUS_ADDRESS=" + bus});
@@ -336,7 +347,7 @@ TEST_P(WestonEditor, SnapshotWithoutAPortalTakesTheXWindows) {
   const std::string bus = "unix:path=" + dir + "/bus";
   ASSERT_GT(
       desk_->Start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + bus}), 0);
-  for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/bus"); ++i) usleep(30 * 1000);
+  WaitUntil([&] { return std::filesystem::exists(dir + "/bus"); }, 3s, 30ms);
   StartEditor({"DBUS_SESSION_BUS_ADDRESS=" + bus});
   // The help line tells the user: "Snap Shot sees only Glintmark's windows." is twice as
   // wide as Line's "Draw straight lines.", where the usual help is under one and a half.

@@ -19,25 +19,18 @@ namespace {
 constexpr Rgb kWhite = 0xFFFFFF, kNavy = 0x000080, kYellow = 0xFFFF00, kRed = 0xFF0000,
               kBlue = 0x0000FF;
 
-class Stacking : public ::testing::TestWithParam<bool> {
+class Stacking : public DesktopTest<> {
  protected:
-  void SetUp() override {
-    desk_ = std::make_unique<Desktop>(GetParam());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
-  }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-
   // Moves the window and waits until the desktop shows it there.
   bool MoveTo(unsigned long window, int x, int y) const {
     desk_->Sh("timeout 5 xdotool windowmove " + std::to_string(window) + " " + std::to_string(x) +
               " " + std::to_string(y));
-    for (int tries = 0; tries < 60; ++tries) {
-      const Rect r = desk_->Geometry(window);
-      if (r.x == x && r.y == y) return true;
-      usleep(50 * 1000);
-    }
-    return false;
+    return WaitUntil(
+        [&] {
+          const Rect r = desk_->Geometry(window);
+          return r.x == x && r.y == y;
+        },
+        3s, 50ms);
   }
 
   // A caption of the window shows in front: its background, right of the centred title, has
@@ -48,19 +41,18 @@ class Stacking : public ::testing::TestWithParam<bool> {
     std::string what;
     for (const Point p : {Point{r.x + r.width - 5, r.y + 8}, Point{r.x + r.width - 7, r.y + 14}}) {
       Rgb seen = 0;
-      for (int tries = 0; tries < 40; ++tries) {
-        seen = desk_->Pixel(p);
-        if (seen == kWhite || seen == kNavy) break;
-        usleep(50 * 1000);
-      }
+      WaitUntil(
+          [&] {
+            seen = desk_->Pixel(p);
+            return seen == kWhite || seen == kNavy;
+          },
+          2s, 50ms);
       if (seen != kWhite && seen != kNavy)
         what += std::string(" ") + name + "'s caption at " + std::to_string(p.x - r.x) + "," +
                 std::to_string(p.y - r.y) + " shows " + Hex(seen) + ";";
     }
     return what;
   }
-
-  std::unique_ptr<Desktop> desk_;
 };
 
 using OwnedWindows = Stacking;
@@ -95,6 +87,8 @@ TEST_P(OwnedWindows, StayAboveTheirOwnerWhenItIsRaised) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     if (s.click.x >= 0) desk_->Click(s.click);
+    // The restacking a click starts takes a moment; a palette pushed behind shows only after
+    // it, so the captions are looked at once that time has passed.
     usleep(300 * 1000);
     const std::string hidden =
         CaptionHidden(colors, "the Color Palette") + CaptionHidden(tools, "Tools");
@@ -110,7 +104,7 @@ TEST_P(OwnedWindows, StayAboveTheirOwnerWhenItIsRaised) {
   ASSERT_NE(box, 0u) << "the About box did not open";
   ASSERT_TRUE(MoveTo(box, 30, 100));
   desk_->Click(frame_spot);
-  usleep(300 * 1000);
+  usleep(300 * 1000);  // the restacking's time, as above
   EXPECT_EQ(CaptionHidden(box, "the About box"), "");
   EXPECT_EQ(CaptionHidden(colors, "the Color Palette"), "");
   // The click on the frame the box disables left the box active with the keyboard: Return
@@ -122,7 +116,7 @@ TEST_P(OwnedWindows, StayAboveTheirOwnerWhenItIsRaised) {
     desk_->Click({b.x + b.width / 2, b.y + 95});  // its OK button
     EXPECT_TRUE(desk_->WaitWindowGone("^About Glintmark!$"));
   }
-  usleep(300 * 1000);
+  usleep(300 * 1000);  // the restacking's time, as above
   EXPECT_EQ(CaptionHidden(colors, "the Color Palette") + CaptionHidden(tools, "Tools"), "")
       << "after the box closed";
 }
@@ -154,17 +148,17 @@ bool MakeNarrowImage(const Desktop& desk) {
 // image cuts off its blue rows); {0, 0} when no red showed.
 Point ImageOrigin(const Desktop& desk, unsigned long window) {
   Point seen{};
-  for (int tries = 0; tries < 60; ++tries) {
-    const Rect r = desk.Geometry(window);
-    const std::vector<Rgb> column = desk.Column({r.x + 4, r.y + 20}, r.height - 20);
-    const auto red = std::find(column.begin(), column.end(), kRed);
-    if (red != column.end()) {
-      seen = {r.x + 4, r.y + 20 + static_cast<int>(red - column.begin())};
-      const auto after = std::find_if(red, column.end(), [](Rgb c) { return c != kRed; });
-      if (after - red == 30 && after != column.end() && *after == kBlue) return seen;
-    }
-    usleep(50 * 1000);
-  }
+  WaitUntil(
+      [&] {
+        const Rect r = desk.Geometry(window);
+        const std::vector<Rgb> column = desk.Column({r.x + 4, r.y + 20}, r.height - 20);
+        const auto red = std::find(column.begin(), column.end(), kRed);
+        if (red == column.end()) return false;
+        seen = {r.x + 4, r.y + 20 + static_cast<int>(red - column.begin())};
+        const auto after = std::find_if(red, column.end(), [](Rgb c) { return c != kRed; });
+        return after - red == 30 && after != column.end() && *after == kBlue;
+      },
+      3s, 50ms);
   return seen;
 }
 
@@ -199,13 +193,16 @@ TEST_P(NarrowViewer, WindowKeepsTheSizeThatFitsTheImage) {
     // as only a program that was told of the new size draws it.
     desk_->Sh("timeout 5 xdotool windowsize " + std::to_string(w) + " 400 " +
               std::to_string(settled.height));
-    bool moved_up = false;
     Point wide{};
-    for (int tries = 0; tries < 60 && !moved_up; ++tries) {
-      usleep(50 * 1000);
-      wide = ImageOrigin(*desk_, w);
-      moved_up = wide.y != 0 && wide.y < origin.y && desk_->Geometry(w).width == 400;
-    }
+    // The first look comes a moment after the resize: at once, the screen can still show a
+    // frame of the layout on its way, with the image higher up than it ends.
+    usleep(50 * 1000);
+    const bool moved_up = WaitUntil(
+        [&] {
+          wide = ImageOrigin(*desk_, w);
+          return wide.y != 0 && wide.y < origin.y && desk_->Geometry(w).width == 400;
+        },
+        3s, 50ms);
     EXPECT_TRUE(moved_up) << "the image starts at " << wide.y - settled.y << " in the window, "
                           << origin.y - settled.y << " before the resize";
     if (moved_up) {
@@ -240,10 +237,12 @@ TEST_P(CaptionClick, AnInstantClickStartsNoMove) {
               std::to_string(before.y + 150));
     // A move in progress shows within this time; none must.
     Rect now = before;
-    for (int tries = 0; tries < 16 && now.x == before.x && now.y == before.y; ++tries) {
-      usleep(50 * 1000);
-      now = desk_->Geometry(w);
-    }
+    WaitUntil(
+        [&] {
+          now = desk_->Geometry(w);
+          return now.x != before.x || now.y != before.y;
+        },
+        800ms, 50ms);
     EXPECT_EQ(now.x, before.x) << "the window followed the pointer";
     EXPECT_EQ(now.y, before.y) << "the window followed the pointer";
     if (now.x != before.x || now.y != before.y) break;
@@ -252,14 +251,16 @@ TEST_P(CaptionClick, AnInstantClickStartsNoMove) {
   const Point from{before.x + 60, before.y + 8};
   desk_->Drag({from, {from.x + 20, from.y + 15}, {from.x + 40, from.y + 30}});
   Rect dropped = desk_->Geometry(w);
-  for (int tries = 0; tries < 40 && dropped.x == before.x; ++tries) {
-    usleep(50 * 1000);
-    dropped = desk_->Geometry(w);
-  }
+  WaitUntil(
+      [&] {
+        dropped = desk_->Geometry(w);
+        return dropped.x != before.x;
+      },
+      2s, 50ms);
   EXPECT_NE(dropped.x, before.x) << "dragging the caption did not move the window";
   desk_->Sh("timeout 5 xdotool mousemove " + std::to_string(before.x + 300) + " " +
             std::to_string(before.y + 200));
-  usleep(500 * 1000);
+  usleep(500 * 1000);  // time for a window that wrongly follows the pointer to show it
   const Rect after = desk_->Geometry(w);
   EXPECT_EQ(after.x, dropped.x) << "the window went on following the pointer after the drop";
   EXPECT_EQ(after.y, dropped.y);

@@ -13,6 +13,7 @@
 
 namespace {
 
+using viewer_test::HeaderOf;
 using viewer_test::ReadFileBytes;
 using viewer_test::ScratchDir;
 using viewer_test::WriteFileBytes;
@@ -62,13 +63,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
-}
-
-BITMAPINFOHEADER HeaderOf(HGLOBAL dib) {
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, GlobalLock(dib), sizeof h);
-  GlobalUnlock(dib);
-  return h;
 }
 
 class DibFileTest : public ::testing::Test {

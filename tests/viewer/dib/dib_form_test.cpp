@@ -15,6 +15,7 @@
 
 namespace {
 
+using viewer_test::HeaderOf;
 using viewer_test::IndexImage;
 
 class DibFormTest : public ::testing::Test {
@@ -40,13 +41,6 @@ IndexImage Image(int bits) {
       m.colors.push_back(RGBQUAD{static_cast<BYTE>(i * 5), static_cast<BYTE>(255 - i),
                                  static_cast<BYTE>(i * 11), 0});
   return m;
-}
-
-BITMAPINFOHEADER HeaderOf(HGLOBAL dib) {
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, GlobalLock(dib), sizeof h);
-  GlobalUnlock(dib);
-  return h;
 }
 
 TEST_F(DibFormTest, PartOfAnImageAtEveryDepth) {

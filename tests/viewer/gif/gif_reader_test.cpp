@@ -18,18 +18,12 @@ using gif_test::CodePacker;
 using gif_test::GifParts;
 using gif_test::MakeGif;
 using gif_test::SubBlocks;
+using viewer_test::HeaderOf;
 using viewer_test::IndexImage;
 using viewer_test::ScratchDir;
 
 std::string Fixture(const std::string& name) {
   return std::string(TEST_DATA_DIR) + "/viewer/" + name;
-}
-
-BITMAPINFOHEADER HeaderOf(HGLOBAL dib) {
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, GlobalLock(dib), sizeof h);
-  GlobalUnlock(dib);
-  return h;
 }
 
 Bytes BitsOf(HGLOBAL dib) {

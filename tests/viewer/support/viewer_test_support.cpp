@@ -162,6 +162,13 @@ IndexImage ReadDibBits(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const B
   return image;
 }
 
+BITMAPINFOHEADER HeaderOf(HGLOBAL dib) {
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, GlobalLock(dib), sizeof h);
+  GlobalUnlock(dib);
+  return h;
+}
+
 IndexImage ReadPackedDib(HGLOBAL dib) {
   const BYTE* p = static_cast<const BYTE*>(GlobalLock(dib));
   BITMAPINFOHEADER h;

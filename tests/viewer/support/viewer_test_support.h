@@ -57,6 +57,8 @@ struct IndexImage {
 
 // A PackedDib (40-byte header, table, uncompressed bits) holding the image.
 HGLOBAL MakePackedDib(const IndexImage& image);
+// The 40-byte header at the start of a PackedDib, as stored.
+BITMAPINFOHEADER HeaderOf(HGLOBAL dib);
 // The pixels of an uncompressed PackedDib (or of its bits with the given header).
 IndexImage ReadPackedDib(HGLOBAL dib);
 IndexImage ReadDibBits(const BITMAPINFOHEADER& header, const RGBQUAD* colors, const BYTE* bits);

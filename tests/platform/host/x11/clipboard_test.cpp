@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host_fixture.h"
+#include "tests/support/wait_until.h"
 
 // Xlib last: its macros would break the headers above.
 #include <X11/Xatom.h>
@@ -113,8 +114,8 @@ class ClipboardTest : public ::testing::Test {
   }
   // Waits until another program owns the clipboard.
   void AwaitForeignOwner() {
-    for (int i = 0; i < 100 && host_->ForeignClipboardFormats().empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    harness::WaitUntil([&] { return !host_->ForeignClipboardFormats().empty(); },
+                       std::chrono::seconds(2));
   }
   // Another program takes the clipboard with a file's bytes as one target; xclip keeps
   // serving it in the background until someone else takes the clipboard.
@@ -358,9 +359,9 @@ TEST_F(ClipboardTest, ManyTargetsAtOnceAreEachAnswered) {
     XConvertSelection(d, atom("CLIPBOARD"), atom("MULTIPLE"), atom("PAIRS"), w, CurrentTime);
     XFlush(d);
     std::string seen;
-    XEvent ev;
-    for (int i = 0; i < 200 && !XCheckTypedWindowEvent(d, w, SelectionNotify, &ev); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XEvent ev{};
+    harness::WaitUntil([&] { return XCheckTypedWindowEvent(d, w, SelectionNotify, &ev); },
+                       std::chrono::seconds(2), std::chrono::milliseconds(10));
     if (ev.type != SelectionNotify || ev.xselection.property != atom("PAIRS")) return "refused";
     auto read = [&](Atom property, Atom& type, int& format) {
       unsigned long items = 0, after = 0;
@@ -441,10 +442,12 @@ TEST_F(ClipboardTest, TwoProgramsOfThePlatformPassTheDibAsItIs) {
   }
   ASSERT_GT(child, 0);
   std::vector<std::uint32_t> formats;
-  for (int i = 0; i < 100 && formats.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    formats = host_->ForeignClipboardFormats();
-  }
+  harness::WaitUntil(
+      [&] {
+        formats = host_->ForeignClipboardFormats();
+        return !formats.empty();
+      },
+      std::chrono::seconds(2));
   EXPECT_NE(std::find(formats.begin(), formats.end(), kCfDib), formats.end());
   Bytes got;
   EXPECT_TRUE(host_->ReadForeignClipboard(kCfDib, got));

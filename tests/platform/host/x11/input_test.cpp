@@ -479,6 +479,7 @@ TEST(DisplayTest, ServerGoingAwayEndsTheWaitWithDisplayLost) {
   Drain(*host);
   // The wait has no time-out: only the lost connection can end it.
   std::thread killer([&] {
+    // A moment later, so that the host is inside its wait when the server goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     server.Kill();
   });

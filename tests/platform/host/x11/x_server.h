@@ -1,43 +1,22 @@
-// A private X server (Xvfb) for one test, optionally with a window manager (openbox), and
-// a connection of the test's own for looking at what the host did.
+// The private X server of a host test, and what the tests ask of it beside the screen's
+// pixels: other programs' windows, the clipboard's owner, the keyboard, window properties.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/host/host.h"
-
-typedef struct _XDisplay Display;
+#include "tests/support/x_server.h"
 
 namespace x11test {
 
-class XServer {
+class XServer : public harness::XServer {
  public:
-  // Starts Xvfb on a free display number. `extra` are more Xvfb arguments
-  // (e.g. {"-extension", "MIT-SHM"} for a server without shared memory).
+  // The hosts these tests open are no clients of the session manager of the desktop the
+  // tests may run in.
   explicit XServer(std::vector<std::string> extra = {}, const std::string& screen = "1024x768x24");
-  ~XServer();
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
 
-  bool Ok() const { return display_ != nullptr; }
-  const std::string& Name() const { return name_; }
-  Display* display() const { return display_; }  // the test's own connection
-
-  bool StartWindowManager();  // openbox; true once it has announced itself
-  void KillWindowManager();   // abruptly, as a crash would
-  void Kill();                // the whole server goes away
-
-  // Runs a shell command with DISPLAY set to this server; its exit status, or its output.
-  int Run(const std::string& command) const;
-  std::string Output(const std::string& command) const;
-
-  // 0x00RRGGBB of a root-window pixel as the screen shows it.
-  std::uint32_t Pixel(int x, int y) const;
-  std::uint32_t RawPixel(int x, int y) const;  // the pixel value in the screen's own layout
   // Another program's window over part of the screen (override-redirect, black), and away.
   unsigned long Cover(int x, int y, int width, int height) const;
   void Uncover(unsigned long window) const;
@@ -60,11 +39,6 @@ class XServer {
                 std::string* type = nullptr) const;
   void SendProtocol(unsigned long window, const char* protocol) const;  // as a desktop does
   unsigned long InternAtom(const char* name) const;
-
- private:
-  pid_t server_ = -1, wm_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
 };
 
 // Pumps the host's events until one matches or the time is up (nothing waits forever).
