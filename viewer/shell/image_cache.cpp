@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
-#include "viewer/dib/large_block.h"
-#include "viewer/shell/clipboard.h"
+#include "viewer/shell/block_copy.h"
 #include "viewer/shell/viewer_state.h"
 
 namespace {
@@ -27,25 +26,6 @@ void FileStamp(LPCSTR name, WORD* date, WORD* time) {
 bool Discarded(HGLOBAL block) { return block == 0 || (GlobalFlags(block) & GMEM_DISCARDED) != 0; }
 
 }  // namespace
-
-HGLOBAL CopyBlockAs(HGLOBAL block, UINT flags) {
-  DWORD size = GlobalSize(block);
-  if (size == 0) return 0;
-  HGLOBAL copy = GlobalAlloc(flags, size);
-  if (!copy) return 0;
-  void* from = GlobalLock(block);
-  void* to = GlobalLock(copy);
-  if (!from || !to) {
-    if (from) GlobalUnlock(block);
-    if (to) GlobalUnlock(copy);
-    GlobalFree(copy);
-    return 0;
-  }
-  CopyLargeBlock(to, from, size);
-  GlobalUnlock(block);
-  GlobalUnlock(copy);
-  return copy;
-}
 
 void InitImageCache() { ViewerState.ImageCache = GlobalAlloc(GHND, sizeof(CacheEntry)); }
 

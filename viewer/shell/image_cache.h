@@ -26,5 +26,3 @@ void AddToImageCache(LPCSTR file_name, HGLOBAL header, HGLOBAL image);
 int FindInImageCache(LPCSTR file_name, HGLOBAL* header, HGLOBAL* image);
 // Frees every node, the head included, and every copy.
 void FreeImageCache();
-// A new block of the same size and bytes, allocated with `flags`; 0 when it cannot be had.
-HGLOBAL CopyBlockAs(HGLOBAL block, UINT flags);

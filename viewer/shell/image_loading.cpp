@@ -10,7 +10,7 @@
 #include "viewer/dib/packed_dib.h"
 #include "viewer/dib/show_warning.h"
 #include "viewer/gif/gif.h"
-#include "viewer/shell/clipboard.h"
+#include "viewer/shell/block_copy.h"
 #include "viewer/shell/display.h"
 #include "viewer/shell/image_cache.h"
 #include "viewer/shell/viewer_state.h"
