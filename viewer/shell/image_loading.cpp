@@ -40,6 +40,7 @@ void UsePaletteIndices(HGLOBAL info) {
 }  // namespace
 
 void FreeCurrentImage() {
+  CompleteImageCache();  // the cache's copy of the image is made before the image goes
   // An animation belongs to the image whose palette it turns: it ends here, so that its
   // saved palette never takes the place of the next image's palette.
   if (ViewerState.SavedPalette) {
