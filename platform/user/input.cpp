@@ -432,10 +432,9 @@ void TranslateHostEvent(const host::Event& e) {
       }
       break;
     case host::EventType::Expose:
-      // Shown again with the next present, once the messages waiting now are handled: a
-      // window that has yet to paint what was exposed then sends it once, painted.
       if (HWND h = WindowOfHost(e.window)) {
-        if (Window* w = LookupWindow(h)) w->surface.Touch(e.rect);
+        Window* w = LookupWindow(h);
+        if (w && host::HasHost()) host::CurrentHost().Present(w->host_window, w->surface, e.rect);
       }
       break;
     case host::EventType::PaletteIsChanging:
