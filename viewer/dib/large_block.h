@@ -1,6 +1,7 @@
 // Writing memory blocks of many megabytes. The pages of a new block are only made when it
-// is first written, which costs several times the writing itself; threads that each write
-// their own part of the block have its pages made side by side.
+// is first written, which costs several times the writing itself: such a block asks for the
+// machine's large pages, and threads that each write their own part of it have its pages
+// made side by side.
 #pragma once
 
 #include <cstddef>

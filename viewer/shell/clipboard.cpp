@@ -7,11 +7,8 @@
 #include "viewer/dib/dib_form.h"
 #include "viewer/dib/dib_gdi.h"
 #include "viewer/dib/packed_dib.h"
-#include "viewer/shell/image_cache.h"
+#include "viewer/shell/block_copy.h"
 #include "viewer/shell/viewer_state.h"
-
-// A movable, zero-filled copy of a block.
-HGLOBAL DuplicateGlobalBlock(HGLOBAL block) { return CopyBlockAs(block, GHND); }
 
 HPALETTE DuplicatePalette(HPALETTE palette) {
   if (!palette) return 0;

@@ -1,11 +1,9 @@
-// Copies of blocks, palettes and bitmaps, and the rendering of the three clipboard formats
+// Copies of palettes and bitmaps, and the rendering of the three clipboard formats
 // the viewer offers.
 #pragma once
 
 #include "platform/types.h"
 
-// A movable, zero-initialised block of the same size and bytes, or 0.
-HGLOBAL DuplicateGlobalBlock(HGLOBAL block);
 // A new palette with the same entries and flags; 0 for none, an empty palette or no memory.
 HPALETTE DuplicatePalette(HPALETTE palette);
 // A new bitmap with the same pixels, or 0.

@@ -9,6 +9,7 @@
 #include "viewer/dib/dib_gdi.h"
 #include "viewer/dib/packed_dib.h"
 #include "viewer/dib/show_warning.h"
+#include "viewer/shell/block_copy.h"
 #include "viewer/shell/clipboard.h"
 #include "viewer/shell/dialogs.h"
 #include "viewer/shell/display.h"

@@ -13,6 +13,30 @@
 #include "viewer/shell/clipboard.h"
 #include "viewer/shell/viewer_state.h"
 
+namespace {
+
+constexpr UINT FrameShownTimer = AnimationTimer + 1;
+void (*FrameShownWork)(HWND) = nullptr;
+
+void FrameShownTick(HWND window, UINT, UINT id, DWORD) {
+  KillTimer(window, id);
+  if (auto* work = FrameShownWork) WhenFrameShown(window, work);
+}
+
+}  // namespace
+
+void WhenFrameShown(HWND window, void (*work)(HWND)) {
+  MSG waiting;
+  if (PeekMessage(&waiting, 0, 0, 0, PM_NOREMOVE)) {
+    FrameShownWork = work;
+    SetTimer(window, FrameShownTimer, 1, &FrameShownTick);
+    return;
+  }
+  FrameShownWork = nullptr;
+  KillTimer(window, FrameShownTimer);
+  work(window);
+}
+
 void PaintImage(HWND window, HDC dc, int h, int v) {
   SetWindowOrg(dc, h, v);
   SetBkMode(dc, ViewerState.BackgroundMode);

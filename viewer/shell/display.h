@@ -14,6 +14,11 @@ void SetTitleAndSize(HWND window);
 // The client rectangle as it would be without the scroll bars shown now.
 void GetClientRectNoBars(HWND window, RECT* rect);
 void SetScrollRanges(HWND window);
+// Runs `work` once what has been painted is on the screen: at once when no message is
+// waiting (the platform then has shown the frame), else from a timer that tries again. For
+// work a new window's first frame need not wait for; a later call takes the place of one
+// still waiting.
+void WhenFrameShown(HWND window, void (*work)(HWND));
 
 // The band sizes DrawDibFromFile tries for an image of `height` rows: the whole image
 // first, 20 rows fewer after each failure, never below 50 rows (except the first band).

@@ -4,7 +4,7 @@
 
 #include "platform/kernel.h"
 #include "viewer/dib/large_block.h"
-#include "viewer/shell/clipboard.h"
+#include "viewer/shell/block_copy.h"
 #include "viewer/shell/viewer_state.h"
 
 namespace {
@@ -26,30 +26,39 @@ void FileStamp(LPCSTR name, WORD* date, WORD* time) {
 
 bool Discarded(HGLOBAL block) { return block == 0 || (GlobalFlags(block) & GMEM_DISCARDED) != 0; }
 
+// The bytes of the newest entry's image copy, still to be copied from the current image: the
+// copy's block is made with its entry, its bytes once the image is on the screen (copying a
+// large picture would hold back its first frame) or before anything may change the image.
+struct OwedCopy {
+  HGLOBAL copy = 0;
+  HGLOBAL source = 0;
+};
+OwedCopy Owed;
+
 }  // namespace
 
-HGLOBAL CopyBlockAs(HGLOBAL block, UINT flags) {
-  DWORD size = GlobalSize(block);
-  if (size == 0) return 0;
-  HGLOBAL copy = GlobalAlloc(flags, size);
-  if (!copy) return 0;
-  void* from = GlobalLock(block);
-  void* to = GlobalLock(copy);
-  if (!from || !to) {
-    if (from) GlobalUnlock(block);
-    if (to) GlobalUnlock(copy);
-    GlobalFree(copy);
-    return 0;
-  }
-  CopyLargeBlock(to, from, size);
-  GlobalUnlock(block);
-  GlobalUnlock(copy);
-  return copy;
+void CompleteImageCache() {
+  const OwedCopy owed = Owed;
+  Owed = OwedCopy{};
+  if (!owed.copy || Discarded(owed.copy)) return;
+  // Only the image it was made for fills the copy; without it the entry is stale at once.
+  const DWORD size = GlobalSize(owed.copy);
+  void* to = GlobalLock(owed.copy);
+  void* from = owed.source == ViewerState.MemoryDib && GlobalSize(owed.source) == size
+                   ? GlobalLock(owed.source)
+                   : nullptr;
+  if (to && from) CopyLargeBlock(to, from, size);
+  if (from) GlobalUnlock(owed.source);
+  if (to) GlobalUnlock(owed.copy);
+  if (!to || !from) GlobalDiscard(owed.copy);
 }
+
+bool ImageCacheOwesCopy() { return Owed.copy != 0; }
 
 void InitImageCache() { ViewerState.ImageCache = GlobalAlloc(GHND, sizeof(CacheEntry)); }
 
 void AddToImageCache(LPCSTR file_name, HGLOBAL header, HGLOBAL image) {
+  CompleteImageCache();
   HGLOBAL last = ViewerState.ImageCache;
   if (!last) return;
   for (;;) {
@@ -77,13 +86,20 @@ void AddToImageCache(LPCSTR file_name, HGLOBAL header, HGLOBAL image) {
   FileStamp(file_name, &entry->FileDate, &entry->FileTime);
   const UINT flags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DISCARDABLE;
   entry->HeaderCopy = header ? CopyBlockAs(header, flags) : 0;
-  entry->ImageCopy =
-      image ? CopyBlockAs(image, flags) : GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 0);
+  if (!image) {
+    entry->ImageCopy = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 0);
+  } else if (image != ViewerState.MemoryDib) {
+    entry->ImageCopy = CopyBlockAs(image, flags);
+  } else {
+    entry->ImageCopy = GlobalAlloc(flags, GlobalSize(image));
+    if (entry->ImageCopy) Owed = OwedCopy{entry->ImageCopy, image};
+  }
   GlobalUnlock(last);
   GlobalUnlock(fresh);
 }
 
 int FindInImageCache(LPCSTR file_name, HGLOBAL* header, HGLOBAL* image) {
+  CompleteImageCache();
   HGLOBAL here = ViewerState.ImageCache;
   if (!here) return 0;
   HGLOBAL match = 0;
@@ -138,6 +154,7 @@ int FindInImageCache(LPCSTR file_name, HGLOBAL* header, HGLOBAL* image) {
 }
 
 void FreeImageCache() {
+  Owed = OwedCopy{};
   HGLOBAL here = ViewerState.ImageCache;
   while (here) {
     auto* node = static_cast<CacheEntry*>(GlobalLock(here));

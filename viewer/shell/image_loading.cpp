@@ -10,7 +10,7 @@
 #include "viewer/dib/packed_dib.h"
 #include "viewer/dib/show_warning.h"
 #include "viewer/gif/gif.h"
-#include "viewer/shell/clipboard.h"
+#include "viewer/shell/block_copy.h"
 #include "viewer/shell/display.h"
 #include "viewer/shell/image_cache.h"
 #include "viewer/shell/viewer_state.h"
@@ -40,6 +40,7 @@ void UsePaletteIndices(HGLOBAL info) {
 }  // namespace
 
 void FreeCurrentImage() {
+  CompleteImageCache();  // the cache's copy of the image is made before the image goes
   // An animation belongs to the image whose palette it turns: it ends here, so that its
   // saved palette never takes the place of the next image's palette.
   if (ViewerState.SavedPalette) {

@@ -25,7 +25,7 @@ void Gray(HMENU menu, UINT item, bool gray) {
 }
 
 // Asking the desktop for its printer runs the spooler's commands, which takes a while: a new
-// window asks once it has shown its first frame, or when its menu opens before that.
+// window asks once its first frame is on the screen, or when its menu opens before that.
 bool PrinterCheckPending = false;
 
 // "&Print" is usable only on a printer that takes DIBs.
@@ -36,6 +36,12 @@ void CheckPrinter(HWND window) {
   const bool able = (GetDeviceCaps(printer, RASTERCAPS) & RC_DIBTODEV) != 0;
   Gray(GetMenu(window), 1010, !able);
   DeleteDC(printer);
+}
+
+// What a new image's first frame is not held back for.
+void AfterFrameShown(HWND window) {
+  if (PrinterCheckPending) CheckPrinter(window);
+  CompleteImageCache();
 }
 
 void Paint(HWND window) {
@@ -51,7 +57,7 @@ void Paint(HWND window) {
     ViewerState.UpdateColorsCount = 0;
     InvalidateRect(window, nullptr, TRUE);
   }
-  if (PrinterCheckPending) CheckPrinter(window);
+  if (PrinterCheckPending || ImageCacheOwesCopy()) WhenFrameShown(window, &AfterFrameShown);
 }
 
 }  // namespace
@@ -115,6 +121,7 @@ LRESULT VIEWERWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_COMMAND:
+      CompleteImageCache();  // a command may change the image the cache still copies
       return static_cast<LRESULT>(static_cast<short>(ViewerCommand(window, wparam)));
     case WM_TIMER:
       AnimationStep(window);

@@ -148,16 +148,20 @@ void DrawRows(PixelSource& ps, Surface& dst, const PixelRect& area, const Placem
 
 // A large area of uncompressed 24-bit pixels is drawn by several threads, a band of rows
 // each: rows are independent of one another, and each band matches colours with an index of
-// its own. False when the area is drawn better by the caller alone.
+// its own. Matching every pixel to a palette costs many times copying it to a true-colour
+// surface, so a screenful for the palette screen is already worth the threads. False when
+// the area is drawn better by the caller alone.
 bool DrawInBands(PixelSource& ps, const DeviceContext& dc, Surface& dst, const PixelRect& area,
                  const Placement& p) {
-  constexpr long long kLeastPixels = 1 << 22;  // fewer are not worth starting threads
-  constexpr long long kBandPixels = 1 << 20;
+  const bool matched = dst.Format() != PixelFormat::Rgb32;
+  // Fewer pixels are not worth starting threads.
+  const long long least_pixels = matched ? 1 << 18 : 1 << 22;
+  const long long band_pixels = matched ? 1 << 17 : 1 << 20;
   constexpr int kMostBands = 16;
   if (ps.src.format.bit_count != 24 || ps.src.format.Compressed()) return false;
   const long long pixels = static_cast<long long>(area.Width()) * area.Height();
-  if (pixels < kLeastPixels) return false;
-  const int bands = std::min(core::BandCount(pixels, kBandPixels, kMostBands), area.Height());
+  if (pixels < least_pixels) return false;
+  const int bands = std::min(core::BandCount(pixels, band_pixels, kMostBands), area.Height());
   if (bands < 2) return false;
   std::vector<PixelSource> sources;
   sources.reserve(static_cast<std::size_t>(bands - 1));

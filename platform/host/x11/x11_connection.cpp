@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -274,7 +275,13 @@ std::unique_ptr<X11Host> X11Host::Open(const char* display_name, std::string& er
       {&a.xdnd_property, "_GLINTMARK_OMBREL_DROP"},
       {&a.handed_files, "_GLINTMARK_OMBREL_FILES"},
   };
-  for (const Name& n : names) *n.atom = XInternAtom(display, n.name, False);
+  // One request for all of them: a round trip each would hold back every start.
+  constexpr std::size_t kCount = std::size(names);
+  char* wanted[kCount];
+  Atom found[kCount] = {};
+  for (std::size_t i = 0; i < kCount; ++i) wanted[i] = const_cast<char*>(names[i].name);
+  XInternAtoms(display, wanted, static_cast<int>(kCount), False, found);
+  for (std::size_t i = 0; i < kCount; ++i) *names[i].atom = found[i];
 
   XSetWindowAttributes attrs{};
   attrs.event_mask = PropertyChangeMask;

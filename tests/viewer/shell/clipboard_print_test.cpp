@@ -5,6 +5,7 @@
 #include "viewer/dib/dib_file.h"
 #include "viewer/dib/dib_gdi.h"
 #include "viewer/dib/packed_dib.h"
+#include "viewer/shell/block_copy.h"
 #include "viewer/shell/clipboard.h"
 #include "viewer/shell/printing.h"
 

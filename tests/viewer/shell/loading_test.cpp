@@ -205,6 +205,29 @@ TEST_F(TrueColorViewerTest, CacheServesUnchangedFilesOnly) {
   EXPECT_EQ(Title(), "Ombrel (PIC.RLE 127x64x8 RGB)");
 }
 
+// The cache's copy of a new image may be made after its first frame; a command that comes
+// before that (here a half turn) must not change what the cache keeps.
+TEST_F(TrueColorViewerTest, CacheKeepsTheImageAsLoadedWhenACommandComesFirst) {
+  Start();
+  Put("bmpsuite/g/rgb24.bmp", "PIC.BMP");
+  const Rgb loaded = DecodedPixels(folder / "PIC.BMP");
+  lstrcpy(ViewerState.FileName, "PIC.BMP");
+  ASSERT_EQ(LoadImageFile(window), 1);  // no message handled yet: nothing shown
+  InDialog([](HWND dialog) { PostMessage(dialog, WM_COMMAND, IDOK, 0); });
+  AnswerBox();
+  Command(987);
+  UpdateWindow(window);
+  HDC dc = GetDC(window);
+  const COLORREF corner = GetPixel(dc, 0, 0);
+  ReleaseDC(window, dc);
+  const std::uint32_t last = loaded.At(loaded.width - 1, loaded.height - 1);
+  ASSERT_NE(loaded.At(0, 0), last);
+  ASSERT_EQ(corner, RGB(last >> 16, (last >> 8) & 0xFF, last & 0xFF));  // the turn was made
+  ASSERT_EQ(Load("PIC.BMP"), 1);
+  UpdateWindow(window);
+  ExpectShows(loaded);
+}
+
 TEST_F(ViewerTest, UncompressedFileWithoutMemoryDibsIsReadAgainEveryTime) {
   Start();
   ViewerState.MemoryDibs = 0;

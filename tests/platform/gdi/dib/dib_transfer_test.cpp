@@ -313,7 +313,8 @@ TEST_P(DibTransfer, BandsGiveTheSameImageAsOneTransfer) {
 // A 24-bit picture of millions of pixels is drawn a band of rows a thread: it lands as
 // pictures of its rows small enough for one thread put it down, on both screens.
 TEST_P(DibTransfer, LargePictureIsDrawnAsItsSmallPartsAre) {
-  const int w = 2101, h = 2100, part = 700;  // 2101 by 700 stays below a thread's share
+  // 2101 by 100 stays below a thread's share, also where every pixel is matched to a palette
+  const int w = 2101, h = 2100, part = 100;
   auto pixel = [](int x, int y) {
     std::uint32_t v =
         static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
