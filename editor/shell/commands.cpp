@@ -188,8 +188,10 @@ void OpenDroppedIcon(HWND frame, HDROP drop) {
   }
   EditorState.IsModified = 0;
   InvalidateRect(Canvas(frame), nullptr, TRUE);
-  InvalidateRect(frame, nullptr, TRUE);
+  // The title box repaints at once when its text changes; the frame's repaint then comes
+  // after it and paints the box again, rather than over it.
   UpdateTitle(EditorState.CurrentFileName);
+  InvalidateRect(frame, nullptr, TRUE);
 }
 
 int SaveWork(HWND frame, BOOL always_ask_name) {
@@ -256,17 +258,18 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       if (!AskToSaveChanges(frame)) return 1;
       RunDialog(frame, "FILEOPEN", ICOOPEN);
       InvalidateRect(Canvas(frame), nullptr, TRUE);
-      // Dialogs have surfaces of their own here, so closing one uncovers nothing: the
-      // preview box is repainted as it would be when the dialog over it went away.
-      InvalidateRect(frame, nullptr, TRUE);
       UpdateTitle(EditorState.CurrentFileName);
+      // Dialogs have surfaces of their own here, so closing one uncovers nothing: the
+      // preview box is repainted as it would be when the dialog over it went away. The
+      // title was set first, so that its box is painted again after the frame, not under it.
+      InvalidateRect(frame, nullptr, TRUE);
       return 1;
     case CMD_OPEN_EXE:
       if (!AskToSaveChanges(frame)) return 1;
       RunDialog(frame, "RIPEXEBOX", RIPEXE);
-      InvalidateRect(frame, nullptr, TRUE);
       EditorState.FileIsNamed = 0;
       UpdateTitle(nullptr);
+      InvalidateRect(frame, nullptr, TRUE);
       return 1;
     case CMD_SAVE:
       SaveWork(frame, FALSE);
