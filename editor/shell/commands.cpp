@@ -254,9 +254,17 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       EditorState.IsModified = 0;
       UpdateTitle(nullptr);
       return 1;
-    case CMD_OPEN_ICO:
+    case CMD_OPEN_ICO: {
       if (!AskToSaveChanges(frame)) return 1;
-      RunDialog(frame, "FILEOPEN", ICOOPEN);
+      // The dialog puts every name looked at or tried into the work's name; when it is
+      // cancelled the work keeps its own, so that Save does not write over another file.
+      char previous[FILE_NAME_SIZE];
+      lstrcpy(previous, EditorState.CurrentFileName);
+      const WORD was_named = EditorState.FileIsNamed;
+      if (RunDialog(frame, "FILEOPEN", ICOOPEN) != 1) {
+        lstrcpy(EditorState.CurrentFileName, previous);
+        EditorState.FileIsNamed = was_named;
+      }
       InvalidateRect(Canvas(frame), nullptr, TRUE);
       UpdateTitle(EditorState.CurrentFileName);
       // Dialogs have surfaces of their own here, so closing one uncovers nothing: the
@@ -264,6 +272,7 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       // title was set first, so that its box is painted again after the frame, not under it.
       InvalidateRect(frame, nullptr, TRUE);
       return 1;
+    }
     case CMD_OPEN_EXE:
       if (!AskToSaveChanges(frame)) return 1;
       RunDialog(frame, "RIPEXEBOX", RIPEXE);
