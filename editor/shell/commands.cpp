@@ -188,8 +188,10 @@ void OpenDroppedIcon(HWND frame, HDROP drop) {
   }
   EditorState.IsModified = 0;
   InvalidateRect(Canvas(frame), nullptr, TRUE);
-  InvalidateRect(frame, nullptr, TRUE);
+  // The title box repaints at once when its text changes; the frame's repaint then comes
+  // after it and paints the box again, rather than over it.
   UpdateTitle(EditorState.CurrentFileName);
+  InvalidateRect(frame, nullptr, TRUE);
 }
 
 int SaveWork(HWND frame, BOOL always_ask_name) {
@@ -252,21 +254,31 @@ LRESULT DoCommand(HWND frame, UINT message, WPARAM command, LPARAM param) {
       EditorState.IsModified = 0;
       UpdateTitle(nullptr);
       return 1;
-    case CMD_OPEN_ICO:
+    case CMD_OPEN_ICO: {
       if (!AskToSaveChanges(frame)) return 1;
-      RunDialog(frame, "FILEOPEN", ICOOPEN);
+      // The dialog puts every name looked at or tried into the work's name; when it is
+      // cancelled the work keeps its own, so that Save does not write over another file.
+      char previous[FILE_NAME_SIZE];
+      lstrcpy(previous, EditorState.CurrentFileName);
+      const WORD was_named = EditorState.FileIsNamed;
+      if (RunDialog(frame, "FILEOPEN", ICOOPEN) != 1) {
+        lstrcpy(EditorState.CurrentFileName, previous);
+        EditorState.FileIsNamed = was_named;
+      }
       InvalidateRect(Canvas(frame), nullptr, TRUE);
-      // Dialogs have surfaces of their own here, so closing one uncovers nothing: the
-      // preview box is repainted as it would be when the dialog over it went away.
-      InvalidateRect(frame, nullptr, TRUE);
       UpdateTitle(EditorState.CurrentFileName);
+      // Dialogs have surfaces of their own here, so closing one uncovers nothing: the
+      // preview box is repainted as it would be when the dialog over it went away. The
+      // title was set first, so that its box is painted again after the frame, not under it.
+      InvalidateRect(frame, nullptr, TRUE);
       return 1;
+    }
     case CMD_OPEN_EXE:
       if (!AskToSaveChanges(frame)) return 1;
       RunDialog(frame, "RIPEXEBOX", RIPEXE);
-      InvalidateRect(frame, nullptr, TRUE);
       EditorState.FileIsNamed = 0;
       UpdateTitle(nullptr);
+      InvalidateRect(frame, nullptr, TRUE);
       return 1;
     case CMD_SAVE:
       SaveWork(frame, FALSE);

@@ -112,7 +112,9 @@ void OfferRecoveryCopy(HWND frame) {
   EditorState.FileIsNamed = of[0] ? 1 : 0;
   EditorState.IsModified = 1;
   InvalidateRect(GetDlgItem(frame, ID_CANVAS), nullptr, TRUE);
-  InvalidateRect(frame, nullptr, TRUE);
+  // The title box repaints at once when its text changes; the frame's repaint then comes
+  // after it and paints the box again, rather than over it.
   UpdateTitle(EditorState.CurrentFileName);
+  InvalidateRect(frame, nullptr, TRUE);
   OpenFile(copy, &record, OF_DELETE);
 }

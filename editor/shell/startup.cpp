@@ -138,7 +138,9 @@ int OpenCommandLineIcon(LPCSTR command_line) {
   lstrcpy(EditorState.CurrentFileName, name);
   const int read = LoadIconFile(frame);
   InvalidateRect(GetDlgItem(frame, ID_CANVAS), nullptr, TRUE);
-  InvalidateRect(frame, nullptr, TRUE);
+  // The title box repaints at once when its text changes; the frame's repaint then comes
+  // after it and paints the box again, rather than over it.
   UpdateTitle(EditorState.CurrentFileName);
+  InvalidateRect(frame, nullptr, TRUE);
   return read;
 }

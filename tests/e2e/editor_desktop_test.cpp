@@ -213,6 +213,32 @@ TEST_P(EditorDesktop, SaveAsWritesAnIconThatOtherToolsRead) {
   EXPECT_EQ(px[3] >> 24, 0u);
 }
 
+// The title box keeps showing after a file is opened: the frame repaints itself once the
+// Open dialog is gone, and the box, whose text changes at that moment, must come out on top.
+TEST_P(EditorDesktop, OpenedIconsNameShowsInTheTitleBox) {
+  desk_->Click(Cell(4, 4));
+  MenuKeys("alt+f a");
+  ASSERT_NE(desk_->WaitWindow("^Save Icon As", 5000), 0u) << "File > Save As opened no dialog";
+  desk_->Type("smile");
+  desk_->Keys("Return");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Save Icon As")) << "the Save dialog stayed";
+  MenuKeys("alt+f n");
+  ASSERT_NE(desk_->WaitWindow("^GLINTMARK!$", 5000), 0u) << "New left the file's name";
+  MenuKeys("alt+f o");
+  ASSERT_NE(desk_->WaitWindow("^Open Icon File", 5000), 0u) << "File > Open opened no dialog";
+  desk_->Type("smile.ico");
+  desk_->Keys("Return");
+  ASSERT_TRUE(desk_->WaitWindowGone("^Open Icon File")) << "the Open dialog stayed";
+  ASSERT_NE(desk_->WaitWindow("^GLINTMARK! - SMILE.ICO$", 5000), 0u);
+  ExpectCell(4, 4, kRed);
+  // The box is white inside its black frame; the frame's own background has no white.
+  for (const Point at :
+       {Point{client_.x + 213, client_.y + 58}, Point{client_.x + 306, client_.y + 71}})
+    EXPECT_TRUE(desk_->WaitPixel(at, 0xFFFFFF))
+        << "the title box is not shown after Open: " << Hex(desk_->Pixel(at)) << " at " << at.x
+        << "," << at.y;
+}
+
 TEST_P(EditorDesktop, ExitAndTheDesktopsCloseAskAboutUnsavedChanges) {
   desk_->Click(Cell(9, 9));
   ExpectCell(9, 9, kRed);

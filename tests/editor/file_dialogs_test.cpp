@@ -116,6 +116,33 @@ TEST_F(FileDialogTest, OpenKeepsTheDialogOnAFailureAndReadsTheChosenFile) {
   ExpectViewAndPreviewMatchImage();
 }
 
+// Looking at other files in the Open dialog and then cancelling it leaves the work as it
+// was: its title and the file that Save writes, so no other icon is overwritten by mistake.
+TEST_F(FileDialogTest, CancelledOpenKeepsTheWorksOwnName) {
+  SaveTo("C:\\ICONS\\MINE.ICO");
+  EditorState.FileIsNamed = 1;
+  UpdateTitle(EditorState.CurrentFileName);
+  SetImagePixel(5, 5, RGB(0, 0, 255));
+  const std::string a_before = ReadFile(folder / "ICONS" / "A.ICO");
+  InDialog([&](HWND d) { Pick(d, ID_OPEN_FILES, "A.ICO", LBN_SELCHANGE); });
+  InDialog([&](HWND d) { Type(d, ID_OPEN_NAME, "NOSUCH.ICO"); });
+  AnswerBox(VK_RETURN);  // the reader's message
+  InDialog([&](HWND d) { PostMessage(d, WM_COMMAND, IDCANCEL, 0); });
+  Command(CMD_OPEN_ICO);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_STREQ(EditorState.CurrentFileName, "C:\\ICONS\\MINE.ICO");
+  EXPECT_EQ(EditorState.FileIsNamed, 1);
+  EXPECT_EQ(Text(GetDlgItem(frame, ID_TITLEBOX)), "MINE.ICO");
+  EXPECT_EQ(Text(frame), "GLINTMARK! - MINE.ICO");
+
+  Command(CMD_SAVE);
+  EXPECT_EQ(ReadFile(folder / "ICONS" / "A.ICO"), a_before) << "Save overwrote another icon";
+  Command(CMD_CLEAR_ALL);
+  lstrcpy(EditorState.CurrentFileName, "C:\\ICONS\\MINE.ICO");
+  ASSERT_EQ(LoadIconFile(frame), 1);
+  EXPECT_EQ(Image(5, 5), RGB(0, 0, 255)) << "the work was not saved under its own name";
+}
+
 TEST_F(FileDialogTest, SaveTakesPatternsPrefixesAndDrives) {
   std::string edit_after_pattern;
   std::vector<std::string> dirs_after_pattern;
