@@ -35,10 +35,11 @@ void AwaitManagerMove(Display* display, unsigned long window, unsigned long root
                       int timeout_ms);
 
 // The other window managers tell a window where they placed it by a ConfigureNotify of their own
-// (sent, not the server's), before it is mapped or soon after: KWin maps a window inside its
-// frame and only then moves the frame to the place it chose. Waits up to `timeout_ms` until
-// such a report for `window` is in the queue, where it stays for the caller to handle; true
-// when it came.
+// (sent, not the server's), before it is mapped or soon after: KWin may map a window inside
+// its frame and only then move the frame to the place it chose, so a window still where it
+// was created when it is mapped may not be placed yet. Waits up to `timeout_ms` until such a
+// report for `window` is in the queue, where it stays for the caller to handle; true when it
+// came.
 bool AwaitManagerReport(Display* display, unsigned long window, int timeout_ms);
 
 }  // namespace platform::host::x11

@@ -309,13 +309,15 @@ void State::AwaitPlacement(WindowRecord& w) {
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
   }
-  const bool top_levels_only = KeepsPositionOnlyOfTopLevels(
-      WindowManagerName(display, root, atoms.net_supporting_wm_check, atoms.net_wm_name));
-  if (!top_levels_only) AwaitManagerReport(display, w.xid, 500);
   int rx = 0, ry = 0;
   Window child = 0;
   if (!XTranslateCoordinates(display, w.xid, root, 0, 0, &rx, &ry, &child)) return;
-  if (top_levels_only) AwaitManagerMove(display, w.xid, root, rx, ry, 600);
+  if (KeepsPositionOnlyOfTopLevels(
+          WindowManagerName(display, root, atoms.net_supporting_wm_check, atoms.net_wm_name)))
+    AwaitManagerMove(display, w.xid, root, rx, ry, 600);
+  else if (rx == w.frame.left * scale && ry == w.frame.top * scale &&
+           AwaitManagerReport(display, w.xid, 500))
+    XTranslateCoordinates(display, w.xid, root, 0, 0, &rx, &ry, &child);  // not placed yet
   const PixelRect frame{ToPlatform(rx), ToPlatform(ry), ToPlatform(rx) + w.frame.Width(),
                         ToPlatform(ry) + w.frame.Height()};
   if (frame.left == w.frame.left && frame.top == w.frame.top) return;
