@@ -63,10 +63,10 @@ Desktop::Desktop(Session session, int depth, const std::string& screen)
       std::make_unique<harness::XServer>(std::vector<std::string>{}, XvfbScreen(session, screen));
   if (!server_->Ok()) return;
   screen_name_ = server_->Name();
-  if (session == Session::Kwin2x) {
+  if (session == Session::Kwin || session == Session::Kwin2x) {
     int width = 1024, height = 768;
     std::sscanf(screen.c_str(), "%dx%d", &width, &height);
-    StartKwin(width, height);
+    StartKwin(width, height, session == Session::Kwin2x ? 2 : 1);
     return;
   }
   if (session == Session::Sway) {
@@ -187,18 +187,18 @@ void Desktop::StartSway() {
   wm_up_ = harness::WaitWindowManager(display_, milliseconds(10000));
 }
 
-// KWin on Xvfb (its X11 back end), one output at a scale of 2 whose X programs draw at the
-// output's pixels, as a KDE desktop set to let them scale themselves; the programs learn the
-// scale from Xft.dpi, which the desktop session sets to 96 times the scale. KWin starts a
-// script once Xwayland takes clients, which names the displays in a file. The program is
-// run from a copy: the installed one carries a file capability, which a container without
-// that capability refuses to run.
-void Desktop::StartKwin(int width, int height) {
+// KWin on Xvfb (its X11 back end), one output at the given scale. Above 1, its X programs
+// draw at the output's pixels, as a KDE desktop set to let them scale themselves; the
+// programs learn the scale from Xft.dpi, which the desktop session sets to 96 times the
+// scale. KWin starts a script once Xwayland takes clients, which names the displays in a
+// file. The program is run from a copy: the installed one carries a file capability, which
+// a container without that capability refuses to run.
+void Desktop::StartKwin(int width, int height, int scale) {
   runtime_dir_ = dir_ + "/run";
   std::filesystem::create_directories(runtime_dir_);
   std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
   std::filesystem::create_directories(dir_ + "/config");
-  std::ofstream(dir_ + "/config/kwinrc") << "[Xwayland]\nScale=2\n";
+  std::ofstream(dir_ + "/config/kwinrc") << "[Xwayland]\nScale=" << scale << "\n";
   const std::string names = runtime_dir_ + "/displays", script = dir_ + "/kwin-started";
   std::ofstream(script) << "#!/bin/sh\necho \"$WAYLAND_DISPLAY $DISPLAY\" > " << names
                         << ".new\nmv " << names << ".new " << names << "\n";
@@ -213,7 +213,8 @@ void Desktop::StartKwin(int width, int height) {
   wayland_ = "wayland-e2e";
   compositor_ =
       Spawn({kwin, "--x11-display", screen_name_, "--xwayland", "--socket", wayland_, "--scale",
-             "2", "--width", std::to_string(width), "--height", std::to_string(height), script},
+             std::to_string(scale), "--width", std::to_string(width), "--height",
+             std::to_string(height), script},
             {"DISPLAY=" + screen_name_, "XDG_RUNTIME_DIR=" + runtime_dir_,
              "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home", "XDG_CONFIG_HOME=" + dir_ + "/config",
              "KWIN_COMPOSE=Q", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus"},
@@ -238,7 +239,8 @@ void Desktop::StartKwin(int width, int height) {
     failure_ = "Xwayland on " + name_ + " did not answer";
     return;
   }
-  Sh("echo 'Xft.dpi: 192' | timeout 5 xrdb -merge -nocpp");
+  if (scale > 1)
+    Sh("echo 'Xft.dpi: " + std::to_string(96 * scale) + "' | timeout 5 xrdb -merge -nocpp");
   wm_up_ = harness::WaitWindowManager(display_, milliseconds(10000));
 }
 

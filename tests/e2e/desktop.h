@@ -30,9 +30,10 @@ using Rgb = std::uint32_t;
 
 // Who manages the windows: nobody, openbox on the X server, or weston, sway or KWin, Wayland
 // compositors nested in Xvfb, with the programs on their Xwayland as in a Wayland session.
-// KWin runs at a scale of 2, with X programs drawing at the screen's own pixels ("apps scale
-// themselves"): the screen is twice the size given, and `screen` is in the desktop's units.
-enum class Session { Bare, Openbox, Weston, Sway, Kwin2x };
+// KWin runs at a scale of 1 (Kwin) or 2 (Kwin2x); at 2, X programs draw at the screen's own
+// pixels ("apps scale themselves"): the screen is twice the size given, and `screen` is in
+// the desktop's units.
+enum class Session { Bare, Openbox, Weston, Sway, Kwin, Kwin2x };
 
 class Desktop {
  public:
@@ -104,7 +105,7 @@ class Desktop {
  private:
   void StartWeston(const std::string& screen);
   void StartSway();
-  void StartKwin(int width, int height);
+  void StartKwin(int width, int height, int scale);
   bool Wayland() const { return session_ != Session::Bare && session_ != Session::Openbox; }
   // Shell commands with the display of the user's screen (the one weston draws on).
   int OnScreen(const std::string& command) const;

@@ -1,6 +1,6 @@
 // The editor in a Wayland session: weston nested in Xvfb runs Xwayland, the editor runs on
 // it as on a user's GNOME or KDE desktop, and the user's pointer and keys reach it through
-// the compositor. Where the windows land is measured under weston and under openbox.
+// the compositor. Where the windows land is measured under weston, KWin and openbox.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,6 +30,8 @@ std::string SessionName(const ::testing::TestParamInfo<Session>& info) {
       return "Weston";
     case Session::Sway:
       return "Sway";
+    case Session::Kwin:
+      return "Kwin";
     case Session::Kwin2x:
       return "Kwin2x";
     default:
@@ -221,9 +223,10 @@ TEST_P(WaylandEditor, PalettesAndDialogsLandWhereTheProgramPutsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandEditor,
-                         ::testing::Values(Session::Openbox, Session::Weston), SessionName);
+                         ::testing::Values(Session::Openbox, Session::Weston, Session::Kwin),
+                         SessionName);
 
-// The keyboard and the pointer through the compositor.
+// The keyboard and the pointer through the compositor: weston's and KWin's.
 class WestonEditor : public WaylandEditor {};
 
 TEST_P(WestonEditor, MenusOpenByKeyboardAndMouseAndDialogsTakeTyping) {
@@ -435,7 +438,8 @@ TEST_P(WestonEditor, PalettesStayAboveTheFrameWhenItIsRaised) {
       << Hex(desk_->Pixel({colors.x + 150 + 39, colors.y + 150 + 33}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Wayland, WestonEditor, ::testing::Values(Session::Weston), SessionName);
+INSTANTIATE_TEST_SUITE_P(Wayland, WestonEditor, ::testing::Values(Session::Weston, Session::Kwin),
+                         SessionName);
 
 // Images between our programs and a Wayland program (wl-copy and wl-paste) on the Wayland
 // clipboard, through sway's Xwayland bridge, which carries every type both ways. (weston's

@@ -2,9 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace platform::host::x11 {
 
@@ -63,6 +66,36 @@ void AwaitManagerMove(Display* display, unsigned long window, unsigned long root
       y = ny;
       return;
     }
+  }
+}
+
+namespace {
+
+// XCheckIfEvent's test: notes a window manager's report on the window and takes nothing from
+// the queue.
+Bool NoteReport(Display*, XEvent* ev, XPointer arg) {
+  auto* seen = reinterpret_cast<std::pair<Window, bool>*>(arg);
+  if (ev->type == ConfigureNotify && ev->xconfigure.send_event &&
+      ev->xconfigure.window == seen->first)
+    seen->second = true;
+  return False;
+}
+
+}  // namespace
+
+bool AwaitManagerReport(Display* display, unsigned long window, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::pair<Window, bool> seen{static_cast<Window>(window), false};
+  for (;;) {
+    XEvent ev;
+    XCheckIfEvent(display, &ev, NoteReport, reinterpret_cast<XPointer>(&seen));
+    if (seen.second) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left, 20)));
   }
 }
 

@@ -34,4 +34,12 @@ void MoveUnmappedPastManager(Display* display, unsigned long window, int x, int 
 void AwaitManagerMove(Display* display, unsigned long window, unsigned long root, int& x, int& y,
                       int timeout_ms);
 
+// The other window managers tell a window where they placed it by a ConfigureNotify of their own
+// (sent, not the server's), before it is mapped or soon after: KWin may map a window inside
+// its frame and only then move the frame to the place it chose, so a window still where it
+// was created when it is mapped may not be placed yet. Waits up to `timeout_ms` until such a
+// report for `window` is in the queue, where it stays for the caller to handle; true when it
+// came.
+bool AwaitManagerReport(Display* display, unsigned long window, int timeout_ms);
+
 }  // namespace platform::host::x11

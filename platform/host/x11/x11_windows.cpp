@@ -315,6 +315,9 @@ void State::AwaitPlacement(WindowRecord& w) {
   if (KeepsPositionOnlyOfTopLevels(
           WindowManagerName(display, root, atoms.net_supporting_wm_check, atoms.net_wm_name)))
     AwaitManagerMove(display, w.xid, root, rx, ry, 600);
+  else if (rx == w.frame.left * scale && ry == w.frame.top * scale &&
+           AwaitManagerReport(display, w.xid, 500))
+    XTranslateCoordinates(display, w.xid, root, 0, 0, &rx, &ry, &child);  // not placed yet
   const PixelRect frame{ToPlatform(rx), ToPlatform(ry), ToPlatform(rx) + w.frame.Width(),
                         ToPlatform(ry) + w.frame.Height()};
   if (frame.left == w.frame.left && frame.top == w.frame.top) return;
