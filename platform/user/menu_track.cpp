@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/user/focus.h"
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
 #include "platform/user/message_queue.h"
@@ -45,6 +46,32 @@ void EnsurePopupClass() {
   wc.cbWndExtra = 4;
   wc.lpszClassName = kMenuPopupClass;
   RegisterClass(&wc);
+}
+
+// The window of ours a host event is about.
+HWND WindowOfHostEvent(const host::Event& e) {
+  if (!e.window) return 0;
+  for (HWND h : TopLevelOrder())
+    if (Window* w = LookupWindow(h); w && w->host_window == e.window) return h;
+  return 0;
+}
+
+// The top-level window at the head of a window's chain of owners: the desktop minimises
+// owned windows with the window that owns them.
+Window* FamilyHead(HWND hwnd) {
+  Window* w = LookupWindow(hwnd);
+  if (w) w = TopLevelOf(*w);
+  for (int depth = 0; w && w->owner && depth < 64; ++depth) {
+    Window* o = LookupWindow(w->owner);
+    if (!o) break;
+    w = TopLevelOf(*o);
+  }
+  return w;
+}
+
+bool SameFamily(HWND a, HWND b) {
+  Window* ha = FamilyHead(a);
+  return ha && ha == FamilyHead(b);
 }
 
 struct Level {
@@ -132,14 +159,11 @@ class Tracker {
     // move may change the selection, or keys would lose theirs to a pointer left on a title.
     POINT last{};
     GetCursorPos(&last);
-    while (!done_) {
+    while (!done_ && LookupWindow(owner_)) {
       PresentAll();
       host::Event e;
       if (!NextHostEvent(e, -1)) continue;
-      if (!LookupWindow(owner_)) {
-        done_ = true;
-        break;
-      }
+      if (!LookupWindow(owner_)) break;
       switch (e.type) {
         case host::EventType::MouseMove: {
           if (e.x == last.x && e.y == last.y) break;
@@ -198,6 +222,20 @@ class Tracker {
         case host::EventType::DisplayLost:
           TranslateHostEvent(e);
           Close();
+          break;
+        case host::EventType::Minimized:
+          // The desktop minimised the owner: its menu has nothing left to stand on.
+          TranslateHostEvent(e);
+          if (SameFamily(WindowOfHostEvent(e), owner_)) Close();
+          break;
+        case host::EventType::FocusOut:
+          // A pop-up of ours may take the desktop's focus for a moment; only when another
+          // program has it was the owner deactivated, and its menu closes.
+          TranslateHostEvent(e);
+          if (host::CurrentHost().ProgramHasFocus() == false) {
+            deactivated_ = true;
+            Close();
+          }
           break;
         default: {
           TranslateHostEvent(e);
@@ -547,6 +585,9 @@ class Tracker {
     current_entry_ = -1;
     DrawNonClientArea(owner_);
     SendMessage(owner_, WM_MENUSELECT, 0, MAKELONG(0xFFFF, 0));
+    // The focus went to another program while the menu held the activation: the program
+    // is told now that it is no longer active.
+    if (deactivated_ && LookupWindow(owner_)) SetAppActive(false);
     if (command_ >= 0 && LookupWindow(owner_)) {
       PostMessage(owner_, command_is_system_ ? WM_SYSCOMMAND : WM_COMMAND,
                   static_cast<WPARAM>(command_), 0);
@@ -563,6 +604,7 @@ class Tracker {
   int bar_command_ = -1;
   bool standalone_ = false;
   bool done_ = false;
+  bool deactivated_ = false;
   int command_ = -1;
   bool command_is_system_ = false;
 };

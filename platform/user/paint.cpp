@@ -122,7 +122,10 @@ void InvalidateClient(Window& w, const PixelRect* area, bool erase) {
   // The update area is one rectangle: two strips uncovered by a resize become the whole
   // client, which the window then paints, over its children too. Every child under that
   // rectangle is painted again after it, not only those under the part asked for.
-  r = w.update.area;
+  InvalidateChildrenUnder(w, w.update.area, erase);
+}
+
+void InvalidateChildrenUnder(Window& w, const PixelRect& r, bool erase) {
   for (HWND k : w.children) {
     Window* c = LookupWindow(k);
     if (!c || !(c->style & WS_VISIBLE)) continue;
@@ -391,6 +394,11 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   const PixelRect area = w->update.area;
   const bool erase = w->update.erase;
   w->update.erase = false;
+  // Without WS_CLIPCHILDREN this paint draws over the children under its area. A child
+  // painted before it (its own UpdateWindow while this paint was pending) is painted again
+  // after it, erased when this paint erases; children still waiting wait on, and nothing
+  // here asks this window again.
+  if (!(w->style & WS_CLIPCHILDREN)) InvalidateChildrenUnder(*w, area, erase);
   HDC dc = OpenClientDC(*w, &area);
   *paint = PAINTSTRUCT{};
   paint->hdc = dc;

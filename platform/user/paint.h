@@ -9,6 +9,9 @@ namespace platform::user {
 // Adds to the update area (client coordinates; nullptr: the whole client area). Children
 // under the area are invalidated too, so that they paint over their parent.
 void InvalidateClient(Window& w, const PixelRect* area, bool erase);
+// Invalidates the parts of `w`'s visible children under `area` (client coordinates of `w`),
+// and their frames: what `w` paints there covers them.
+void InvalidateChildrenUnder(Window& w, const PixelRect& area, bool erase);
 void InvalidateFrame(Window& w);
 void InvalidateWholeWindow(Window& w, bool erase);
 // Finds a window that needs WM_PAINT (within `filter` and its children, 0: any) and

@@ -1,14 +1,17 @@
 // Menus and dialogs as a desktop user meets them: a menu opened with the mouse answers the
 // keyboard as one opened with Alt does, a click on another title switches menus at once,
 // the owner's caption stays active while its menu is open, Return in a dialog's combo box
-// presses its default button, a dialog's label shows whole; the viewer's About box shows its
+// presses its default button, a dialog's label shows whole; a menu closes when the desktop
+// minimises its window or activates another program; the viewer's About box shows its
 // whole icon.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "desktop.h"
 #include "test_support.h"
@@ -266,6 +269,77 @@ std::string FindDesktopIcon(const Desktop& desk, unsigned long window, Rect area
                   std::to_string(area.y) + " " + std::to_string(area.width) + " " +
                   std::to_string(area.height) + " 2>&1");
 }
+
+// The viewer's menu closes when the desktop takes its window away: minimised, or another
+// program's window activated. Nothing of it stays on the screen, and after the viewer is
+// back Alt+A opens the menu as before.
+class ViewerMenus : public DesktopTest<> {
+ protected:
+  // The menu pop-ups the viewer shows: its visible windows that the window manager leaves
+  // alone.
+  std::string Popups() const {
+    return desk_->Out("for w in $(timeout 5 xdotool search --onlyvisible --pid " +
+                      std::to_string(pid_) +
+                      " 2>/dev/null); do xwininfo -id $w 2>/dev/null | grep -q "
+                      "'Override Redirect State: yes' && echo $w; done");
+  }
+  bool PopupShows(bool shows) const {
+    return WaitUntil([&] { return Popups().empty() != shows; }, 5s, 50ms);
+  }
+  pid_t pid_ = -1;
+};
+
+TEST_P(ViewerMenus, MenuClosesWhenTheDesktopTakesItsWindowAway) {
+  struct Case {
+    const char* name;
+    bool needs_window_manager;
+    // Takes the window away from the user, and gives it back.
+    std::function<void(unsigned long main)> away, back;
+  };
+  unsigned long other = 0;
+  const std::vector<Case> cases = {
+      {"minimised", true,
+       [&](unsigned long main) { desk_->Sh("xdotool windowminimize " + std::to_string(main)); },
+       [&](unsigned long main) { desk_->Sh("xdotool windowactivate " + std::to_string(main)); }},
+      {"another program activated", false,
+       [&](unsigned long) {
+         desk_->Sh("xmessage -name other -title Other other >/dev/null 2>&1 &");
+         other = desk_->WaitWindow("^Other$");
+         ASSERT_NE(other, 0u) << "the other program's window did not appear";
+         desk_->Sh(std::string(Managed() ? "xdotool windowactivate " : "xdotool windowfocus ") +
+                   std::to_string(other));
+       },
+       [&](unsigned long main) {
+         desk_->Sh("xdotool windowkill " + std::to_string(other));
+         const Rect m = desk_->Geometry(main);
+         desk_->Click({m.x + m.width / 2, m.y + m.height / 2});
+       }},
+  };
+  pid_ = desk_->Start(OMBREL_EXE);
+  ASSERT_GT(pid_, 0);
+  const unsigned long main = desk_->WaitWindow("^Ombrel$");
+  ASSERT_NE(main, 0u) << "the viewer's window did not appear";
+  const Rect m = desk_->Geometry(main);
+  desk_->Click({m.x + m.width / 2, m.y + m.height / 2});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_window_manager && !Managed()) continue;
+    desk_->Keys("alt+a");
+    ASSERT_TRUE(PopupShows(true)) << "Alt+A opened no menu";
+    c.away(main);
+    EXPECT_TRUE(PopupShows(false)) << "the menu stayed open";
+    c.back(main);
+    ASSERT_TRUE(WaitUntil([&] { return desk_->Windows("^Ombrel$").size() == 1; }, 5s, 50ms));
+    usleep(300 * 1000);  // the viewer settles back: that no menu comes back is what is checked
+    EXPECT_TRUE(Popups().empty()) << "the menu came back with the window";
+    desk_->Keys("alt+a");
+    EXPECT_TRUE(PopupShows(true)) << "Alt+A opened no menu afterwards";
+    desk_->Keys("Escape Escape");
+    EXPECT_TRUE(PopupShows(false)) << "Escape did not close the menu";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ViewerMenus, ::testing::Bool(), WmParamName);
 
 class ViewerAbout : public DesktopTest<std::tuple<bool, int>> {
  protected:

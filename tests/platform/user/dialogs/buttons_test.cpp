@@ -1,5 +1,6 @@
 // Buttons and statics driven by the mouse and the keyboard: what each kind does with its
-// mark, what it tells its dialog, and how a press that leaves the button is taken back.
+// mark, what it tells its dialog, and how a press that leaves the button is taken back; a
+// static's new text shows over its parent's pending paint.
 #include "tests/platform/user/dialogs/dialog_test_support.h"
 
 namespace dialog_test {
@@ -154,6 +155,38 @@ TEST_F(ButtonTest, StaticIconTakesAnIconByMessage) {
   HDC dc = GetDC(s);
   EXPECT_EQ(GetPixel(dc, 16, 8) & 0xFF, 0xFFu);
   ReleaseDC(s, dc);
+}
+
+// A static given new text paints at once; when its parent still has a paint pending over it,
+// the parent's background must not cover the new text afterwards.
+TEST_F(DialogTest, StaticGivenTextWhileItsParentWaitsToPaintShowsTheText) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = COLOR_ACTIVECAPTION + 1;  // unlike anything a static draws
+  wc.lpszClassName = "StaticTestParent";
+  RegisterClass(&wc);
+  HWND parent = CreateWindow("StaticTestParent", "Parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                             240, 120, 0, 0, session.Instance(), nullptr);
+  HWND label = CreateWindow("STATIC", "Old", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 150, 20,
+                            parent, 78, session.Instance(), nullptr);
+  ASSERT_TRUE(label);
+  Pump(0);
+  InvalidateRect(parent, nullptr, TRUE);
+  SetWindowText(label, "Changed text");
+  Pump(0);
+  const COLORREF parent_colour = GetSysColor(COLOR_ACTIVECAPTION);
+  int text = 0, covered = 0;
+  HDC dc = GetDC(label);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 150; ++x) {
+      const COLORREF p = GetPixel(dc, x, y);
+      if (p == RGB(0, 0, 0)) ++text;
+      if (p == parent_colour) ++covered;
+    }
+  }
+  ReleaseDC(label, dc);
+  EXPECT_GT(text, 0) << "the label's text does not show";
+  EXPECT_EQ(covered, 0) << "the parent's background covers the label";
 }
 
 // A program that keeps a control's handle and calls the control's procedure for it after the
