@@ -6,9 +6,10 @@
 // letters never touch (the underscore and the block characters are the deliberate exceptions:
 // they join up).
 //
-// Character codes are the 8-bit character set: printable ASCII and the Latin-1 letters and
-// signs 0xA0-0xFF have their own glyphs; every other code draws the font's default character,
-// a hollow box.
+// Character codes are the platform's code page: printable ASCII, the Latin-1 letters and signs
+// 0xA0-0xFF and the code page's extra signs in 0x80-0x9F (euro, quotes, dashes, ...) have their
+// own glyphs; every other code (controls, and the five codes of 0x80-0x9F the code page leaves
+// undefined, among them the replacement mark) draws the font's default character, a hollow box.
 #pragma once
 
 #include <bit>

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "platform/core/code_page.h"
 
 namespace font = platform::gdi::font;
 
@@ -31,7 +34,21 @@ class RasterFontTest : public ::testing::TestWithParam<FontCase> {
   const font::RasterFont& F() const { return GetParam().get(); }
 };
 
-bool HasOwnGlyph(int c) { return (c >= 0x20 && c <= 0x7E) || c >= 0xA0; }
+// The code page's signs and letters in 0x80-0x9F (the euro, quotes, dashes, the bullet, the
+// ellipsis, the trade mark, S, Z, Y and OE with their accents...); the other five codes there
+// are undefined.
+const std::set<int> kExtraCodes = {0x80, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89,
+                                   0x8A, 0x8B, 0x8C, 0x8E, 0x91, 0x92, 0x93, 0x94, 0x95,
+                                   0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9E, 0x9F};
+const int kUndefinedCodes[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+
+bool HasOwnGlyph(int c) { return (c >= 0x20 && c <= 0x7E) || c >= 0xA0 || kExtraCodes.count(c); }
+
+bool SameGlyph(const font::RasterFont& f, unsigned char a, unsigned char b) {
+  return font::CharWidth(f, a) == font::CharWidth(f, b) &&
+         std::equal(font::GlyphRows(f, a), font::GlyphRows(f, a) + font::Height(f),
+                    font::GlyphRows(f, b));
+}
 
 bool Ink(const font::RasterFont& f, unsigned char c, int x, int y) {
   return (font::GlyphRows(f, c)[y] & (0x80000000u >> x)) != 0;
@@ -122,7 +139,7 @@ TEST_P(RasterFontTest, VisibleGlyphsHaveInkAndSpacesHaveNone) {
 TEST_P(RasterFontTest, DistinctCharactersLookDistinct) {
   const auto& f = F();
   // Characters that are the same sign under two codes.
-  const std::set<std::pair<int, int>> same = {{0x20, 0xA0}, {'-', 0xAD}};
+  const std::set<std::pair<int, int>> same = {{0x20, 0xA0}, {'-', 0xAD}, {',', 0x82}};
   std::vector<std::pair<std::vector<std::uint32_t>, int>> seen;
   for (int c = 0x20; c < 256; ++c) {
     if (!HasOwnGlyph(c)) continue;
@@ -140,14 +157,45 @@ TEST_P(RasterFontTest, DistinctCharactersLookDistinct) {
 
 TEST_P(RasterFontTest, CodesWithoutAGlyphDrawTheDefaultBox) {
   const auto& f = F();
-  const auto box = font::GlyphRows(f, f.default_char);
+  // The replacement mark for characters the code page lacks must show as the box.
+  EXPECT_EQ(f.default_char, platform::core::kReplacementMark);
   ASSERT_GE(InkRows(f, f.default_char).first, 0);
-  for (int c : {0x00, 0x01, 0x0A, 0x1F, 0x7F, 0x80, 0x9F}) {
-    const auto rows = font::GlyphRows(f, static_cast<unsigned char>(c));
-    EXPECT_TRUE(std::equal(rows, rows + font::Height(f), box)) << c;
-    EXPECT_EQ(font::CharWidth(f, static_cast<unsigned char>(c)),
-              font::CharWidth(f, f.default_char));
+  std::vector<int> codes = {0x00, 0x01, 0x0A, 0x1F, 0x7F};
+  codes.insert(codes.end(), std::begin(kUndefinedCodes), std::end(kUndefinedCodes));
+  for (int c : codes) {
+    EXPECT_TRUE(SameGlyph(f, static_cast<unsigned char>(c), f.default_char)) << c;
   }
+}
+
+TEST_P(RasterFontTest, TheCodePagesExtraSignsHaveGlyphsOfTheirOwn) {
+  const auto& f = F();
+  const int cap_top = InkRows(f, 'H').first;
+  const int baseline = font::Ascent(f) - 1;
+  for (int c : kExtraCodes) {
+    const auto code = static_cast<unsigned char>(c);
+    EXPECT_GE(InkRows(f, code).first, 0) << c;
+    EXPECT_FALSE(SameGlyph(f, code, f.default_char)) << c << " draws the box";
+  }
+  // A few that show where they stand: the euro and the accented capitals are capital high (the
+  // accents above), the low quote sits on the baseline, the dashes between.
+  EXPECT_EQ(InkRows(f, 0x80).second, baseline);
+  for (int c : {0x8A, 0x8E, 0x9F}) {
+    EXPECT_LT(InkRows(f, static_cast<unsigned char>(c)).first, cap_top) << c;
+    EXPECT_EQ(InkRows(f, static_cast<unsigned char>(c)).second, baseline) << c;
+  }
+  EXPECT_GE(InkRows(f, 0x84).second, baseline);
+  EXPECT_LE(InkRows(f, 0x93).second, InkRows(f, 'x').first);
+  for (int c : {0x96, 0x97}) {
+    const auto [top, bottom] = InkRows(f, static_cast<unsigned char>(c));
+    EXPECT_GT(top, cap_top) << c;
+    EXPECT_LT(bottom, baseline) << c;
+  }
+  const auto ink_width = [&f](unsigned char c) {
+    std::uint32_t all = 0;
+    for (int y = 0; y < font::Height(f); ++y) all |= font::GlyphRows(f, c)[y];
+    return std::popcount(all);
+  };
+  EXPECT_GT(ink_width(0x97), ink_width(0x96)) << "the em dash is the longer";
 }
 
 // Letters share one baseline, one capital height and one x-height; descenders go below the
