@@ -1,7 +1,10 @@
 // The single-line edit control: typing and its case styles, the length limit, selections
 // made with EM_SETSEL, Shift and the arrows or the mouse, replacement, the notifications,
 // text that scrolls or stops at the edge, and reading the text into a short buffer.
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "tests/platform/user/dialogs/dialog_test_support.h"
 
@@ -216,6 +219,56 @@ TEST_F(EditTest, TheCaretBlinksWhileFocusedAndShowsWhenTyping) {
     EXPECT_EQ(caret_pixels(), 0);
     session.Advance(530);
   }
+}
+
+// Typed or named text in the code page's extra signs (euro, curly quotes, dashes) shows as
+// those signs, not as the hollow box that stands for a character without a glyph.
+TEST_F(EditTest, TheCodePagesExtraSignsShowAsThemselvesNotAsTheBox) {
+  using Pixels = std::set<std::pair<int, int>>;
+  auto ink_of = [&](const char* text) {
+    HWND e = CreateWindow("Edit", text, WS_CHILD | WS_VISIBLE, 10, 140, 160, 24, d, 50,
+                          session.Instance(), nullptr);
+    Pump(d);
+    RECT r;
+    GetClientRect(e, &r);
+    HDC dc = GetDC(e);
+    Pixels ink;
+    for (int x = 0; x < r.right; ++x)
+      for (int y = 0; y < r.bottom; ++y)
+        if (GetPixel(dc, x, y) == RGB(0, 0, 0)) ink.insert({x, y});
+    ReleaseDC(e, dc);
+    DestroyWindow(e);
+    return ink;
+  };
+  // The box as this control draws it: the ink of the replacement mark alone, an outline.
+  const Pixels box = ink_of("\x81");
+  ASSERT_FALSE(box.empty());
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  for (auto [x, y] : box) {
+    left = std::min(left, x), top = std::min(top, y);
+    right = std::max(right, x), bottom = std::max(bottom, y);
+  }
+  ASSERT_GE(right - left, 2);
+  ASSERT_GE(bottom - top, 2);
+  // Where an outlined rectangle of the box's size with a blank inside appears in the ink.
+  auto boxes_in = [&](const Pixels& ink) {
+    int found = 0;
+    for (auto [ox, oy] : ink) {
+      bool match = true;
+      for (int x = ox; x <= ox + right - left && match; ++x) {
+        for (int y = oy; y <= oy + bottom - top && match; ++y) {
+          const bool edge = x == ox || y == oy || x == ox + right - left || y == oy + bottom - top;
+          match = ink.count({x, y}) == (edge ? 1u : 0u);
+        }
+      }
+      found += match;
+    }
+    return found;
+  };
+  EXPECT_EQ(boxes_in(ink_of("a\x81 b\x9D")), 2) << "the undefined codes still draw the box";
+  const Pixels signs = ink_of("\x80 \x93x\x94 \x96\x85");  // euro, "x" in curly quotes, dash, ...
+  EXPECT_FALSE(signs.empty());
+  EXPECT_EQ(boxes_in(signs), 0);
 }
 
 TEST_F(EditTest, TextIsReadIntoShortBuffersWithoutOverrun) {
