@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
   std::string ascii, latin;
   for (int c = 0x20; c < 0x7F; ++c) ascii += static_cast<char>(c);
   for (int c = 0xA0; c <= 0xFF; ++c) latin += static_cast<char>(c);
+  std::string extra;  // the code page's signs in 0x80-0x9F, the undefined codes left out
+  for (int c : {0x80, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8E, 0x91,
+                0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9E, 0x9F})
+    extra += static_cast<char>(c);
   // A line starting with '\x01' is drawn as a menu or dialog label: "&x" underlines x.
   const std::vector<std::string> lines = {
       "\x01&File  &Edit  &Colors  &Tools  &Utilities  &Help",
@@ -33,7 +37,9 @@ int main(int argc, char** argv) {
       ascii.substr(48),
       latin.substr(0, 48),
       latin.substr(48),
-      "Unmapped: \x02\x7F\x81\x9F",
+      extra,
+      "\x80 12,50 \x93quoted\x94 \x91single\x92 na\xEFve \x96 draft\x85 \x84low\x93 \x8Bx\x9B",
+      "Unmapped: \x02\x7F\x81\x8D\x8F\x90\x9D",
       "\x01"
       "File &Name:  &Directories  &OK  &Cancel  Format>>  24 bpp",
   };
