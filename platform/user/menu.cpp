@@ -8,6 +8,7 @@
 
 #include "platform/core/resource_formats.h"
 #include "platform/core/resources.h"
+#include "platform/kernel/char_case.h"
 #include "platform/user/window.h"
 
 namespace platform::user {
@@ -110,6 +111,10 @@ void DrawItemText(HDC dc, const std::string& text, int x, int y, COLORREF color,
 
 MenuObject* LookupMenu(HMENU menu) { return core::Lookup<MenuObject>(menu); }
 
+char MnemonicCase(char c) {
+  return static_cast<char>(kernel::ToUpperChar(static_cast<unsigned char>(c)));
+}
+
 char MnemonicOf(const std::string& text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] == '&') {
@@ -117,8 +122,7 @@ char MnemonicOf(const std::string& text) {
         ++i;
         continue;
       }
-      unsigned char c = static_cast<unsigned char>(text[i + 1]);
-      return static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+      return MnemonicCase(text[i + 1]);
     }
   }
   return 0;

@@ -40,6 +40,9 @@ std::vector<ItemBox> LayoutPopup(HMENU menu, SIZE& size);
 void DrawPopupInto(HDC dc, HMENU menu, int highlighted);
 // The mnemonic of an item's text, upper-cased (0 when there is none).
 char MnemonicOf(const std::string& text);
+// A character as mnemonics compare it: any letter of the code page as its capital, so a key
+// names the same item whether it types the small letter or the capital.
+char MnemonicCase(char c);
 int MenuBarHeight(HMENU menu, int width);
 void DrawMenuBarInto(HDC dc, HMENU menu, const RECT& bar, int highlighted);
 

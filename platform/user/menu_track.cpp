@@ -4,6 +4,7 @@
 #include "platform/user/menu_track.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/user/focus.h"
 #include "platform/user/input.h"
@@ -212,7 +213,7 @@ class Tracker {
         }
         case host::EventType::KeyDown:
           SetKeyDown(e.virtual_key & 0xFF, true);
-          Key(e.virtual_key);
+          Key(e.virtual_key, e.character);
           break;
         case host::EventType::KeyUp:
           SetKeyDown(e.virtual_key & 0xFF, false);
@@ -463,7 +464,8 @@ class Tracker {
 
   int DeepestLevel() const { return static_cast<int>(levels_.size()) - 1; }
 
-  void Key(WORD vk) {
+  // `character`: what the key types, in the code page (0 when the host gave none).
+  void Key(WORD vk, std::uint8_t character) {
     const int deepest = DeepestLevel();
     const bool in_popup = deepest >= (standalone_ ? 0 : 1);
     switch (vk) {
@@ -527,26 +529,33 @@ class Tracker {
       default:
         break;
     }
-    char c = 0;
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) c = static_cast<char>(vk);
-    if (vk == VK_SPACE) c = ' ';
-    if (!c) return;
+    // The character the key types names an item; a letter, digit or space key also names
+    // it by its code, as it always has (with Ctrl held, or when the host sends no character).
+    const char typed = character >= 0x20 ? MnemonicCase(static_cast<char>(character)) : 0;
+    char by_code = 0;
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) by_code = static_cast<char>(vk);
+    if (vk == VK_SPACE) by_code = ' ';
+    if (!typed && !by_code) return;
     if (in_popup) {
       MenuObject* m = LookupMenu(levels_[static_cast<std::size_t>(deepest)].menu);
       if (!m) return;
-      for (std::size_t i = 0; i < m->items.size(); ++i) {
-        if (MnemonicOf(m->items[i].text) != c) continue;
-        Select(deepest, static_cast<int>(i));
-        if (m->items[i].IsPopup())
-          OpenSubmenu(deepest, true);
-        else
-          Choose(deepest, static_cast<int>(i));
-        return;
+      for (char c : {typed, by_code}) {
+        if (!c) continue;
+        for (std::size_t i = 0; i < m->items.size(); ++i) {
+          if (MnemonicOf(m->items[i].text) != c) continue;
+          Select(deepest, static_cast<int>(i));
+          if (m->items[i].IsPopup())
+            OpenSubmenu(deepest, true);
+          else
+            Choose(deepest, static_cast<int>(i));
+          return;
+        }
       }
       MessageBeep(0);
       return;
     }
-    int entry = EntryForMnemonic(c);
+    int entry = typed ? EntryForMnemonic(typed) : -1;
+    if (entry < 0 && by_code) entry = EntryForMnemonic(by_code);
     if (entry >= 0)
       SelectEntry(entry, true, true);
     else
@@ -662,8 +671,7 @@ void TrackMenuFromKeyboard(HWND hwnd, WPARAM key) {
     if (entry < 0) return;
     t.StartBar(entry, w->minimized, w->minimized);
   } else {
-    char c = static_cast<char>(key >= 'a' && key <= 'z' ? key - 0x20 : key);
-    int entry = t.EntryForMnemonic(c);
+    int entry = t.EntryForMnemonic(MnemonicCase(static_cast<char>(key)));
     if (entry < 0) {
       MessageBeep(0);
       return;

@@ -1,6 +1,7 @@
 // What every control shares: class registration, notifying the parent, the font a control
 // draws with, colours asked of the parent, and small drawing helpers.
 #include "platform/core/handle_table.h"
+#include "platform/kernel/char_case.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/window.h"
 
@@ -110,8 +111,7 @@ char MnemonicOf(const std::string& text) {
 }
 
 char UpperChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return static_cast<char>(u >= 'a' && u <= 'z' ? u - 0x20 : u);
+  return static_cast<char>(kernel::ToUpperChar(static_cast<unsigned char>(c)));
 }
 
 void FillSolid(HDC dc, const RECT& r, COLORREF color) {

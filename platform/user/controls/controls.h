@@ -71,7 +71,9 @@ HFONT ControlFont(HWND control);
 
 // Lines of text with their mnemonic: '&' marks the next character, "&&" is one '&'.
 char MnemonicOf(const std::string& text);
-char UpperChar(char c);  // ASCII letters only, as mnemonics compare
+// Any letter of the code page as its capital, as mnemonics compare: a key names a control
+// whether it types the small letter or the capital.
+char UpperChar(char c);
 
 // Drawing helpers in the platform's look.
 void FillSolid(HDC dc, const RECT& r, COLORREF color);

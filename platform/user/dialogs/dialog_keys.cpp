@@ -34,8 +34,9 @@ HWND MnemonicTarget(HWND dialog, HWND from, char letter) {
 
 // Acts on a mnemonic: a label hands the focus to the control after it, a button is pressed.
 bool Mnemonic(HWND dialog, HWND focus, WPARAM ch) {
+  // Control characters and the space name no control; the code page's upper half does.
+  if ((ch & 0xFF) <= ' ') return false;
   const char letter = controls::UpperChar(static_cast<char>(ch));
-  if (letter <= ' ') return false;
   HWND target = MnemonicTarget(dialog, ControlOf(dialog, focus), letter);
   if (!target) return false;
   const LRESULT code = CodeOf(target);

@@ -169,6 +169,147 @@ TEST_F(MenuTest, MnemonicsOpenAndChooseAndEscapeBacksOut) {
   EXPECT_EQ(Of(WM_MENUSELECT).back().lParam, MAKELONG(0xFFFF, 0));
 }
 
+// A key as a desktop keyboard sends it: its code, then the character it types in the
+// platform's code page (none: the host leaves the character to the key's code).
+struct Press {
+  WORD vk;
+  BYTE character;
+  bool shift;
+};
+
+// Mnemonics beyond ASCII are matched by the character the key types, a small letter the
+// same as its capital; letters, digits and Alt work as before, with or without the host's
+// character.
+TEST_F(MenuTest, MnemonicsMatchTheCharacterTheKeyTypesInEitherCase) {
+  HMENU intl = CreateMenu();
+  HMENU edition = CreatePopupMenu();
+  struct Entry {
+    WORD id;
+    const char* text;
+  } const items[] = {
+      {501, "Gr&\xFCn"},
+      {502, "&\xD6lfarbe"},
+      {503,
+       "&\xE6"
+       "ble"},
+      {504, "Sm&\xF8r"},
+      {505,
+       "&\xC5"
+       "bne"},
+      {506,
+       "Fa&\xE7"
+       "ade"},
+      {507,
+       "Ma&\xF1"
+       "ana"},
+      {508, "Caf&\xE9"},
+      {509, "&Kopieren"},
+      {510, "&2 Seiten"},
+  };
+  for (const Entry& e : items) AppendMenu(edition, MF_STRING, e.id, e.text);
+  HMENU other = CreatePopupMenu();
+  AppendMenu(other, MF_STRING, 601, "&Ja");
+  HMENU view = CreatePopupMenu();
+  AppendMenu(view, MF_STRING, 701, "&Zoom");
+  HMENU three = CreatePopupMenu();
+  AppendMenu(three, MF_STRING, 801, "&Drehen");
+  AppendMenu(intl, MF_POPUP, edition,
+             "&\xC9"
+             "dition");
+  AppendMenu(intl, MF_POPUP, other, "&\xD8vrige");
+  AppendMenu(intl, MF_POPUP, view, "&Ansicht");
+  AppendMenu(intl, MF_POPUP, three, "&3D");
+  SetMenu(w, intl);
+  session.Pump();
+  SetFocus(w);
+
+  auto send = [&](const Press& p) {
+    if (p.shift) session.Host().KeyDown(VK_SHIFT);
+    session.Host().KeyDown(p.vk);
+    if (p.character) session.Host().TypeChar(p.character);
+    session.Host().KeyUp(p.vk);
+    if (p.shift) session.Host().KeyUp(VK_SHIFT);
+  };
+  auto alt = [&](const Press& p) {
+    session.Host().KeyDown(VK_MENU);
+    send(p);
+    session.Host().KeyUp(VK_MENU);
+  };
+  auto chosen = [&]() -> WPARAM {
+    auto cmd = Of(WM_COMMAND);
+    return cmd.size() == 1 ? cmd[0].wParam : 0;
+  };
+
+  // Inside the open menu, each key with its small letter and its capital.
+  struct PopupCase {
+    WORD vk;
+    BYTE lower, upper;
+    WPARAM id;
+  } const popup_cases[] = {
+      {0xBA, 0xFC, 0xDC, 501},  // u-umlaut
+      {0xC0, 0xF6, 0xD6, 502},  // o-umlaut
+      {0xC0, 0xE6, 0xC6, 503},  // ae
+      {0xDE, 0xF8, 0xD8, 504},  // o-slash
+      {0xDD, 0xE5, 0xC5, 505},  // a-ring
+      {0xBF, 0xE7, 0xC7, 506},  // c-cedilla
+      {0xC0, 0xF1, 0xD1, 507},  // n-tilde
+      {0xBF, 0xE9, 0xC9, 508},  // e-acute
+      {'K', 'k', 'K', 509},    {'2', '2', 0, 510},
+      {'K', 0, 0, 509},  // the host gives no character: the key's code
+      {'2', 0, 0, 510},
+  };
+  for (const PopupCase& c : popup_cases) {
+    for (bool capital : {false, true}) {
+      if (capital && !c.upper && c.lower) continue;
+      const Press p{c.vk, capital ? c.upper : c.lower, capital};
+      rec.Clear();
+      session.Host().Key(VK_F10);
+      session.Host().Key(VK_RETURN);  // opens Edition, the first title
+      send(p);
+      session.Pump();
+      EXPECT_EQ(chosen(), c.id) << "key " << std::hex << c.vk << " character "
+                                << static_cast<int>(p.character);
+      EXPECT_EQ(OpenPopup(), 0);
+    }
+  }
+
+  // On the bar: with Alt, and after F10 with the bar selected and no menu open yet. Enter
+  // then chooses the first item of the menu that opened.
+  struct BarCase {
+    Press key;
+    WPARAM first_item;
+  } const bar_cases[] = {
+      {{0xBF, 0xE9, false}, 501}, {{0xBF, 0xC9, true}, 501}, {{0xDE, 0xF8, false}, 601},
+      {{0xDE, 0xD8, true}, 601},  {{'A', 'a', false}, 701},  {{'A', 0, false}, 701},
+      {{'A', 'A', true}, 701},    {{'3', '3', false}, 801},  {{'3', 0, false}, 801},
+  };
+  for (bool f10 : {false, true}) {
+    for (const BarCase& c : bar_cases) {
+      rec.Clear();
+      if (f10) {
+        session.Host().Key(VK_F10);
+        send(c.key);
+      } else {
+        alt(c.key);
+      }
+      session.Host().Key(VK_RETURN);
+      session.Pump();
+      EXPECT_EQ(chosen(), c.first_item)
+          << (f10 ? "F10 then" : "Alt with") << " key " << std::hex << c.key.vk << " character "
+          << static_cast<int>(c.key.character);
+      EXPECT_EQ(OpenPopup(), 0);
+    }
+  }
+
+  // A character no title has beeps and leaves the bar as it was.
+  rec.Clear();
+  alt(Press{0xDE, 0xE4, false});  // a-umlaut
+  session.Host().Key(VK_RETURN);
+  session.Pump();
+  EXPECT_EQ(Of(WM_COMMAND).size(), 0u);
+  EXPECT_TRUE(Of(WM_INITMENUPOPUP).empty());
+}
+
 // A menu opened by a click answers the keyboard as one opened by Alt, even with the pointer
 // resting on its title (the desktop repeats the pointer's position now and then).
 TEST_F(MenuTest, AMenuOpenedByAClickAnswersTheKeyboard) {

@@ -315,6 +315,55 @@ TEST_F(DialogTest, MnemonicsFocusTheControlAfterALabelAndPressButtons) {
   DestroyWindow(d);
 }
 
+// Mnemonics beyond ASCII: the character a key types names a control whatever its case, typed
+// alone or with Alt.
+TEST_F(DialogTest, MnemonicsBeyondAsciiMatchEitherCase) {
+  Template t;
+  t.items = {
+      {5, 5, 40, 8, 100, WS_VISIBLE | SS_LEFT, kStatic, "&\xC9tiquette:", ""},
+      {50, 4, 60, 12, 101, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kEdit, "", ""},
+      {5, 20, 60, 12, 300, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kButton, "Gr&\xFCn", ""},
+      {5, 40, 60, 14, 400, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kButton, "&\xD8ko", ""},
+      {70, 60, 40, 14, IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kButton, "Cancel", ""},
+  };
+  resources.Add("INTL", t);
+  recorder.on_command = [](HWND, int, WORD) { return false; };
+  struct Case {
+    WORD vk;
+    BYTE character;
+    bool shift, alt;
+    int focus;    // the control that has the focus afterwards
+    int clicked;  // the button that was pressed, 0 for none
+  } const table[] = {
+      {0xBF, 0xE9, false, false, 101, 0},  // e-acute: the label hands on to the edit field
+      {0xBF, 0xC9, true, false, 101, 0},
+      {0xBF, 0xE9, false, true, 101, 0},
+      {0xBA, 0xFC, false, false, 300, 300},  // u-umlaut: the check box
+      {0xBA, 0xDC, true, false, 300, 300},
+      {0xDE, 0xF8, false, false, IDCANCEL, 400},  // o-slash: the push button, focus stays
+      {0xDE, 0xD8, true, true, IDCANCEL, 400},
+      {0xDE, 0xE4, false, false, IDCANCEL, 0},  // a-umlaut names nothing
+  };
+  for (const Case& c : table) {
+    HWND d = Open("INTL");
+    SetFocus(GetDlgItem(d, IDCANCEL));
+    recorder.commands.clear();
+    if (c.alt) host().KeyDown(VK_MENU);
+    if (c.shift) host().KeyDown(VK_SHIFT);
+    host().KeyDown(c.vk);
+    host().TypeChar(c.character);
+    host().KeyUp(c.vk);
+    if (c.shift) host().KeyUp(VK_SHIFT);
+    if (c.alt) host().KeyUp(VK_MENU);
+    Pump(d);
+    const int ch = c.character;
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, c.focus)) << std::hex << ch;
+    for (int id : {300, 400})
+      EXPECT_EQ(recorder.Count(id, BN_CLICKED), id == c.clicked ? 1 : 0) << std::hex << ch;
+    DestroyWindow(d);
+  }
+}
+
 TEST_F(DialogTest, DialogDestroyedByItsOwnNotificationIsSafe) {
   resources.Add("FORM", FormTemplate());
   recorder.on_command = [](HWND d, int, WORD code) {
