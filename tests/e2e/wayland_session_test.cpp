@@ -637,15 +637,18 @@ TEST(ScaledWaylandSession, WindowsComeOutTwiceAsLargeAndSharp) {
       "            edges += 1\n"
       "print(mixed, edges)\n";
   int mixed = -1, edges = -1;
-  for (int tries = 0; tries < 20; ++tries, usleep(200 * 1000)) {
-    desk.Sh("DISPLAY=" + desk.ScreenName() + " timeout 10 import -window root " + shot);
-    std::istringstream out(desk.Out("timeout 30 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script +
-                                    "EOF\n)\" " + shot + " " + std::to_string(r.x) + " " +
-                                    std::to_string(r.y) + " " + std::to_string(r.width) + " " +
-                                    std::to_string(r.height)));
-    out >> mixed >> edges;
-    if (mixed == 0 && edges > 1000) break;
-  }
+  // Until the compositor shows the window as drawn; the last look is what is judged.
+  WaitUntil(
+      [&] {
+        desk.Sh("DISPLAY=" + desk.ScreenName() + " timeout 10 import -window root " + shot);
+        std::istringstream out(desk.Out("timeout 30 /usr/bin/python3 -c \"$(cat <<'EOF'\n" +
+                                        script + "EOF\n)\" " + shot + " " + std::to_string(r.x) +
+                                        " " + std::to_string(r.y) + " " + std::to_string(r.width) +
+                                        " " + std::to_string(r.height)));
+        out >> mixed >> edges;
+        return mixed == 0 && edges > 1000;
+      },
+      20s, 200ms);
   EXPECT_EQ(mixed, 0) << "blocks of two by two that are not of one colour: the window is "
                          "stretched by the compositor or drawn at a finer scale";
   EXPECT_GT(edges, 1000) << "the window does not show at its place on the screen";
