@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <tuple>
 
@@ -92,15 +91,11 @@ bool Answer(const Desktop& desk, const std::string& title, const std::string& ke
   return desk.WaitWindowGone(title);
 }
 
-class EndingDesktop : public ::testing::Test {
+// A desktop of its own, and the home folder its programs keep untitled work in.
+template <typename Param = bool>
+class EndingDesktop : public DesktopTest<Param> {
  protected:
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-  bool Up(bool wm) {
-    desk_ = std::make_unique<Desktop>(wm);
-    return desk_->ServerUp() && desk_->WindowManagerUp();
-  }
-  std::string Home() const { return desk_->Dir() + "/home"; }
-  std::unique_ptr<Desktop> desk_;
+  std::string Home() const { return this->desk_->Dir() + "/home"; }
 };
 
 // --- A table of what the program is doing when the signal comes.
@@ -114,12 +109,10 @@ struct SignalCase {
   int signo;
 };
 
-class EndingBySignal : public EndingDesktop,
-                       public ::testing::WithParamInterface<std::tuple<SignalCase, bool>> {};
+class EndingBySignal : public EndingDesktop<std::tuple<SignalCase, bool>> {};
 
 TEST_P(EndingBySignal, EndsWithinSecondsAndKeepsUnsavedWork) {
-  const auto [c, wm] = GetParam();
-  if (!Up(wm)) GTEST_SKIP() << "Xvfb or openbox did not start";
+  const SignalCase& c = std::get<0>(GetParam());
   pid_t pid = -1;
   Editor ed;
   if (c.editor) {
@@ -196,10 +189,9 @@ INSTANTIATE_TEST_SUITE_P(X11, EndingBySignal,
 
 // --- A named icon: the copy goes beside it, and the next start offers it.
 
-class EndingEditor : public EndingDesktop, public ::testing::WithParamInterface<bool> {};
+class EndingEditor : public EndingDesktop<> {};
 
 TEST_P(EndingEditor, RecoveryCopyBesideTheIconIsOfferedAtTheNextStart) {
-  if (!Up(GetParam())) GTEST_SKIP() << "Xvfb or openbox did not start";
   Editor ed;
   ASSERT_TRUE(StartEditor(*desk_, ed));
   ASSERT_TRUE(Draw(*desk_, ed, 2, 2));
@@ -239,7 +231,6 @@ TEST_P(EndingEditor, RecoveryCopyBesideTheIconIsOfferedAtTheNextStart) {
 }
 
 TEST_P(EndingEditor, NoDiscardsTheRecoveryCopyOfUntitledWork) {
-  if (!Up(GetParam())) GTEST_SKIP() << "Xvfb or openbox did not start";
   Editor ed;
   ASSERT_TRUE(StartEditor(*desk_, ed));
   ASSERT_TRUE(Draw(*desk_, ed, 4, 4));
@@ -264,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(X11, EndingEditor, ::testing::Bool(), WmParamName);
 
 // --- Logout through the desktop's session manager.
 
-class EndingSession : public EndingDesktop, public ::testing::WithParamInterface<bool> {
+class EndingSession : public EndingDesktop<> {
  protected:
   bool StartManaged(Editor& ed) {
     ed.pid = desk_->Start(
@@ -278,7 +269,6 @@ class EndingSession : public EndingDesktop, public ::testing::WithParamInterface
 };
 
 TEST_P(EndingSession, LogoutAsksTheSaveQuestionAndTheAnswerGoesToTheSessionManager) {
-  if (!Up(GetParam())) GTEST_SKIP() << "Xvfb or openbox did not start";
   ASSERT_TRUE(sm_.Ok()) << "no session manager could listen";
   Editor ed;
   ASSERT_TRUE(StartManaged(ed)) << "the editor did not register with the session manager";
@@ -318,7 +308,6 @@ TEST_P(EndingSession, LogoutAsksTheSaveQuestionAndTheAnswerGoesToTheSessionManag
 }
 
 TEST_P(EndingSession, DieAfterALogoutWithoutQuestionsKeepsTheWorkAndEnds) {
-  if (!Up(GetParam())) GTEST_SKIP() << "Xvfb or openbox did not start";
   ASSERT_TRUE(sm_.Ok()) << "no session manager could listen";
   Editor ed;
   ASSERT_TRUE(StartManaged(ed)) << "the editor did not register with the session manager";
@@ -340,10 +329,9 @@ INSTANTIATE_TEST_SUITE_P(X11, EndingSession, ::testing::Bool(), WmParamName);
 
 // --- Many starts, each ended by a signal at another moment of its start-up.
 
-class EndingRace : public EndingDesktop, public ::testing::WithParamInterface<bool> {};
+class EndingRace : public EndingDesktop<> {};
 
 TEST_P(EndingRace, EveryViewerEndsWhenTheSignalComesDuringItsStart) {
-  if (!Up(GetParam())) GTEST_SKIP() << "Xvfb or openbox did not start";
   for (int i = 0; i < 20; ++i) {
     const pid_t pid = desk_->Start(OMBREL_EXE);
     ASSERT_GT(pid, 0);

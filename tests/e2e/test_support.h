@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 #include "desktop.h"
 #include "tests/support/wait_until.h"
@@ -33,17 +34,25 @@ inline std::string WmParamName(const ::testing::TestParamInfo<bool>& param) {
 }
 
 // Each case on a desktop of its own: the parameter says whether a window manager runs
-// (true: openbox), or is a tuple of that and the platform's screen depth (or of that and
-// anything else, on an 8-bit screen). A fixture with
-// more to prepare calls DesktopTest::SetUp() first and goes on only when it neither
-// skipped nor failed (Ready()).
+// (true: openbox), or is a tuple with one such bool and the platform's screen depth (or
+// with anything else, on an 8-bit screen), or is the Session that manages the windows
+// (openbox, or a Wayland compositor with Xwayland). Without Xvfb an X11 case is skipped; a
+// session is meant to show how the programs fare under its compositor, so one that does
+// not start fails, with the reason from its log. A fixture with more to prepare calls
+// DesktopTest::SetUp() first and goes on only when it neither skipped nor failed (Ready()).
 template <typename Param = bool>
 class DesktopTest : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
-    desk_ = std::make_unique<Desktop>(Managed(), Depth());
-    if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    if constexpr (std::is_same_v<Param, Session>) {
+      desk_ = std::make_unique<Desktop>(this->GetParam(), Depth());
+      ASSERT_TRUE(desk_->ServerUp()) << "the desktop did not start: " << desk_->Failure();
+      ASSERT_TRUE(desk_->WindowManagerUp()) << "the window manager did not start";
+    } else {
+      desk_ = std::make_unique<Desktop>(Managed(), Depth());
+      if (!desk_->ServerUp()) GTEST_SKIP() << "Xvfb did not start";
+      ASSERT_TRUE(desk_->WindowManagerUp()) << "openbox did not start";
+    }
   }
   void TearDown() override { SaveShotOnFailure(desk_.get()); }
 
@@ -55,14 +64,13 @@ class DesktopTest : public ::testing::TestWithParam<Param> {
 
  private:
   static bool ManagedOf(bool wm) { return wm; }
-  template <typename... More>
-  static bool ManagedOf(const std::tuple<bool, More...>& p) {
-    return std::get<0>(p);
+  template <typename... Parts>
+  static bool ManagedOf(const std::tuple<Parts...>& p) {
+    return std::get<bool>(p);
   }
-  static int DepthOf(bool) { return 8; }
   static int DepthOf(const std::tuple<bool, int>& p) { return std::get<1>(p); }
-  template <typename... More>
-  static int DepthOf(const std::tuple<bool, More...>&) {
+  template <typename Other>
+  static int DepthOf(const Other&) {
     return 8;
   }
 };

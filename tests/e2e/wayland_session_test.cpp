@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -41,11 +40,8 @@ std::string SessionName(const ::testing::TestParamInfo<Session>& info) {
 
 // The editor with its three windows on a desktop of the given kind; `env` is added to its
 // environment.
-class WaylandEditor : public ::testing::TestWithParam<Session> {
+class WaylandEditor : public DesktopTest<Session> {
  protected:
-  void SetUp() override { desk_ = std::make_unique<Desktop>(GetParam()); }
-  void TearDown() override { SaveShotOnFailure(desk_.get()); }
-
   void StartEditor(const std::vector<std::string>& env = {}) {
     ASSERT_TRUE(desk_->ServerUp()) << "the desktop did not start: " << desk_->Failure();
     ASSERT_TRUE(desk_->WindowManagerUp()) << "the window manager did not start";
@@ -79,18 +75,19 @@ class WaylandEditor : public ::testing::TestWithParam<Session> {
                              "            print(x, y)\n"
                              "            sys.exit(0)\n"
                              "sys.exit(1)\n";
-    for (int tries = 0; tries < 20; ++tries) {
-      desk_->Sh("DISPLAY=" + desk_->ScreenName() + " timeout 10 import -window root " + shot);
-      std::istringstream at(
-          desk_->Out("timeout 20 /usr/bin/python3 " + script + " " + shot + " 2>/dev/null"));
-      int x = 0, y = 0;
-      if (at >> x >> y) {
-        client_ = {x - 240, y - 15};
-        return true;
-      }
-      usleep(200 * 1000);
-    }
-    return false;
+    // Each look is a screenshot and a search of it, a second or so; the compositor may
+    // take several to show the window.
+    return WaitUntil(
+        [&] {
+          desk_->Sh("DISPLAY=" + desk_->ScreenName() + " timeout 10 import -window root " + shot);
+          std::istringstream at(
+              desk_->Out("timeout 20 /usr/bin/python3 " + script + " " + shot + " 2>/dev/null"));
+          int x = 0, y = 0;
+          if (!(at >> x >> y)) return false;
+          client_ = {x - 240, y - 15};
+          return true;
+        },
+        20s, 200ms);
   }
 
   Point Cell(int c, int r) const {
@@ -174,7 +171,6 @@ class WaylandEditor : public ::testing::TestWithParam<Session> {
     return w;
   }
 
-  std::unique_ptr<Desktop> desk_;
   unsigned long frame_ = 0, tools_ = 0, colors_ = 0;
   Point client_;
 };
@@ -641,15 +637,18 @@ TEST(ScaledWaylandSession, WindowsComeOutTwiceAsLargeAndSharp) {
       "            edges += 1\n"
       "print(mixed, edges)\n";
   int mixed = -1, edges = -1;
-  for (int tries = 0; tries < 20; ++tries, usleep(200 * 1000)) {
-    desk.Sh("DISPLAY=" + desk.ScreenName() + " timeout 10 import -window root " + shot);
-    std::istringstream out(desk.Out("timeout 30 /usr/bin/python3 -c \"$(cat <<'EOF'\n" + script +
-                                    "EOF\n)\" " + shot + " " + std::to_string(r.x) + " " +
-                                    std::to_string(r.y) + " " + std::to_string(r.width) + " " +
-                                    std::to_string(r.height)));
-    out >> mixed >> edges;
-    if (mixed == 0 && edges > 1000) break;
-  }
+  // Until the compositor shows the window as drawn; the last look is what is judged.
+  WaitUntil(
+      [&] {
+        desk.Sh("DISPLAY=" + desk.ScreenName() + " timeout 10 import -window root " + shot);
+        std::istringstream out(desk.Out("timeout 30 /usr/bin/python3 -c \"$(cat <<'EOF'\n" +
+                                        script + "EOF\n)\" " + shot + " " + std::to_string(r.x) +
+                                        " " + std::to_string(r.y) + " " + std::to_string(r.width) +
+                                        " " + std::to_string(r.height)));
+        out >> mixed >> edges;
+        return mixed == 0 && edges > 1000;
+      },
+      20s, 200ms);
   EXPECT_EQ(mixed, 0) << "blocks of two by two that are not of one colour: the window is "
                          "stretched by the compositor or drawn at a finer scale";
   EXPECT_GT(edges, 1000) << "the window does not show at its place on the screen";
