@@ -162,6 +162,10 @@ struct State {
   // passed): focus news for windows asked for before it is out of date by then.
   Window focus_asked = 0;
   std::chrono::steady_clock::time_point focus_asked_until{};
+  // The window whose FocusIn was read last, until its FocusOut is. The server may have given
+  // a window the keyboard while the news of it, and of the windows that had it on the way,
+  // is still to be read.
+  Window focus_read = 0;
   void AskedFocus(Window xid);
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 

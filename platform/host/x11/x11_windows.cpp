@@ -450,11 +450,14 @@ void X11Host::RaiseWindow(HostWindowId window) {
 }
 
 void State::AskedFocus(Window xid) {
-  // A window that has the keyboard already hears nothing more about it.
+  // A window that has the keyboard already, and whose FocusIn was read, hears nothing more
+  // about it. One the server gave it to whose FocusIn is still unread waits for that FocusIn:
+  // older news queued before it would otherwise hand the keyboard on to a window that had it
+  // only on the way.
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  focus_asked = focus == xid ? 0 : xid;
+  focus_asked = focus == xid && focus_read == xid ? 0 : xid;
   focus_asked_until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
 }
 
