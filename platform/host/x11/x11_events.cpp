@@ -399,6 +399,12 @@ void State::Translate(XEvent& ev) {
     case ButtonPress:
     case ButtonRelease: {
       const XButtonEvent& b = ev.xbutton;
+      if (manager_move && b.button == Button1) {
+        if (ev.type == ButtonRelease)
+          CancelManagerMove();
+        else
+          manager_move = 0;
+      }
       if (drag) {
         if (ev.type == ButtonRelease) {
           drag.reset();

@@ -552,6 +552,23 @@ void X11Host::SetWindowIcon(HostWindowId window, int width, int height,
   XFlush(s.display);
 }
 
+void State::CancelManagerMove() {
+  const Window window = manager_move;
+  manager_move = 0;
+  if (!window || lost) return;
+  constexpr long kMoveResizeCancel = 11;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = atoms.net_wm_moveresize;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[2] = kMoveResizeCancel;
+  ev.xclient.data.l[3] = Button1;
+  ev.xclient.data.l[4] = 1;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(display);
+}
+
 bool X11Host::BeginMoveResize(HostWindowId window, int hit_code, int x, int y) {
   State& s = *s_;
   WindowRecord* w = s.Find(window);
@@ -579,6 +596,7 @@ bool X11Host::BeginMoveResize(HostWindowId window, int hit_code, int x, int y) {
     ev.xclient.data.l[4] = 1;
     XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XFlush(s.display);
+    s.manager_move = w->xid;
     return true;
   }
   // The host follows the pointer itself until the button is released.
