@@ -238,6 +238,10 @@ void State::Translate(XEvent& ev) {
           f.detail == NotifyInferior)
         break;
       if (ev.type == FocusOut) keys_down.reset();
+      if (ev.type == FocusIn)
+        focus_read = f.window;
+      else if (focus_read == f.window)
+        focus_read = 0;
       if (ev.type == FocusIn) RaiseUnmanagedOwned(*this, *w);
       if (ev.type == FocusIn && focus_asked) {
         // The desktop (the window manager, or the server without one) tells of focus
@@ -395,6 +399,12 @@ void State::Translate(XEvent& ev) {
     case ButtonPress:
     case ButtonRelease: {
       const XButtonEvent& b = ev.xbutton;
+      if (manager_move && b.button == Button1) {
+        if (ev.type == ButtonRelease)
+          CancelManagerMove();
+        else
+          manager_move = 0;
+      }
       if (drag) {
         if (ev.type == ButtonRelease) {
           drag.reset();

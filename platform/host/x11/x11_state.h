@@ -162,6 +162,10 @@ struct State {
   // passed): focus news for windows asked for before it is out of date by then.
   Window focus_asked = 0;
   std::chrono::steady_clock::time_point focus_asked_until{};
+  // The window whose FocusIn was read last, until its FocusOut is. The server may have given
+  // a window the keyboard while the news of it, and of the windows that had it on the way,
+  // is still to be read.
+  Window focus_read = 0;
   void AskedFocus(Window xid);
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
@@ -173,6 +177,11 @@ struct State {
   Cursor current_cursor = 0;
   std::map<std::string, Cursor> cursors;  // by image, so busy cursors switch without cost
   std::optional<HostDrag> drag;
+  // The window whose move or resize was handed to the manager, until the button that began
+  // it comes up or goes down again. A release that reaches us came before the manager took
+  // the pointer, and its move must be called off, or it would follow the pointer unpressed.
+  Window manager_move = 0;
+  void CancelManagerMove();
 
   // Screen pictures from the desktop portal (Wayland sessions): one picture serves every
   // read while the pointer stays captured, so a drag that reads the screen at each move asks

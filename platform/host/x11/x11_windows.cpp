@@ -450,11 +450,14 @@ void X11Host::RaiseWindow(HostWindowId window) {
 }
 
 void State::AskedFocus(Window xid) {
-  // A window that has the keyboard already hears nothing more about it.
+  // A window that has the keyboard already, and whose FocusIn was read, hears nothing more
+  // about it. One the server gave it to whose FocusIn is still unread waits for that FocusIn:
+  // older news queued before it would otherwise hand the keyboard on to a window that had it
+  // only on the way.
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  focus_asked = focus == xid ? 0 : xid;
+  focus_asked = focus == xid && focus_read == xid ? 0 : xid;
   focus_asked_until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
 }
 
@@ -549,6 +552,23 @@ void X11Host::SetWindowIcon(HostWindowId window, int width, int height,
   XFlush(s.display);
 }
 
+void State::CancelManagerMove() {
+  const Window window = manager_move;
+  manager_move = 0;
+  if (!window || lost) return;
+  constexpr long kMoveResizeCancel = 11;
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = atoms.net_wm_moveresize;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[2] = kMoveResizeCancel;
+  ev.xclient.data.l[3] = Button1;
+  ev.xclient.data.l[4] = 1;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(display);
+}
+
 bool X11Host::BeginMoveResize(HostWindowId window, int hit_code, int x, int y) {
   State& s = *s_;
   WindowRecord* w = s.Find(window);
@@ -576,6 +596,7 @@ bool X11Host::BeginMoveResize(HostWindowId window, int hit_code, int x, int y) {
     ev.xclient.data.l[4] = 1;
     XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XFlush(s.display);
+    s.manager_move = w->xid;
     return true;
   }
   // The host follows the pointer itself until the button is released.
