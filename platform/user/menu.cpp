@@ -9,6 +9,7 @@
 #include "platform/core/resource_formats.h"
 #include "platform/core/resources.h"
 #include "platform/kernel/char_case.h"
+#include "platform/user/solid_fill.h"
 #include "platform/user/window.h"
 
 namespace platform::user {
@@ -79,14 +80,6 @@ int TextWidthOf(const std::string& s) {
   int w = LOWORD(GetTextExtent(dc, s.c_str(), static_cast<int>(s.size())));
   DeleteDC(dc);
   return w;
-}
-
-void Fill(HDC dc, int l, int t, int r, int b, COLORREF color) {
-  if (r <= l || b <= t) return;
-  RECT rc{l, t, r, b};
-  HBRUSH br = CreateSolidBrush(color);
-  FillRect(dc, &rc, br);
-  DeleteObject(br);
 }
 
 void DrawItemText(HDC dc, const std::string& text, int x, int y, COLORREF color, int right_edge) {

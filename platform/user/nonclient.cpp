@@ -13,6 +13,7 @@
 #include "platform/user/metrics.h"
 #include "platform/user/paint.h"
 #include "platform/user/scrollbar_drawing.h"
+#include "platform/user/solid_fill.h"
 #include "platform/user/window.h"
 #include "platform/user/window_pos.h"
 
@@ -26,14 +27,6 @@ constexpr int kBoxWidth = 18;     // a caption box, left of its one-pixel separa
 constexpr int kCornerZone = 20;   // how far along an edge a corner sizing grip reaches
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
-
-void Fill(HDC dc, int l, int t, int r, int b, COLORREF color) {
-  if (r <= l || b <= t) return;
-  RECT rc{l, t, r, b};
-  HBRUSH br = CreateSolidBrush(color);
-  FillRect(dc, &rc, br);
-  DeleteObject(br);
-}
 
 void Frame(HDC dc, int l, int t, int r, int b, COLORREF color) {
   Fill(dc, l, t, r, t + 1, color);

@@ -1,16 +1,10 @@
 // Drawing a scroll bar: arrow boxes, a grey track and a thumb, and where the thumb is.
 #include "platform/user/scrollbar_drawing.h"
 
+#include "platform/user/solid_fill.h"
+
 namespace platform::user {
 namespace {
-
-void Fill(HDC dc, int l, int t, int r, int b, COLORREF color) {
-  if (r <= l || b <= t) return;
-  RECT rc{l, t, r, b};
-  HBRUSH br = CreateSolidBrush(color);
-  FillRect(dc, &rc, br);
-  DeleteObject(br);
-}
 
 void Box(HDC dc, const RECT& r, bool pressed) {
   Fill(dc, r.left, r.top, r.right, r.bottom, GetSysColor(COLOR_BTNFACE));

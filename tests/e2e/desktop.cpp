@@ -82,12 +82,34 @@ Desktop::Desktop(Session session, int depth, const std::string& screen)
   if (session == Session::Openbox) wm_up_ = server_->StartWindowManager();
 }
 
-// weston on Xvfb, one output the size of the screen at its origin, with Xwayland; its X
-// display is the one it names in its log, and Xwayland starts at the first connection.
-void Desktop::StartWeston(const std::string& screen) {
+// The private runtime folder a compositor keeps its sockets in.
+void Desktop::MakeRuntimeDir() {
   runtime_dir_ = dir_ + "/run";
   std::filesystem::create_directories(runtime_dir_);
   std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+}
+
+// Waits until `named` has found the compositor's X display (it sets name_) and connects to
+// its Xwayland; on failure, says why in failure_, with what the compositor wrote to
+// Dir()/<program>.out.
+bool Desktop::ConnectXwayland(const std::function<bool()>& named, milliseconds timeout,
+                              const std::string& program) {
+  if (!WaitUntil(named, timeout, milliseconds(25))) {
+    std::ifstream in(dir_ + "/" + program + ".out");
+    std::ostringstream text;
+    text << in.rdbuf();
+    failure_ = program + " named no X display; it said: " + text.str();
+    return false;
+  }
+  display_ = XOpenDisplay(name_.c_str());
+  if (!display_) failure_ = "Xwayland on " + name_ + " did not answer";
+  return display_ != nullptr;
+}
+
+// weston on Xvfb, one output the size of the screen at its origin, with Xwayland; its X
+// display is the one it names in its log, and Xwayland starts at the first connection.
+void Desktop::StartWeston(const std::string& screen) {
+  MakeRuntimeDir();
   wayland_ = "wayland-e2e";
   int width = 1024, height = 768;
   std::sscanf(screen.c_str(), "%dx%d", &width, &height);
@@ -99,7 +121,7 @@ void Desktop::StartWeston(const std::string& screen) {
                        "WAYLAND_DISPLAY=", "HOME=" + dir_ + "/home"},
                       dir_ + "/weston.out", "");
   const std::string marker = "xserver listening on display ";
-  WaitUntil(
+  const bool named = ConnectXwayland(
       [&] {
         std::ifstream in(log);
         for (std::string line; std::getline(in, line);) {
@@ -108,19 +130,8 @@ void Desktop::StartWeston(const std::string& screen) {
         }
         return !name_.empty();
       },
-      milliseconds(10000), milliseconds(25));
-  if (name_.empty()) {
-    std::ifstream in(dir_ + "/weston.out");
-    std::ostringstream text;
-    text << in.rdbuf();
-    failure_ = "weston named no X display; it said: " + text.str();
-    return;
-  }
-  display_ = XOpenDisplay(name_.c_str());
-  if (!display_) {
-    failure_ = "Xwayland on " + name_ + " did not answer";
-    return;
-  }
+      milliseconds(10000), "weston");
+  if (!named) return;
   wm_up_ = harness::WaitWindowManager(display_, milliseconds(10000));
   // The desktop shell paints its background; then the pointer enters the output.
   WaitUntil(
@@ -137,9 +148,7 @@ void Desktop::StartWeston(const std::string& screen) {
 // root test runs it as nobody, who lets root on its Xwayland. It names its Wayland and X
 // displays in a file once the X display takes clients.
 void Desktop::StartSway() {
-  runtime_dir_ = dir_ + "/run";
-  std::filesystem::create_directories(runtime_dir_);
-  std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+  MakeRuntimeDir();
   const bool root = geteuid() == 0;
   std::vector<std::string> argv;
   if (root) {
@@ -165,25 +174,14 @@ void Desktop::StartSway() {
                        "WAYLAND_DISPLAY=", "HOME=" + runtime_dir_, "WLR_BACKENDS=x11",
                        "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
                       dir_ + "/sway.out", "");
-  WaitUntil(
+  const bool named = ConnectXwayland(
       [&] {
         std::ifstream in(names);
         in >> wayland_ >> name_;
         return !name_.empty();
       },
-      milliseconds(10000), milliseconds(25));
-  if (name_.empty()) {
-    std::ifstream in(dir_ + "/sway.out");
-    std::ostringstream text;
-    text << in.rdbuf();
-    failure_ = "sway named no X display; it said: " + text.str();
-    return;
-  }
-  display_ = XOpenDisplay(name_.c_str());
-  if (!display_) {
-    failure_ = "Xwayland on " + name_ + " did not answer";
-    return;
-  }
+      milliseconds(10000), "sway");
+  if (!named) return;
   wm_up_ = harness::WaitWindowManager(display_, milliseconds(10000));
 }
 
@@ -194,9 +192,7 @@ void Desktop::StartSway() {
 // file. The program is run from a copy: the installed one carries a file capability, which
 // a container without that capability refuses to run.
 void Desktop::StartKwin(int width, int height, int scale) {
-  runtime_dir_ = dir_ + "/run";
-  std::filesystem::create_directories(runtime_dir_);
-  std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+  MakeRuntimeDir();
   std::filesystem::create_directories(dir_ + "/config");
   std::ofstream(dir_ + "/config/kwinrc") << "[Xwayland]\nScale=" << scale << "\n";
   const std::string names = runtime_dir_ + "/displays", script = dir_ + "/kwin-started";
@@ -220,25 +216,14 @@ void Desktop::StartKwin(int width, int height, int scale) {
              "KWIN_COMPOSE=Q", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir_ + "/no-bus"},
             dir_ + "/kwin.out", "");
   std::string wayland;
-  WaitUntil(
+  const bool named = ConnectXwayland(
       [&] {
         std::ifstream in(names);
         in >> wayland >> name_;
         return !name_.empty();
       },
-      milliseconds(15000), milliseconds(25));
-  if (name_.empty()) {
-    std::ifstream in(dir_ + "/kwin.out");
-    std::ostringstream text;
-    text << in.rdbuf();
-    failure_ = "KWin named no X display; it said: " + text.str();
-    return;
-  }
-  display_ = XOpenDisplay(name_.c_str());
-  if (!display_) {
-    failure_ = "Xwayland on " + name_ + " did not answer";
-    return;
-  }
+      milliseconds(15000), "kwin");
+  if (!named) return;
   if (scale > 1)
     Sh("echo 'Xft.dpi: " + std::to_string(96 * scale) + "' | timeout 5 xrdb -merge -nocpp");
   wm_up_ = harness::WaitWindowManager(display_, milliseconds(10000));

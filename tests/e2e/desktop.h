@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +105,9 @@ class Desktop {
   bool OfferClipboard(const std::string& file, const std::string& target);
 
  private:
+  void MakeRuntimeDir();
+  bool ConnectXwayland(const std::function<bool()>& named, std::chrono::milliseconds timeout,
+                       const std::string& program);
   void StartWeston(const std::string& screen);
   void StartSway();
   void StartKwin(int width, int height, int scale);
